@@ -1,0 +1,13 @@
+// Where data files come from: the coprocessor question and file names beside
+// the program.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// 1 when the BIOS equipment list reports a maths coprocessor, else 0.
+int32_t has_coprocessor();
+
+// Writes the directory part of `path` (through its last '/') followed by
+// `name` into `out`, which holds `out_size` bytes, and ends it with a zero
+// byte. A result that would not fit stops the program with a fatal error.
+void path_join(const char* path, const char* name, char* out, size_t out_size);

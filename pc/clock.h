@@ -1,0 +1,35 @@
+// The machine's clock, in picoseconds since the machine was built.
+//
+// It moves only when the program waits. In virtual time it jumps; in real time
+// it is paced to the host's steady clock: moving it to a moment the host has
+// not reached yet sleeps until then, so a program busy-waiting on the machine
+// costs the host almost nothing, and a program that falls behind catches up
+// moment by moment without ever running ahead of the host.
+#pragma once
+#include <chrono>
+#include <cstdint>
+
+namespace pc {
+
+using Picoseconds = int64_t;
+
+class Clock {
+public:
+    explicit Clock(bool real_time);
+
+    Picoseconds now() const { return now_; }
+    bool real_time() const { return real_; }
+
+    // Moves the clock forward to t (never back), pacing it in real time.
+    void advance_to(Picoseconds t);
+
+    // Tests: jump without pacing.
+    void set(Picoseconds t) { now_ = t; }
+
+private:
+    bool real_;
+    Picoseconds now_ = 0;
+    std::chrono::steady_clock::time_point host_origin_;
+};
+
+} // namespace pc

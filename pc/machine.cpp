@@ -1,0 +1,249 @@
+#include "pc/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+#include "pc/display.h"
+#include "pc/dos.h"
+#include "pc/scanout.h"
+#include "pc/system_bios.h"
+#include "pc/video_bios.h"
+
+namespace pc {
+
+namespace {
+
+// Settings with the automatic choices made, and the display they lead to.
+struct Resolved {
+    Settings settings;
+    Display display;
+};
+
+Resolved& resolved() {
+    static Resolved r = [] {
+        Resolved x;
+        x.settings = settings_from_environment();
+        x.display = open_display(x.settings);
+        if (x.settings.time == TimeKind::automatic)
+            x.settings.time = x.display.real_time ? TimeKind::real : TimeKind::virtual_time;
+        return x;
+    }();
+    return r;
+}
+
+uint32_t host_time_of_day() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
+}
+
+void audit_on_exit(int status, void*) {
+    if (!Machine::exists() || !Machine::get().audit_at_exit) return;
+    std::vector<std::string> problems = Machine::get().audit();
+    if (problems.empty()) return;
+    std::fflush(stdout);
+    for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
+    std::fflush(stderr);
+    // A careless exit must never read as a clean one.
+    if (status == 0) _exit(3);
+}
+
+} // namespace
+
+Machine& Machine::create() {
+    instance_ = new Machine(); // lives until the process ends; the audit needs it
+    on_exit(audit_on_exit, nullptr);
+    return *instance_;
+}
+
+Machine::Machine()
+    : settings_(resolved().settings), clock_(settings_.time == TimeKind::real),
+      heap_(settings_.memory_bytes), mouse_(settings_.mouse),
+      front_end_(std::move(resolved().display.front_end)) {
+    start_time_of_day_ = settings_.clock_hundredths ? *settings_.clock_hundredths
+                                                     : host_time_of_day();
+    // Vector 9 starts with the BIOS keyboard handler; the others with host
+    // handlers that reflect to real mode (and are never reached here).
+    for (int n = 0; n < 256; ++n)
+        dpmi_.set_initial_vector(uint8_t(n), FarPtr{0x1000u + 0x10u * uint32_t(n),
+                                                    selectors::host_code});
+    dpmi_.set_initial_vector(9, code_.add(selectors::host_code, bios_keyboard_handler));
+    // DOS left the screen in 80 x 25 colour text.
+    set_video_mode(*this, 0x03);
+    refresh_timing();
+}
+
+void Machine::on_bus_access() {
+    if (front_end_) front_end_->poll(*this);
+    deliver_interrupts();
+}
+
+void Machine::deliver_interrupts() {
+    if (interrupt_depth_ > 0) return;
+    // IRQ 1: one byte per acknowledged interrupt, through protected-mode vector 9.
+    if (keyboard_.has_pending() && pic_.can_raise(1)) {
+        keyboard_.load_next();
+        pic_.raise(1);
+        ++interrupt_depth_;
+        code_.invoke(dpmi_.vector(9));
+        --interrupt_depth_;
+    }
+}
+
+bool Machine::invoke(FarPtr at) { return code_.invoke(at); }
+
+uint8_t Machine::in8(uint16_t port) {
+    on_bus_access();
+    switch (port) {
+    case 0x20:
+    case 0x21: return pic_.in8(port);
+    case 0x60:
+    case 0x61:
+    case 0x64: return keyboard_.in8(port);
+    case 0x3DA: return read_input_status();
+    default:
+        if (port >= 0x3C0 && port <= 0x3DF) return vga_.in8(port);
+        return 0xFF;
+    }
+}
+
+void Machine::out8(uint16_t port, uint8_t v) {
+    on_bus_access();
+    switch (port) {
+    case 0x20:
+    case 0x21: pic_.out8(port, v); break;
+    case 0x60:
+    case 0x61:
+    case 0x64: keyboard_.out8(port, v); break;
+    default:
+        if (port >= 0x3C0 && port <= 0x3DF) vga_.out8(port, v);
+        break;
+    }
+}
+
+void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
+    on_bus_access();
+    switch (n) {
+    case 0x10:
+        journal_.add(format("int 10 ax=%04X", r.ax()));
+        video_bios(*this, r);
+        break;
+    case 0x11:
+        equipment_list(*this, r);
+        journal_.add(format("int 11 -> ax=%04X", r.ax()));
+        break;
+    case 0x21:
+        journal_.add(format("int 21 ax=%04X", r.ax()));
+        dos_interrupt(*this, r);
+        break;
+    case 0x33: mouse_.interrupt(*this, r); break;
+    default: journal_.add(format("int %02X ax=%04X (no handler)", n, r.ax())); break;
+    }
+}
+
+void Machine::far_call(RealPtr at, const RealModeRegs& r) {
+    ++interrupt_depth_;
+    dpmi_.call_callback(at, r);
+    --interrupt_depth_;
+}
+
+void Machine::refresh_timing() {
+    if (vga_.timing_generation() == timing_generation_) return;
+    timing_generation_ = vga_.timing_generation();
+    raster_.set_timing(CrtcTiming::from(vga_), clock_.now());
+}
+
+const Raster& Machine::raster() {
+    refresh_timing();
+    return raster_;
+}
+
+uint8_t Machine::read_input_status() {
+    vga_.reset_attribute_flip_flop();
+    refresh_timing();
+    // Bit 3: vertical retrace; bit 0: display disabled, which it is then too.
+    auto status_now = [this] { return uint8_t(raster_.in_retrace(clock_.now()) ? 0x09 : 0x00); };
+    uint8_t v = status_now();
+    // A poll that would only repeat its previous answer is a program waiting:
+    // the clock moves to the moment the answer changes.
+    if (last_status_ && *last_status_ == v) {
+        step_to(raster_.next_edge_after(clock_.now()));
+        v = status_now();
+    }
+    last_status_ = v;
+    return v;
+}
+
+void Machine::step_to(Picoseconds edge) {
+    clock_.advance_to(edge);
+    if (raster_.retrace_starts_at(edge)) on_retrace_start();
+}
+
+void Machine::run_until(Picoseconds t) {
+    refresh_timing();
+    for (;;) {
+        Picoseconds edge = raster_.next_edge_after(clock_.now());
+        if (edge > t) break;
+        step_to(edge);
+    }
+    clock_.advance_to(t);
+}
+
+void Machine::video_mode_set(uint8_t mode) {
+    video_mode_ = mode;
+    last_status_.reset();
+    refresh_timing();
+    if (is_text_mode(mode)) {
+        if (front_end_) front_end_->text_mode_set(*this);
+    } else {
+        frames_counted_ = true;
+        if (front_end_) front_end_->graphics_mode_started(*this);
+    }
+}
+
+void Machine::on_retrace_start() {
+    // The start address is latched here; a change made during the frame
+    // takes effect now.
+    displayed_start_ = uint32_t(vga_.crtc(0x0C)) << 8 | vga_.crtc(0x0D);
+    if (!frames_counted_) return;
+    ++frame_number_;
+    if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
+        frame_.number = frame_number_;
+        compose_frame(vga_, displayed_start_, frame_);
+        front_end_->present(*this, frame_);
+    }
+    if (frame_observer) frame_observer(*this);
+    take_scripted_input(frame_number_);
+}
+
+void Machine::take_scripted_input(uint32_t frame) {
+    const auto& events = settings_.input;
+    while (next_script_event_ < events.size() && events[next_script_event_].frame <= frame) {
+        const ScriptedEvent& e = events[next_script_event_++];
+        if (e.kind == ScriptedEvent::Kind::key) keyboard_.feed(e.scan_code);
+    }
+    if (settings_.esc_at_frame && *settings_.esc_at_frame == frame) keyboard_.feed(0x01);
+}
+
+std::vector<std::string> Machine::audit() const {
+    std::vector<std::string> problems;
+    FarPtr v9 = dpmi_.vector(9), owner = dpmi_.initial_vector(9);
+    if (!(v9 == owner))
+        problems.push_back(format("vector 9 is %04X:%08X, not its previous owner %04X:%08X",
+                                  v9.selector, v9.offset, owner.selector, owner.offset));
+    if (!mouse_.handler_restored())
+        problems.push_back(format("the mouse driver still calls %04X:%04X (mask %04X)",
+                                  mouse_.handler().segment, mouse_.handler().offset,
+                                  mouse_.handler_mask()));
+    if (int n = dpmi_.callbacks_in_use())
+        problems.push_back(format("%d real-mode callback%s not freed", n, n == 1 ? "" : "s"));
+    if (!is_text_mode(video_mode_))
+        problems.push_back(format("the screen was left in video mode %02X, not text mode",
+                                  video_mode_));
+    return problems;
+}
+
+} // namespace pc

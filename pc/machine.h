@@ -1,0 +1,149 @@
+// The virtual PC: one process-wide machine, built on first use from the
+// machine settings, that answers the port accesses, memory accesses,
+// real-mode calls and DPMI services a DOS program makes.
+//
+// Single-threaded: interrupts are delivered, and host events taken, only when
+// the program touches the machine (a port, a real-mode call, a DPMI call, a
+// wait), on the program's own thread.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "pc/clock.h"
+#include "pc/code_registry.h"
+#include "pc/dpmi.h"
+#include "pc/front_end.h"
+#include "pc/heap.h"
+#include "pc/journal.h"
+#include "pc/keyboard_controller.h"
+#include "pc/mouse_driver.h"
+#include "pc/pic.h"
+#include "pc/raster.h"
+#include "pc/registers.h"
+#include "pc/settings.h"
+#include "pc/vga.h"
+
+namespace pc {
+
+class Machine {
+public:
+    static constexpr uint32_t memory_size = 1u << 20;
+    static constexpr uint32_t vga_window = 0xA0000;
+
+    // The machine, built from the environment on first use.
+    static Machine& get() { return instance_ ? *instance_ : create(); }
+    // Whether get() has been called yet.
+    static bool exists() { return instance_ != nullptr; }
+
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // --- the bus --------------------------------------------------------
+    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t v);
+
+    // Conventional memory by linear address. Every address is wrapped into
+    // the first megabyte; the VGA window goes to the planes.
+    uint8_t read8(uint32_t linear) const {
+        linear &= memory_size - 1;
+        if (linear - vga_window < 0x10000) return vga_.read8(linear - vga_window);
+        return memory_[linear];
+    }
+    void write8(uint32_t linear, uint8_t v) {
+        linear &= memory_size - 1;
+        if (linear - vga_window < 0x10000) vga_.write8(linear - vga_window, v);
+        else memory_[linear] = v;
+    }
+
+    // --- real mode and the DPMI host ---------------------------------------
+    // A real-mode software interrupt with the registers of `r` (DPMI 0x0300).
+    void real_mode_interrupt(uint8_t n, RealModeRegs& r);
+    // A far call into real mode, as a driver calls its event handler.
+    void far_call(RealPtr at, const RealModeRegs& r);
+    // A jump or call to protected-mode code through an address, as an
+    // interrupt routine passes an interrupt on to the vector's previous owner.
+    bool invoke(FarPtr at);
+    // Raised by every service call of the program, as by a port access.
+    void touch() { on_bus_access(); }
+
+    // --- devices and state ------------------------------------------------
+    const Settings& settings() const { return settings_; }
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    Vga& vga() { return vga_; }
+    const Raster& raster();
+    DpmiHost& dpmi() { return dpmi_; }
+    Heap& heap() { return heap_; }
+    Journal& journal() { return journal_; }
+    CodeRegistry& code() { return code_; }
+    Pic& pic() { return pic_; }
+    KeyboardController& keyboard() { return keyboard_; }
+    MouseDriver& mouse() { return mouse_; }
+    uint8_t* memory() { return memory_.data(); }
+
+    uint32_t start_time_of_day() const { return start_time_of_day_; }
+    uint8_t video_mode() const { return video_mode_; }
+    // Frames shown so far (the number of the latest retrace start since the
+    // first graphics mode), 0 before.
+    uint32_t frame_number() const { return frame_number_; }
+    // The CRTC start address latched at the latest retrace start.
+    uint32_t displayed_start() const { return displayed_start_; }
+    bool in_interrupt() const { return interrupt_depth_ > 0; }
+
+    // Called by the video BIOS after a mode set.
+    void video_mode_set(uint8_t mode);
+
+    // --- test interface ---------------------------------------------------
+    // Moves machine time forward to t, through every retrace on the way.
+    void run_until(Picoseconds t);
+    // Called at every retrace start once frames are counted.
+    std::function<void(const Machine&)> frame_observer;
+    // The audit at exit; tests that leave the machine in a state on purpose
+    // switch it off.
+    bool audit_at_exit = true;
+    // The violations the audit would report now, one line each.
+    std::vector<std::string> audit() const;
+
+private:
+    Machine();
+    static Machine& create();
+    static inline Machine* instance_ = nullptr;
+
+    void on_bus_access();
+    void deliver_interrupts();
+    uint8_t read_input_status();
+    void refresh_timing();
+    void step_to(Picoseconds edge);
+    void on_retrace_start();
+    void take_scripted_input(uint32_t frame);
+
+    Settings settings_;
+    Clock clock_;
+    Journal journal_;
+    CodeRegistry code_;
+    DpmiHost dpmi_{journal_, code_};
+    Heap heap_;
+    Vga vga_;
+    Raster raster_;
+    uint32_t timing_generation_ = ~0u;
+    Pic pic_;
+    KeyboardController keyboard_;
+    MouseDriver mouse_;
+    std::unique_ptr<FrontEnd> front_end_;
+    std::array<uint8_t, memory_size> memory_{};
+
+    uint32_t start_time_of_day_ = 0;
+    uint8_t video_mode_ = 0x03;
+    bool frames_counted_ = false;
+    uint32_t frame_number_ = 0;
+    uint32_t displayed_start_ = 0;
+    std::optional<uint8_t> last_status_;
+    int interrupt_depth_ = 0;
+    size_t next_script_event_ = 0;
+    Frame frame_;
+};
+
+} // namespace pc
