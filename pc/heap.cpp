@@ -12,9 +12,12 @@ constexpr uint64_t prefix = 16;
 } // namespace
 
 void* Heap::allocate(uint64_t size) {
-    if (size > budget_ - in_use_ || size > budget_) return nullptr;
-    void* raw = std::malloc(size_t(size + prefix));
-    if (!raw) return nullptr;
+    void* raw = size <= budget_ - in_use_ ? std::malloc(size_t(size + prefix)) : nullptr;
+    if (!raw) {
+        journal_.add(format("heap alloc %llu refused", (unsigned long long)size));
+        return nullptr;
+    }
+    journal_.add(format("heap alloc %llu", (unsigned long long)size));
     std::memcpy(raw, &size, sizeof size);
     void* p = static_cast<char*>(raw) + prefix;
     live_.insert(p);
@@ -31,6 +34,7 @@ void Heap::release(void* p) {
     uint64_t size;
     std::memcpy(&size, raw, sizeof size);
     in_use_ -= size;
+    journal_.add(format("heap free %llu", (unsigned long long)size));
     std::free(raw);
 }
 

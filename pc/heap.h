@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "pc/journal.h"
+
 namespace pc {
 
 class Heap {
 public:
-    explicit Heap(uint64_t budget) : budget_(budget) {}
+    Heap(uint64_t budget, Journal& journal) : budget_(budget), journal_(journal) {}
 
     // Null when the request does not fit in what is left of the budget.
     void* allocate(uint64_t size);
@@ -25,6 +27,7 @@ public:
 
 private:
     uint64_t budget_;
+    Journal& journal_;
     uint64_t in_use_ = 0;
     std::unordered_set<void*> live_; // also keeps every live block reachable for leak checkers
 };

@@ -61,7 +61,7 @@ Machine& Machine::create() {
 
 Machine::Machine()
     : settings_(resolved().settings), clock_(settings_.time == TimeKind::real),
-      heap_(settings_.memory_bytes), mouse_(settings_.mouse),
+      heap_(settings_.memory_bytes, journal_), mouse_(settings_.mouse),
       front_end_(std::move(resolved().display.front_end)) {
     start_time_of_day_ = settings_.clock_hundredths ? *settings_.clock_hundredths
                                                      : host_time_of_day();

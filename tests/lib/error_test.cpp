@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/korvel.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+void note(const char* what) { pc::Machine::get().journal().add(what); }
+
+// Stand-ins for the input services' removal routines, which record that they ran.
+void keyboard_removed() { note("keyboard removed"); }
+void mouse_removed() { note("mouse removed"); }
+void speed_set(int32_t h, int32_t v) { note(pc::format("speed %d %d", h, v).c_str()); }
+
+// The journal entries that tell the exit sequence's steps apart.
+std::vector<std::string> steps() {
+    std::vector<std::string> out;
+    for (const std::string& e : pc::Machine::get().journal().entries())
+        if (e.find("removed") != std::string::npos || e.rfind("speed", 0) == 0 ||
+            e.rfind("heap free", 0) == 0 || e.rfind("int 10", 0) == 0)
+            out.push_back(e);
+    return out;
+}
+
+TEST(FatalError, BeforeAnythingIsSetUpShowsTheBannerOnTheTextScreen) {
+    auto r = test::run_in_child([] {
+        fatal_error("Something broke.");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\nROZARODID run-time error:\nSomething broke.\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(FatalError, WritesTheMessageOnlyAfterTextModeIsSet) {
+    auto r = test::run_in_child([] {
+        platform::RealModeRegs regs{};
+        regs.eax = 0x13;
+        platform::real_mode_interrupt(0x10, regs);
+        std::atexit([] {
+            // Runs after fatal_error wrote its lines: the mode is text by then.
+            std::fprintf(stderr, "mode %02X\n", pc::Machine::get().video_mode());
+        });
+        fatal_error("Late.");
+    });
+    EXPECT_EQ(r.out, "\nROZARODID run-time error:\nLate.\n");
+    EXPECT_EQ(r.err, "mode 03\n");
+}
+
+TEST(ExitSequence, UndoesInputThenMemoryThenTheMode) {
+    mem_alloc(40);
+    keyboard_exit_hook = keyboard_removed;
+    mouse_exit_hook = mouse_removed;
+    mouse.set_speed = speed_set;
+    shutdown();
+    EXPECT_EQ(steps(), (std::vector<std::string>{"keyboard removed", "speed 50 50", "mouse removed",
+                                                 pc::format("heap free %zu", 40 + sizeof(MemBlockHeader)),
+                                                 "int 10 ax=0003"}));
+}
+
+TEST(ExitSequence, WithoutHooksIsMemoryAndTextModeOnly) {
+    mouse.set_speed = speed_set;
+    mem_alloc(8);
+    shutdown();
+    EXPECT_EQ(steps(), (std::vector<std::string>{
+                           pc::format("heap free %zu", 8 + sizeof(MemBlockHeader)),
+                           "int 10 ax=0003"}));
+}
+
+TEST(ExitSequence, ShutdownReturnsAndPrintsNothing) {
+    auto r = test::run_in_child([] {
+        shutdown();
+        std::fputs("after", stdout);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "after");
+}
+
+TEST(ExitSequence, RunningTwiceRemovesNothingTwice) {
+    auto r = test::run_in_child([] {
+        keyboard_exit_hook = keyboard_removed;
+        mouse_exit_hook = mouse_removed;
+        mouse.set_speed = speed_set;
+        shutdown();
+        std::atexit([] {
+            for (const std::string& s : steps()) std::fprintf(stderr, "%s\n", s.c_str());
+        });
+        fatal_error("After shutdown.");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\nROZARODID run-time error:\nAfter shutdown.\n");
+    EXPECT_EQ(r.err, "keyboard removed\nspeed 50 50\nmouse removed\nint 10 ax=0003\n"
+                     "int 10 ax=0003\n");
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "lib/platform.h"
+#include "pc/machine.h"
+#include "pc/video_bios.h"
+
+namespace {
+
+using pc::Machine;
+using pc::Picoseconds;
+
+// The library's wait: let a retrace under way pass, then wait for the next.
+void wait_for_retrace() {
+    while (platform::in8(0x3DA) & 0x08) {}
+    while (!(platform::in8(0x3DA) & 0x08)) {}
+}
+
+void set_mode(uint8_t mode) {
+    pc::set_video_mode(Machine::get(), mode);
+}
+
+TEST(CrtcTiming, ModeThirteenIsASeventyHertzMode) {
+    set_mode(0x13);
+    const pc::CrtcTiming& t = Machine::get().raster().timing();
+    EXPECT_EQ(t.dot_clock_hz, 25'175'000u);
+    EXPECT_EQ(t.dots_per_line, 800u);
+    EXPECT_EQ(t.total_lines, 449u);
+    EXPECT_EQ(t.display_lines, 400u);
+    EXPECT_EQ(t.retrace_start, 412u);
+    EXPECT_EQ(t.retrace_end, 414u);
+    EXPECT_NEAR(t.refresh_hz(), 70.09, 0.005);
+    set_mode(0x03);
+}
+
+TEST(CrtcTiming, TextModeRunsOnTheNineDotClock) {
+    const pc::CrtcTiming& t = Machine::get().raster().timing(); // DOS left mode 3
+    EXPECT_EQ(t.dot_clock_hz, 28'322'000u);
+    EXPECT_EQ(t.dots_per_line, 900u);
+    EXPECT_NEAR(t.refresh_hz(), 70.08, 0.01);
+}
+
+TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
+    // A 527-line frame programmed by hand, as a tweaked mode does.
+    set_mode(0x13);
+    pc::Vga& vga = Machine::get().vga();
+    vga.set_misc_output(0xE3);
+    vga.set_crtc(0x06, 0x0D);
+    vga.set_crtc(0x07, 0x3E);
+    vga.set_crtc(0x10, 0xEA);
+    vga.set_crtc(0x11, 0xAC);
+    vga.set_crtc(0x12, 0xDF);
+    const pc::CrtcTiming& t = Machine::get().raster().timing();
+    EXPECT_EQ(t.total_lines, 527u);
+    EXPECT_EQ(t.display_lines, 480u);
+    EXPECT_EQ(t.retrace_start, 490u);
+    EXPECT_EQ(t.retrace_end, 492u);
+    EXPECT_NEAR(t.refresh_hz(), 59.71, 0.005);
+    // The 28 MHz clock and the halving bit of the clocking mode register.
+    vga.set_misc_output(0xE7);
+    EXPECT_EQ(Machine::get().raster().timing().dot_clock_hz, 28'322'000u);
+    vga.set_sequencer(1, 0x09);
+    EXPECT_EQ(Machine::get().raster().timing().dot_clock_hz, 14'161'000u);
+    set_mode(0x03);
+}
+
+TEST(RetraceBit, AWaitLoopAdvancesExactlyOneFramePerRetrace) {
+    set_mode(0x13);
+    Machine& m = Machine::get();
+    const double period = 449.0 * 800 * 1e12 / 25.175e6; // exact, in picoseconds
+    wait_for_retrace();
+    uint32_t first = m.frame_number();
+    Picoseconds start = m.clock().now();
+    for (int i = 1; i <= 100; ++i) {
+        wait_for_retrace();
+        ASSERT_EQ(m.frame_number(), first + uint32_t(i));
+        Picoseconds elapsed = m.clock().now() - start;
+        // Edges are rounded up to the picosecond, never accumulated.
+        ASSERT_NEAR(double(elapsed), i * period, 1.0) << "after " << i << " frames";
+    }
+    set_mode(0x03);
+}
+
+TEST(RetraceBit, IsSetForTheRetraceLinesOnly) {
+    set_mode(0x13);
+    Machine& m = Machine::get();
+    wait_for_retrace();
+    Picoseconds rise = m.clock().now();
+    while (platform::in8(0x3DA) & 0x08) {}
+    Picoseconds fall = m.clock().now();
+    // Two lines of 800 dots at 25.175 MHz.
+    EXPECT_NEAR(double(fall - rise), 2 * 800 * 1e12 / 25.175e6, 2.0);
+    set_mode(0x03);
+}
+
+TEST(RetraceBit, FramesAreCountedFromTheFirstGraphicsMode) {
+    Machine& m = Machine::get();
+    for (int i = 0; i < 5; ++i) wait_for_retrace();
+    EXPECT_EQ(m.frame_number(), 0u) << "text mode before any graphics mode";
+    set_mode(0x13);
+    wait_for_retrace();
+    EXPECT_EQ(m.frame_number(), 1u);
+    set_mode(0x03);
+    wait_for_retrace();
+    EXPECT_EQ(m.frame_number(), 2u) << "numbering goes on after text mode";
+}
+
+TEST(RetraceBit, VirtualTimeDoesNotSleep) {
+    setenv("KORVEL_TIME", "virtual", 1);
+    set_mode(0x13);
+    auto wall = std::chrono::steady_clock::now();
+    for (int i = 0; i < 600; ++i) wait_for_retrace(); // ten seconds of machine time
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    EXPECT_GT(Machine::get().clock().now(), Picoseconds(8'500'000'000'000));
+    EXPECT_LT(seconds, 5.0) << "the waits slept";
+    set_mode(0x03);
+}
+
+TEST(RetraceBit, RealTimeSleepsUntilTheRetrace) {
+    setenv("KORVEL_TIME", "real", 1);
+    set_mode(0x13);
+    wait_for_retrace();
+    auto wall = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) wait_for_retrace();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    // Ten frames of 14.27 ms cannot pass in less wall time than that.
+    EXPECT_GE(seconds, 10 * 0.01426);
+    set_mode(0x03);
+}
+
+} // namespace
