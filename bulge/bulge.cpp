@@ -1,0 +1,150 @@
+// bulge: a round magnifying lens rolls over a tiled wallpaper, bouncing off
+// the edges of the screen and changing speed in short bursts.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "bulge/lens.h"
+#include "lib/korvel.h"
+
+char wallpaper_name[13] = "bulge_wp.000";
+Bitmap* wallpaper = nullptr;
+Bitmap* lens_bitmap = nullptr;
+Bitmap* save_bitmap = nullptr;
+int32_t lens_x = 0, lens_y = 0;
+int32_t lens_prev_x = 0, lens_prev_y = 0;
+int8_t lens_dx = 2, lens_dy = 1;
+
+namespace {
+
+constexpr uint32_t max_wallpapers = 1000;
+
+// The three digits of n (mod 1000) into the name, hundreds first.
+void write_number(uint32_t n) {
+    wallpaper_name[9] = char('0' + n % 1000 / 100);
+    wallpaper_name[10] = char('0' + n % 100 / 10);
+    wallpaper_name[11] = char('0' + n % 10);
+}
+
+bool wallpaper_exists() {
+    std::error_code error;
+    return std::filesystem::exists(wallpaper_name, error);
+}
+
+void seed_from_clock() {
+    platform::RealModeRegs r{};
+    r.eax = 0x2C00;
+    platform::real_mode_interrupt(0x21, r);
+    std::srand(unsigned(r.cx()) + unsigned(r.dx()));
+}
+
+// Moves one coordinate by its speed, bouncing off 0 and `limit`.
+void move(int32_t& position, int8_t& speed, int32_t limit) {
+    position += speed;
+    if (position > limit) {
+        position = limit;
+        speed = int8_t(-speed);
+    } else if (position < 0) {
+        position = 0;
+        speed = int8_t(-speed);
+    }
+}
+
+int8_t clamp_speed(int32_t v) { return int8_t(v > 3 ? 3 : v < -3 ? -3 : v); }
+
+} // namespace
+
+void select_wallpaper() {
+    wallpaper = gfx.create_bitmap(screen_width, screen_height);
+
+    // The wallpapers are numbered without gaps from 000; the first missing
+    // number ends the count, and 1000 files are all there can be.
+    uint32_t n = 0;
+    while (n < max_wallpapers && wallpaper_exists()) {
+        ++n;
+        write_number(n);
+    }
+    if (n > 0) write_number(uint32_t(std::rand()) % n);
+
+    Bitmap* picture = gfx.load_pcx(wallpaper_name);
+    // A picture without width or height cannot be tiled.
+    if (!picture || picture->width <= 0 || picture->height <= 0)
+        fatal_error("Failed to load wallpaper file.");
+
+    int32_t columns = screen_width / picture->width + 1;
+    int32_t rows = screen_height / picture->height + 1;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+            gfx.blit_bitmap(picture, wallpaper, c * picture->width, r * picture->height);
+    gfx.free_bitmap(picture);
+
+    uint8_t palette[768];
+    gfx.read_pcx_palette(wallpaper_name, palette);
+    gfx.set_palette(palette);
+
+    gfx.set_draw_page(0);
+    gfx.put_bitmap(wallpaper, 0, 0);
+    gfx.set_draw_page(1);
+    gfx.put_bitmap(wallpaper, 0, 0);
+}
+
+void render_lens() {
+    const uint8_t* base = wallpaper->pixels + lens_y * screen_width + lens_x;
+    for (int32_t x = 0; x < LENS_SIZE; ++x) {
+        for (int32_t y = 0; y < LENS_SIZE; ++y) {
+            int32_t v = lens_table[x * LENS_SIZE + y];
+            if (v == -1) v = y * screen_width + x;
+            lens_bitmap->pixels[y * LENS_SIZE + x] = base[v];
+        }
+    }
+    gfx.put_bitmap(lens_bitmap, lens_x, lens_y);
+}
+
+void restore_background() {
+    for (int32_t r = 0; r < LENS_SIZE; ++r)
+        std::memcpy(save_bitmap->pixels + r * LENS_SIZE,
+                    wallpaper->pixels + (lens_prev_y + r) * screen_width + lens_prev_x,
+                    LENS_SIZE);
+    gfx.put_bitmap(save_bitmap, lens_prev_x, lens_prev_y);
+}
+
+int main(int, char** argv) {
+    keyboard_init();
+    if (!has_coprocessor()) init_trig(720, argv[0]);
+    init_modex(1);
+    lens_x = (screen_width - LENS_SIZE) / 2;
+    lens_y = (screen_height - LENS_SIZE) / 2;
+    seed_from_clock();
+    select_wallpaper();
+    lens_bitmap = gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
+    save_bitmap = gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
+    if (has_coprocessor()) build_lens_table_float();
+    else build_lens_table_fixed();
+    mouse_init();
+
+    uint32_t frames = 0;
+    uint8_t page = 0;
+    while (!key_down[255] && !mouse.event) {
+        lens_prev_x = lens_x;
+        lens_prev_y = lens_y;
+        move(lens_x, lens_dx, screen_width - LENS_SIZE);
+        move(lens_y, lens_dy, screen_height - LENS_SIZE);
+
+        render_lens();
+        gfx.show_page(page);
+        page ^= 1;
+        gfx.set_draw_page(page);
+        restore_background();
+
+        // Speed changes at the ends of frames 1 to 3, then four frames in sixteen.
+        ++frames;
+        if ((frames & 12) == 0) {
+            lens_dx = clamp_speed(lens_dx + std::rand() % 3 - 1);
+            int32_t dy = lens_dy + std::rand() % 3 - 1;
+            if (lens_dx == 0 && dy == 0) dy = 1;
+            lens_dy = clamp_speed(dy);
+        }
+    }
+    shutdown();
+    return 0;
+}
