@@ -85,7 +85,6 @@ Picoseconds Raster::next_edge_after(Picoseconds t) const {
     int64_t a = absolute_line_at(t);
     int64_t total = timing_.total_lines;
     int64_t frame = a >= 0 ? a / total : -((-a + total - 1) / total);
-    int64_t within = a - frame * total;
     // Edges of the retrace bit lie at the retrace's first line and at the line
     // after its last (which may fall into the next frame when the end wraps).
     int64_t candidates[] = {
@@ -94,7 +93,6 @@ Picoseconds Raster::next_edge_after(Picoseconds t) const {
         (frame + 1) * total + timing_.retrace_start,
         (frame + 1) * total + timing_.retrace_end,
     };
-    (void)within;
     Picoseconds best = 0;
     bool found = false;
     for (int64_t line : candidates) {
