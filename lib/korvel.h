@@ -8,3 +8,5 @@
 #include "lib/path.h"
 #include "lib/pcx.h"
 #include "lib/platform.h"
+#include "lib/points.h"
+#include "lib/trig.h"

@@ -1,0 +1,144 @@
+#include "lib/points.h"
+
+#include "lib/gfx.h"
+#include "lib/trig.h"
+
+int32_t focal_length = 256;
+
+namespace {
+
+// 32-bit arithmetic that wraps around, as the registers do, instead of
+// overflowing into undefined behaviour for points outside the working range.
+int32_t add32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(uint32_t(a) + uint32_t(b));
+}
+int32_t sub32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(uint32_t(a) - uint32_t(b));
+}
+int32_t mul32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(uint32_t(a) * uint32_t(b));
+}
+
+struct SinCos {
+    int32_t s, c;
+};
+
+SinCos look_up(int32_t angle) {
+    return {sin_table[angle], cos_table[angle]};
+}
+
+// A negative angle turns the other way: the sine changes sign, the cosine
+// does not. This mirrors the entry for -angle rather than reading the entry
+// at trig_steps - angle, which truncation may have made differ by a unit.
+SinCos look_up_signed(int32_t angle) {
+    if (angle >= 0) return look_up(angle);
+    const uint32_t mirrored = 0u - uint32_t(angle);
+    return {-sin_table[mirrored], cos_table[mirrored]};
+}
+
+// Perspective division of one integer coordinate; the eye plane itself maps
+// to the centre without dividing.
+int32_t project(int32_t v, int32_t z, int32_t center) {
+    const int32_t depth = add32(z, focal_length);
+    if (depth == 0) return center;
+    // In 64 bits, so the one quotient that does not fit in 32 (the most
+    // negative value over -1) wraps instead of trapping.
+    const int64_t q = int64_t(mul32(v, focal_length)) / depth;
+    return add32(static_cast<int32_t>(q), center);
+}
+
+// The same for a 16.16 point: a 64-bit product over the 16.16 depth gives
+// whole pixels.
+int32_t project_fixed(int32_t v, int32_t z, int32_t center) {
+    const int32_t depth = add32(z, mul32(focal_length, 65536));
+    if (depth == 0) return center;
+    const int64_t q = int64_t(v) * focal_length / depth;
+    return add32(static_cast<int32_t>(q), center);
+}
+
+} // namespace
+
+void rotate_points(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3) {
+    const SinCos r1 = look_up_signed(a1), r2 = look_up_signed(a2), r3 = look_up_signed(a3);
+    for (uint32_t i = count; i-- > 0;) {
+        Point3& p = points[i];
+        const int32_t z0 = add32(p.z, focal_length);
+        const int32_t y1 = sub32(mul32(r1.c, p.y), mul32(r1.s, z0));
+        const int32_t z1 = add32(mul32(r1.s, p.y), mul32(r1.c, z0));
+        const int32_t x2 = sub32(mul32(r2.c, p.x), fixed_mul(r2.s, z1));
+        const int32_t z2 = add32(mul32(r2.s, p.x), fixed_mul(r2.c, z1));
+        p.z = sub32(round16(z2), focal_length);
+        p.x = round16(sub32(fixed_mul(r3.c, x2), fixed_mul(r3.s, y1)));
+        p.y = round16(add32(fixed_mul(r3.s, x2), fixed_mul(r3.c, y1)));
+    }
+}
+
+void rotate_points_fixed(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3) {
+    const SinCos r1 = look_up_signed(a1), r2 = look_up_signed(a2), r3 = look_up_signed(a3);
+    const int32_t eye = mul32(focal_length, 65536);
+    for (uint32_t i = count; i-- > 0;) {
+        Point3& p = points[i];
+        const int32_t z0 = add32(p.z, eye);
+        const int32_t y1 = sub32(fixed_mul(r1.c, p.y), fixed_mul(r1.s, z0));
+        const int32_t z1 = add32(fixed_mul(r1.s, p.y), fixed_mul(r1.c, z0));
+        const int32_t x2 = sub32(fixed_mul(r2.c, p.x), fixed_mul(r2.s, z1));
+        const int32_t z2 = add32(fixed_mul(r2.s, p.x), fixed_mul(r2.c, z1));
+        p.z = sub32(z2, eye);
+        p.x = sub32(fixed_mul(r3.c, x2), fixed_mul(r3.s, y1));
+        p.y = add32(fixed_mul(r3.s, x2), fixed_mul(r3.c, y1));
+    }
+}
+
+void rotate_project_points(uint32_t count, const Point3* source, Point3* dest, int32_t* screen_x,
+                           int32_t* screen_y, int32_t a1, int32_t a2, int32_t a3) {
+    const SinCos r1 = look_up(a1), r2 = look_up(a2), r3 = look_up(a3);
+    for (uint32_t i = count; i-- > 0;) {
+        // The whole source point is read before the destination is written,
+        // so the two may be the same array.
+        const int32_t x = source[i].x, y = source[i].y, z = source[i].z;
+        const int32_t y1 = sub32(mul32(r1.c, y), mul32(r1.s, z));
+        const int32_t z1 = add32(mul32(r1.s, y), mul32(r1.c, z));
+        const int32_t x2 = add32(mul32(r2.c, x), fixed_mul(r2.s, z1));
+        const int32_t z2 = sub32(fixed_mul(r2.c, z1), mul32(r2.s, x));
+        Point3& d = dest[i];
+        d.z = round16(z2);
+        d.x = round16(sub32(fixed_mul(r3.c, x2), fixed_mul(r3.s, y1)));
+        d.y = round16(add32(fixed_mul(r3.s, x2), fixed_mul(r3.c, y1)));
+        screen_x[i] = project(d.x, d.z, center_x);
+        screen_y[i] = project(d.y, d.z, center_y);
+    }
+}
+
+void rotate_project_points_fixed(uint32_t count, const Point3* source, Point3* dest,
+                                 int32_t* screen_x, int32_t* screen_y, int32_t a1, int32_t a2,
+                                 int32_t a3) {
+    const SinCos r1 = look_up(a1), r2 = look_up(a2), r3 = look_up(a3);
+    for (uint32_t i = count; i-- > 0;) {
+        const int32_t x = source[i].x, y = source[i].y, z = source[i].z;
+        const int32_t y1 = sub32(fixed_mul(r1.c, y), fixed_mul(r1.s, z));
+        const int32_t z1 = add32(fixed_mul(r1.s, y), fixed_mul(r1.c, z));
+        const int32_t x2 = add32(fixed_mul(r2.c, x), fixed_mul(r2.s, z1));
+        const int32_t z2 = sub32(fixed_mul(r2.c, z1), fixed_mul(r2.s, x));
+        const int32_t x3 = sub32(fixed_mul(r3.c, x2), fixed_mul(r3.s, y1));
+        const int32_t y3 = add32(fixed_mul(r3.s, x2), fixed_mul(r3.c, y1));
+        // Projected from the unrounded 16.16 values, for sub-pixel accuracy.
+        screen_x[i] = project_fixed(x3, z2, center_x);
+        screen_y[i] = project_fixed(y3, z2, center_y);
+        Point3& d = dest[i];
+        d.x = round16(x3);
+        d.y = round16(y3);
+        d.z = round16(z2);
+    }
+}
+
+void project_points(uint32_t count, Point3* points, int32_t* screen_x, int32_t* screen_y,
+                    int32_t dx, int32_t dy, int32_t dz) {
+    for (uint32_t i = count; i-- > 0;) {
+        Point3& p = points[i];
+        p.x = add32(p.x, dx);
+        p.y = add32(p.y, dy);
+        p.z = add32(p.z, dz);
+        screen_x[i] = project(p.x, p.z, center_x);
+        screen_y[i] = project(p.y, p.z, center_y);
+    }
+}

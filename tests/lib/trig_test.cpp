@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "lib/korvel.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+std::string fatal_output(const std::string& message) {
+    return "\nROZARODID run-time error:\n" + message + "\n";
+}
+
+// The machine reads its settings when it is first used, so this comes first.
+void machine_with_coprocessor(bool present) {
+    ASSERT_FALSE(pc::Machine::exists());
+    setenv("KORVEL_FPU", present ? "1" : "0", 1);
+}
+
+std::vector<int32_t> entries(const int32_t* table, int32_t steps) {
+    return std::vector<int32_t>(table, table + steps);
+}
+
+// --- the coprocessor build ---------------------------------------------------
+
+struct Entry {
+    int index;
+    int32_t value;
+};
+
+TEST(CoprocessorBuild, GivesTheKnownEntriesAt1440Steps) {
+    machine_with_coprocessor(true);
+    // No trig.dat is needed, nor looked for.
+    init_trig(1440, "/nonexistent/starfield");
+    EXPECT_EQ(trig_steps, 1440);
+    for (Entry e :
+         {Entry{0, 0}, Entry{240, 56755}, Entry{360, 65536}, Entry{720, 0}, Entry{1080, -65536}})
+        EXPECT_EQ(sin_table[e.index], e.value) << "sin_table[" << e.index << "]";
+    // 480 steps are a third of a turn; the angle in double precision lies a
+    // hair short of it, and truncation towards zero keeps -32767.
+    for (Entry e : {Entry{0, 65536}, Entry{360, 0}, Entry{480, -32767}, Entry{720, -65536}})
+        EXPECT_EQ(cos_table[e.index], e.value) << "cos_table[" << e.index << "]";
+}
+
+TEST(CoprocessorBuild, AllocatesTheSineTableFirstAndTheCosineTableSecond) {
+    machine_with_coprocessor(true);
+    init_trig(720, "prog");
+    EXPECT_EQ(trig_steps, 720);
+    ASSERT_EQ(mem_list, cos_table);
+    EXPECT_EQ((static_cast<MemBlockHeader*>(mem_list) - 1)->next, sin_table);
+}
+
+// --- the file build against fixture files ------------------------------------
+
+struct Record {
+    uint32_t sine, cosine;
+};
+
+// Record k holds k + 1 in its sine and -(k + 1) in its cosine, so every table
+// entry names the record it came from.
+Record numbered(int32_t k) {
+    return {uint32_t(k + 1) << 14, uint32_t(-(k + 1)) << 14};
+}
+
+std::vector<Record> numbered_records(int32_t count) {
+    std::vector<Record> r;
+    for (int32_t k = 0; k < count; ++k) r.push_back(numbered(k));
+    return r;
+}
+
+void put_le32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));
+}
+
+std::vector<uint8_t> table_file(uint32_t count, const std::vector<Record>& records) {
+    std::vector<uint8_t> bytes;
+    put_le32(bytes, count);
+    for (const Record& r : records) {
+        put_le32(bytes, r.sine);
+        put_le32(bytes, r.cosine);
+    }
+    return bytes;
+}
+
+// A directory of the test's own with a program path inside it, so that the
+// loader looks for trig.dat there.
+class TrigFile : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "korvel_trig_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        program = dir + "/prog";
+        file = dir + "/trig.dat";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void write(const std::vector<uint8_t>& bytes) const {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+
+    // The records each table entry was read from.
+    static std::vector<int32_t> records_read(int32_t steps) {
+        std::vector<int32_t> k;
+        for (int32_t i = 0; i < steps; ++i) {
+            EXPECT_EQ(cos_table[i], -sin_table[i]) << "entry " << i << " mixes two records";
+            k.push_back(sin_table[i] - 1);
+        }
+        return k;
+    }
+
+    test::ChildResult load_in_child(int32_t steps) const {
+        return test::run_in_child([&] { load_trig_file(steps, program.c_str()); });
+    }
+
+    std::string dir, program, file;
+};
+
+TEST_F(TrigFile, InitTrigWithoutCoprocessorReadsTheFileBesideTheProgram) {
+    machine_with_coprocessor(false);
+    write(table_file(8, numbered_records(8)));
+    init_trig(8, program.c_str());
+    EXPECT_EQ(trig_steps, 8);
+    // As many records as steps: entry i is record i.
+    EXPECT_EQ(records_read(8), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(TrigFile, TwiceAsManyRecordsAsStepsReadsEveryOtherRecord) {
+    write(table_file(16, numbered_records(16)));
+    load_trig_file(8, program.c_str());
+    EXPECT_EQ(records_read(8), (std::vector<int32_t>{0, 2, 4, 6, 8, 10, 12, 14}));
+}
+
+TEST_F(TrigFile, FewerRecordsThanStepsGoToTheNearestRecordWithHalvesUp) {
+    // 360 records for 1440 steps: a quarter record per entry, and the last
+    // two entries round up to record 360, one past a full turn.
+    write(table_file(360, numbered_records(361)));
+    load_trig_file(1440, program.c_str());
+    const std::vector<int32_t> k = records_read(1440);
+    EXPECT_EQ(std::vector<int32_t>(k.begin(), k.begin() + 10),
+              (std::vector<int32_t>{0, 0, 1, 1, 1, 1, 2, 2, 2, 2}));
+    EXPECT_EQ(k[1437], 359);
+    EXPECT_EQ(k[1438], 360);
+    EXPECT_EQ(k[1439], 360);
+}
+
+TEST_F(TrigFile, FewerRecordsThanStepsNeedTheRecordAfterTheLast) {
+    write(table_file(360, numbered_records(360)));
+    auto r = load_in_child(1440);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, fatal_output("Unable to read file."));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(TrigFile, ValuesLoseFourteenFractionBitsByAnArithmeticShift) {
+    write(
+        table_file(3, {{0x40000000, 0xC0000000}, {0xC0000000, 0xFFFFFFFF}, {0xFFFFFFFF, 0x3FFF}}));
+    load_trig_file(3, program.c_str());
+    EXPECT_EQ(entries(sin_table, 3), (std::vector<int32_t>{65536, -65536, -1}));
+    EXPECT_EQ(entries(cos_table, 3), (std::vector<int32_t>{-65536, -1, 0}));
+}
+
+TEST_F(TrigFile, TheLargestCountIsAccepted) {
+    // 32767 records read for 2 steps: entry 1 rounds to record 16384.
+    write(table_file(32767, numbered_records(16385)));
+    load_trig_file(2, program.c_str());
+    EXPECT_EQ(records_read(2), (std::vector<int32_t>{0, 16384}));
+}
+
+TEST_F(TrigFile, NoStepsMakeEmptyTablesInBothBuilds) {
+    machine_with_coprocessor(true);
+    write(table_file(8, {}));
+    load_trig_file(0, program.c_str());
+    EXPECT_EQ(sin_table, nullptr);
+    EXPECT_EQ(cos_table, nullptr);
+    init_trig(0, program.c_str());
+    EXPECT_EQ(trig_steps, 0);
+    EXPECT_EQ(sin_table, nullptr);
+    EXPECT_EQ(cos_table, nullptr);
+}
+
+struct BadFile {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* message;
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BadTrigFile : public TrigFile, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadTrigFile, StopsWithItsMessage) {
+    write(GetParam().bytes);
+    auto r = load_in_child(1440);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, fatal_output(GetParam().message));
+    EXPECT_EQ(r.err, "");
+}
+
+const char* const short_read = "Unable to read file.";
+const char* const bad_count = "Invalid record count in trig.dat.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadTrigFile,
+    testing::Values(BadFile{"empty", {}, short_read},
+                    BadFile{"a partial count", {0x01, 0x00, 0x00}, short_read},
+                    BadFile{"a count without records", table_file(1, {}), short_read},
+                    BadFile{"a record without its cosine",
+                            [] {
+                                auto b = table_file(1, {});
+                                put_le32(b, 0x40000000);
+                                return b;
+                            }(),
+                            short_read},
+                    BadFile{"a zero count", table_file(0, numbered_records(4)), bad_count},
+                    BadFile{"a negative count", table_file(uint32_t(-360), numbered_records(4)),
+                            bad_count},
+                    BadFile{"the most negative count", table_file(0x80000000, {}), bad_count},
+                    BadFile{"one more than the largest count", table_file(32768, {}), bad_count},
+                    BadFile{"the largest 32-bit count", table_file(0x7FFFFFFF, {}), bad_count}),
+    [](const testing::TestParamInfo<BadFile>& info) {
+        return "case_" + std::to_string(info.index);
+    });
+
+TEST_F(TrigFile, AMissingFileIsNamedWithTheWholePathTried) {
+    auto r = load_in_child(1440);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, fatal_output("Unable to open file: " + dir + "/trig.dat"));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(TrigFile, ASeekThatFailsIsAnIoError) {
+    // A pipe cannot seek: trig.dat leads to one that holds a count.
+    auto r = test::run_in_child([&] {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::vector<uint8_t> bytes = table_file(8, numbered_records(8));
+        if (::write(fds[1], bytes.data(), bytes.size()) != ssize_t(bytes.size())) return;
+        std::string target = "/proc/self/fd/" + std::to_string(fds[0]);
+        if (symlink(target.c_str(), file.c_str()) != 0) return;
+        load_trig_file(8, program.c_str());
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, fatal_output("File I/O error."));
+    EXPECT_EQ(r.err, "");
+}
+
+// --- the file the build writes -----------------------------------------------
+
+class BuiltTrigFile : public testing::TestWithParam<int32_t> {};
+
+TEST_P(BuiltTrigFile, GivesTablesWithinOneUnitOfTheCoprocessorBuild) {
+    const int32_t steps = GetParam();
+    machine_with_coprocessor(true);
+    init_trig(steps, "unused");
+    const std::vector<int32_t> sines = entries(sin_table, steps),
+                               cosines = entries(cos_table, steps);
+
+    load_trig_file(steps, KORVEL_BIN_DIR "/starfield");
+    int32_t worst = 0;
+    for (int32_t i = 0; i < steps; ++i) {
+        worst = std::max(
+            {worst, std::abs(sin_table[i] - sines[i]), std::abs(cos_table[i] - cosines[i])});
+    }
+    EXPECT_LE(worst, 1);
+    // The quarter turns are exact in both.
+    for (int32_t i = 0; i < steps; i += steps / 4) {
+        EXPECT_EQ(sin_table[i], sines[i]) << i;
+        EXPECT_EQ(cos_table[i], cosines[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, BuiltTrigFile, testing::Values(720, 1440));
+
+// --- mktrigdat ----------------------------------------------------------------
+
+const std::string mktrigdat = KORVEL_BIN_DIR "/mktrigdat";
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+int32_t le32_at(const std::vector<uint8_t>& b, size_t offset) {
+    return int32_t(uint32_t(b[offset]) | uint32_t(b[offset + 1]) << 8 |
+                   uint32_t(b[offset + 2]) << 16 | uint32_t(b[offset + 3]) << 24);
+}
+
+class Mktrigdat : public TrigFile {
+  protected:
+    std::vector<uint8_t> run_and_read(const std::vector<std::string>& extra) {
+        std::vector<std::string> args{file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto r = test::run_program(mktrigdat, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return read_file(file);
+    }
+};
+
+TEST_F(Mktrigdat, Writes1440RecordsOfTheNearestValuesByDefault) {
+    const std::vector<uint8_t> b = run_and_read({});
+    ASSERT_EQ(b.size(), 4u + 8u * 1440);
+    EXPECT_EQ(le32_at(b, 0), 1440);
+    auto sine = [&](int k) { return le32_at(b, 4 + 8 * size_t(k)); };
+    auto cosine = [&](int k) { return le32_at(b, 8 + 8 * size_t(k)); };
+    // Quarter turns and 30 degrees are exact; 45 degrees is 759250124.994...,
+    // which only rounding to nearest brings to ...125.
+    EXPECT_EQ(sine(0), 0);
+    EXPECT_EQ(cosine(0), 0x40000000);
+    EXPECT_EQ(sine(120), 0x20000000);
+    EXPECT_EQ(sine(180), 759250125);
+    EXPECT_EQ(cosine(180), 759250125);
+    EXPECT_EQ(cosine(240), 0x20000000);
+    EXPECT_EQ(sine(360), 0x40000000);
+    EXPECT_EQ(cosine(360), 0);
+    EXPECT_EQ(sine(720), 0);
+    EXPECT_EQ(cosine(720), -0x40000000);
+    EXPECT_EQ(sine(1080), -0x40000000);
+    EXPECT_EQ(cosine(1080), 0);
+    // The build ran the tool with its defaults.
+    EXPECT_EQ(read_file(KORVEL_BIN_DIR "/trig.dat"), b);
+}
+
+TEST_F(Mktrigdat, WritesTheRecordCountItIsGiven) {
+    const std::vector<uint8_t> b = run_and_read({"6"});
+    ASSERT_EQ(b.size(), 4u + 8u * 6);
+    EXPECT_EQ(le32_at(b, 0), 6);
+    // Sixths of a turn: sin 60 degrees is 929887696.69... with 30 fraction bits.
+    const std::vector<std::pair<int32_t, int32_t>> expected{
+        {0, 0x40000000},  {929887697, 0x20000000},   {929887697, -0x20000000},
+        {0, -0x40000000}, {-929887697, -0x20000000}, {-929887697, 0x20000000}};
+    std::vector<std::pair<int32_t, int32_t>> records;
+    for (size_t at = 4; at < b.size(); at += 8)
+        records.push_back({le32_at(b, at), le32_at(b, at + 4)});
+    EXPECT_EQ(records, expected);
+}
+
+class MktrigdatBadArguments : public TrigFile,
+                              public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(MktrigdatBadArguments, GetTheUsageLineAndStatusTwo) {
+    std::vector<std::string> args = GetParam();
+    for (std::string& a : args)
+        if (a == "FILE") a = file;
+    auto r = test::run_program(mktrigdat, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("usage: mktrigdat OUTPUT [RECORDS]", 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MktrigdatBadArguments,
+                         testing::Values(std::vector<std::string>{}, std::vector<std::string>{""},
+                                         std::vector<std::string>{"FILE", "0"},
+                                         std::vector<std::string>{"FILE", "-1440"},
+                                         std::vector<std::string>{"FILE", "32768"},
+                                         std::vector<std::string>{"FILE", "99999999999999999999"},
+                                         std::vector<std::string>{"FILE", "1440x"},
+                                         std::vector<std::string>{"FILE", ""},
+                                         std::vector<std::string>{"FILE", "1440", "more"}));
+
+TEST_F(Mktrigdat, AnOutputThatCannotBeCreatedGetsAMessageAndStatusOne) {
+    const std::string output = dir + "/missing/trig.dat";
+    auto r = test::run_program(mktrigdat, {output});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write " + output), std::string::npos) << r.err;
+}
+
+TEST_F(Mktrigdat, AnOutputThatFillsUpGetsAMessageAndStatusOne) {
+    auto r = test::run_program(mktrigdat, {"/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write /dev/full"), std::string::npos) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// mktrigdat: writes the sine and cosine table file that programs read on a
+// machine without a maths coprocessor.
+//
+//   mktrigdat OUTPUT [RECORDS]
+//
+// The file holds the record count N (default 1440), then N records of the sine
+// and the cosine of 2 pi k / N, each a little-endian signed 32-bit value with
+// 30 fraction bits, the nearest integer to the exact value.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t default_records = 1440;
+// The loader refuses larger counts.
+constexpr int32_t max_records = 32767;
+constexpr long double one = 1073741824.0L; // 1.0 with 30 fraction bits
+
+void usage() {
+    std::fprintf(stderr, "usage: mktrigdat OUTPUT [RECORDS]  (RECORDS 1..%d, default %d)\n",
+                 max_records, default_records);
+}
+
+bool parse_records(const char* text, int32_t& records) {
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > max_records) return false;
+    records = static_cast<int32_t>(value);
+    return true;
+}
+
+struct Record {
+    int32_t sine, cosine;
+};
+
+// The angle is reduced to a quarter turn with exact integer arithmetic first,
+// so the quarter points come out as exactly 0 and +-1.0, and the remaining
+// angle, below pi / 2, is evaluated in extended precision.
+Record record(int32_t k, int32_t records) {
+    const int64_t quarters = int64_t(k) * 4;
+    const int64_t quadrant = quarters / records;
+    const int64_t remainder = quarters % records;
+    const long double theta = 1.5707963267948966192313216916397514L * remainder / records;
+    const long double s = std::sin(theta), c = std::cos(theta);
+    long double sine = 0, cosine = 0;
+    switch (quadrant) {
+    case 0: sine = s, cosine = c; break;
+    case 1: sine = c, cosine = -s; break;
+    case 2: sine = -s, cosine = -c; break;
+    default: sine = -c, cosine = s; break;
+    }
+    return {static_cast<int32_t>(std::llround(sine * one)),
+            static_cast<int32_t>(std::llround(cosine * one))};
+}
+
+void put_le32(std::vector<unsigned char>& out, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<unsigned char>(u >> shift));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int32_t records = default_records;
+    if (argc < 2 || argc > 3 || argv[1][0] == '\0' ||
+        (argc == 3 && !parse_records(argv[2], records))) {
+        usage();
+        return 2;
+    }
+    const char* output = argv[1];
+
+    std::vector<unsigned char> bytes;
+    bytes.reserve(4 + 8 * size_t(records));
+    put_le32(bytes, records);
+    for (int32_t k = 0; k < records; ++k) {
+        const Record r = record(k, records);
+        put_le32(bytes, r.sine);
+        put_le32(bytes, r.cosine);
+    }
+
+    std::FILE* file = std::fopen(output, "wb");
+    if (!file) {
+        std::fprintf(stderr, "mktrigdat: cannot write %s: %s\n", output, std::strerror(errno));
+        return 1;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    int error = errno;
+    // Buffered data reaches the file only at the close, so its failure counts too.
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "mktrigdat: cannot write %s: %s\n", output, std::strerror(error));
+        return 1;
+    }
+    return 0;
+}
