@@ -25,8 +25,12 @@ constexpr int hues = 120;
 constexpr int bright_first = 16;
 constexpr int dark_first = bright_first + hues;
 
-int bright(int hue) { return bright_first + ((hue % hues) + hues) % hues; }
-int dark(int hue) { return dark_first + ((hue % hues) + hues) % hues; }
+int bright(int hue) {
+    return bright_first + ((hue % hues) + hues) % hues;
+}
+int dark(int hue) {
+    return dark_first + ((hue % hues) + hues) % hues;
+}
 
 Palette make_palette() {
     Palette p{};
@@ -102,16 +106,17 @@ Picture checker_tile() {
     });
 }
 
-// A tile of odd width, 77 x 64: a bullseye of three-pixel rainbow rings
-// crossed by white hairlines. Its rows carry the pad byte, black, so the
-// tiles stand apart by a thin dark line.
+// A tile of odd width, 77 x 64: a bullseye of three-pixel rings, bright and
+// dark in turn, whose hue turns around the centre and shifts from ring to
+// ring, crossed by white hairlines. Its rows carry the pad byte, black, so
+// the tiles stand apart by a thin dark line.
 Picture bullseye_tile() {
     return draw(77, 64, black, [](int32_t x, int32_t y) {
         if (x == 38 || y == 32) return white;
         double dx = x - 38, dy = y - 32;
         int band = int(std::sqrt(dx * dx + dy * dy) / 3);
-        if (band % 2) return grey_first + (band / 2) % 14;
-        return bright(band * 17);
+        int hue = int((std::atan2(dy, dx) + pi) / (2 * pi) * hues) + band * 8;
+        return band % 2 ? dark(hue) : bright(hue);
     });
 }
 

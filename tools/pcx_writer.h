@@ -14,8 +14,8 @@ namespace pcx_writer {
 using Palette = std::array<uint8_t, 768>; // red, green, blue per entry, 0..255
 
 struct Picture {
-    int32_t width = 0; // 1..65536
-    int32_t height = 0; // 1..65536
+    int32_t width = 0;           // 1..65536
+    int32_t height = 0;          // 1..65536
     std::vector<uint8_t> pixels; // width * height colour indexes, rows top to bottom
     Palette palette{};
     uint8_t pad = 0; // the byte that fills out a row of odd width

@@ -10,7 +10,9 @@
 
 namespace {
 
-MemBlockHeader* header_of(void* block) { return static_cast<MemBlockHeader*>(block) - 1; }
+MemBlockHeader* header_of(void* block) {
+    return static_cast<MemBlockHeader*>(block) - 1;
+}
 
 class BitmapTest : public testing::Test {
 protected:
@@ -27,8 +29,8 @@ TEST_F(BitmapTest, CreateMakesRecordRowTableAndPixelsInThatOrderAllZero) {
     EXPECT_EQ(header_of(b->pixels)->next, b->row_offsets);
     EXPECT_EQ(header_of(b->row_offsets)->next, b);
     EXPECT_EQ(header_of(b)->next, nullptr);
-    EXPECT_EQ(pc::Machine::get().heap().in_use(), sizeof(Bitmap) + 3 * sizeof(int32_t) + 15 +
-                                                      3 * sizeof(MemBlockHeader));
+    EXPECT_EQ(pc::Machine::get().heap().in_use(),
+              sizeof(Bitmap) + 3 * sizeof(int32_t) + 15 + 3 * sizeof(MemBlockHeader));
     EXPECT_EQ(std::vector<int32_t>(b->row_offsets, b->row_offsets + 3),
               (std::vector<int32_t>{0, 5, 10}));
     for (int i = 0; i < 15; ++i) EXPECT_EQ(b->pixels[i], 0) << i;
@@ -99,7 +101,9 @@ struct BlitCase {
     int32_t sw, sh, dw, dh, x, y;
 };
 
-void PrintTo(const BlitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BlitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BlitClipping : public BitmapTest, public testing::WithParamInterface<BlitCase> {};
 
@@ -129,14 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Wider and taller than the destination on both sides: fills it exactly.
         BlitCase{"over_every_edge", 10, 10, 8, 8, -1, -1},
         BlitCase{"wider_on_both_sides_only", 10, 3, 8, 8, -1, 2},
-        BlitCase{"past_right_and_bottom", 5, 5, 8, 8, 5, 6},
-        BlitCase{"inside", 3, 2, 8, 8, 2, 3},
-        BlitCase{"fills_exactly", 8, 8, 8, 8, 0, 0},
-        BlitCase{"at_right_edge", 5, 5, 8, 8, 8, 0},
-        BlitCase{"at_bottom_edge", 5, 5, 8, 8, 0, 8},
-        BlitCase{"just_left", 5, 5, 8, 8, -5, 0},
-        BlitCase{"just_above", 5, 5, 8, 8, 0, -5},
-        BlitCase{"far_right", 5, 5, 8, 8, INT32_MAX, 0},
+        BlitCase{"past_right_and_bottom", 5, 5, 8, 8, 5, 6}, BlitCase{"inside", 3, 2, 8, 8, 2, 3},
+        BlitCase{"fills_exactly", 8, 8, 8, 8, 0, 0}, BlitCase{"at_right_edge", 5, 5, 8, 8, 8, 0},
+        BlitCase{"at_bottom_edge", 5, 5, 8, 8, 0, 8}, BlitCase{"just_left", 5, 5, 8, 8, -5, 0},
+        BlitCase{"just_above", 5, 5, 8, 8, 0, -5}, BlitCase{"far_right", 5, 5, 8, 8, INT32_MAX, 0},
         BlitCase{"far_left_and_up", 5, 5, 8, 8, INT32_MIN, INT32_MIN},
         BlitCase{"far_down", 5, 5, 8, 8, 0, INT32_MAX - 2},
         BlitCase{"empty_source", 0, 0, 8, 8, 0, 0},

@@ -85,7 +85,9 @@ struct WindowCase {
     int32_t width, height;
 };
 
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PcxWindow : public PcxTest, public testing::WithParamInterface<WindowCase> {};
 
@@ -96,16 +98,17 @@ TEST_P(PcxWindow, GivesTheSizeAndFillsRowAfterRow) {
     size_t count = size_t(c.width) * size_t(c.height);
     Bytes raw(count);
     for (size_t i = 0; i < count; ++i) raw[i] = uint8_t((i / 3) * 29);
-    std::string path =
-        dir.write("w.pcx", pcx_writer::header_bytes(window(c.xmin, c.ymin, c.xmax, c.ymax)) +
-                               coded(raw));
+    std::string path = dir.write(
+        "w.pcx", pcx_writer::header_bytes(window(c.xmin, c.ymin, c.xmax, c.ymax)) + coded(raw));
     test::start_generic_graphics();
     Bitmap* b = gfx.load_pcx(path.c_str());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->width, c.width);
     EXPECT_EQ(b->height, c.height);
-    if (count > 0) EXPECT_EQ(Bytes(b->pixels, b->pixels + count), raw);
-    else EXPECT_EQ(b->pixels, nullptr);
+    if (count > 0)
+        EXPECT_EQ(Bytes(b->pixels, b->pixels + count), raw);
+    else
+        EXPECT_EQ(b->pixels, nullptr);
     if (c.height > 0) {
         EXPECT_EQ(b->row_offsets[c.height - 1], (c.height - 1) * c.width);
     }
@@ -152,7 +155,9 @@ struct RunCase {
     Bytes pixels;
 };
 
-void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PcxRuns : public PcxTest, public testing::WithParamInterface<RunCase> {};
 
@@ -169,7 +174,9 @@ TEST_P(PcxRuns, DecodeIntoThePixels) {
     EXPECT_EQ(Bytes(b->pixels, b->pixels + c.pixels.size()), c.pixels);
 }
 
-Bytes repeat(size_t n, uint8_t v) { return Bytes(n, v); }
+Bytes repeat(size_t n, uint8_t v) {
+    return Bytes(n, v);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PcxRuns,
@@ -195,7 +202,9 @@ struct RejectCase {
     uint8_t manufacturer, encoding;
 };
 
-void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RejectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PcxRejected : public PcxTest, public testing::WithParamInterface<RejectCase> {};
 
@@ -219,14 +228,11 @@ TEST_P(PcxRejected, InfoSaysNoLoadGivesNullPaletteStops) {
                  "File is not valid PCX file.");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PcxRejected,
-                         testing::Values(RejectCase{"manufacturer", 0x0B, 1},
-                                         RejectCase{"encoding_0", 0x0A, 0},
-                                         RejectCase{"encoding_2", 0x0A, 2},
-                                         RejectCase{"both", 0x00, 0x00}),
-                         [](const testing::TestParamInfo<RejectCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PcxRejected,
+    testing::Values(RejectCase{"manufacturer", 0x0B, 1}, RejectCase{"encoding_0", 0x0A, 0},
+                    RejectCase{"encoding_2", 0x0A, 2}, RejectCase{"both", 0x00, 0x00}),
+    [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PcxTest, ThreePlanesPassInfoAndAreRefusedByLoad) {
     for (uint8_t planes : {uint8_t(3), uint8_t(0)}) {
@@ -272,7 +278,9 @@ struct ShortCase {
     const char* message;
 };
 
-void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShortCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PcxCutShort : public PcxTest, public testing::WithParamInterface<ShortCase> {};
 
@@ -296,8 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{"before_version", header_cut(1), Op::info, "Unable to read file."},
         ShortCase{"before_encoding", header_cut(2), Op::info, "Unable to read file."},
         ShortCase{"before_plane_count", header_cut(65), Op::info, "Unable to read file."},
-        ShortCase{"in_the_data", header_cut(128) + Bytes(10, 1), Op::load,
-                  "Unable to read file."},
+        ShortCase{"in_the_data", header_cut(128) + Bytes(10, 1), Op::load, "Unable to read file."},
         ShortCase{"before_a_run_value", header_cut(128) + Bytes(15, 1) + Bytes{0xC1}, Op::load,
                   "Unable to read file."},
         // The palette is the last 768 bytes; a file shorter than that cannot
@@ -311,7 +318,9 @@ struct MemoryCase {
     uint16_t xmax, ymax;
 };
 
-void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PcxTooLarge : public PcxTest, public testing::WithParamInterface<MemoryCase> {};
 
