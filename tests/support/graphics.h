@@ -1,0 +1,24 @@
+// Setting the machine up for the library's mode-independent routines: the
+// BIOS's 320 x 200 mode, the screen state a driver would store, and the
+// generic slots of the graphics table filled. Tests that use it end with
+// shutdown(), which puts text mode back for the audit at exit.
+#pragma once
+#include <cstdlib>
+
+#include "lib/gfx.h"
+#include "lib/platform.h"
+
+namespace test {
+
+inline void start_generic_graphics() {
+    setenv("KORVEL_DISPLAY", "headless", 1);
+    platform::RealModeRegs r{};
+    r.eax = 0x13;
+    platform::real_mode_interrupt(0x10, r);
+    screen_width = 320;
+    screen_height = 200;
+    row_bytes = 320;
+    init_generic_graphics();
+}
+
+} // namespace test
