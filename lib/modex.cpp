@@ -10,6 +10,7 @@
 // Every record writes the CRTC registers 0x00-0x07, 0x10, 0x11, 0x12, 0x15,
 // 0x16, 0x09, 0x14, 0x17 in that order. Register 0x11 carries bit 7, which
 // protects 0x00-0x07 again, so it follows them.
+// clang-format off
 const ModeRecord mode_table[mode_count] = {
     // mode 0: 320 x 200
     {0x63,
@@ -57,6 +58,7 @@ const ModeRecord mode_table[mode_count] = {
       0xE715, 0x0616, 0x4709, 0x0014, 0xE317},
      1120, 256, 70, {0, 4480, 8960, 13440}},
 };
+// clang-format on
 
 uint16_t vram_selector = 0;
 
@@ -69,7 +71,9 @@ constexpr uint16_t input_status = 0x3DA;
 constexpr uint8_t map_mask = 0x02;
 constexpr uint8_t read_map_select = 0x04;
 
-void set_map_mask(uint32_t planes) { platform::out16(sequencer, uint16_t(map_mask | planes << 8)); }
+void set_map_mask(uint32_t planes) {
+    platform::out16(sequencer, uint16_t(map_mask | planes << 8));
+}
 
 // The byte offset of row y in a page. Rows the table holds come from it; a row
 // beyond it (outside every contract) gets the offset the table would have
@@ -103,7 +107,8 @@ void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zer
             for (int32_t r = 0; r < height; ++r) {
                 if (skip_zero)
                     platform::copy_strided_nonzero(vram_selector, to, from, 4, uint32_t(count));
-                else platform::copy_strided(vram_selector, to, from, 4, uint32_t(count));
+                else
+                    platform::copy_strided(vram_selector, to, from, 4, uint32_t(count));
                 to += uint32_t(row_bytes);
                 if (r + 1 < height) from += width;
             }
@@ -194,7 +199,8 @@ void grab_bitmap(Bitmap* bitmap, int32_t x, int32_t y) {
     uint8_t* to = bitmap->pixels;
     for (int32_t r = 0; r < bitmap->height; ++r)
         for (int32_t c = 0; c < bitmap->width; ++c)
-            *to++ = get_pixel(int32_t(uint32_t(x) + uint32_t(c)), int32_t(uint32_t(y) + uint32_t(r)));
+            *to++ =
+                get_pixel(int32_t(uint32_t(x) + uint32_t(c)), int32_t(uint32_t(y) + uint32_t(r)));
 }
 
 void show_page(int32_t page) {

@@ -8,12 +8,12 @@
 struct Bitmap;
 
 struct ModeRecord {
-    uint8_t misc_output;       // miscellaneous output: clock select and sync polarities
+    uint8_t misc_output;        // miscellaneous output: clock select and sync polarities
     uint16_t crtc_settings[16]; // index in the low byte, value in the high byte, in write order
-    uint16_t page_words;       // width * height / 16; never read
-    uint16_t width;            // pixels per row
-    uint16_t height;           // rows
-    uint16_t page_starts[4];   // never read: init_generic_graphics computes the same offsets
+    uint16_t page_words;        // width * height / 16; never read
+    uint16_t width;             // pixels per row
+    uint16_t height;            // rows
+    uint16_t page_starts[4];    // never read: init_generic_graphics computes the same offsets
 };
 
 constexpr int mode_count = 9;

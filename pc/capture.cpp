@@ -69,12 +69,11 @@ bool encode_png(std::FILE* file, const Frame& frame, PngError& error) {
 }
 
 class Capture final : public FrontEnd {
-public:
+  public:
     Capture(std::unique_ptr<FrontEnd> shown, std::string dir, std::vector<FrameRange> frames)
         : shown_(std::move(shown)), dir_(std::move(dir)) {
         selection_.capture_frames = std::move(frames);
     }
-
 
     void graphics_mode_started(Machine& m) override { shown_->graphics_mode_started(m); }
     void text_mode_set(Machine& m) override { shown_->text_mode_set(m); }
@@ -87,7 +86,7 @@ public:
     }
     void poll(Machine& m) override { shown_->poll(m); }
 
-private:
+  private:
     void write(Machine& m, const Frame& frame) const {
         // Registers that describe no picture this adapter shows give no file.
         if (frame.width == 0 || frame.height == 0) return;

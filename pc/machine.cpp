@@ -112,8 +112,10 @@ void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory)
                        : at < window_end        ? window_end
                                                 : Machine::memory_size;
         uint32_t run = uint32_t(std::min<uint64_t>(count - done, end - at));
-        if (at >= Machine::vga_window && at < window_end) window(at - Machine::vga_window, done, run);
-        else memory(at, done, run);
+        if (at >= Machine::vga_window && at < window_end)
+            window(at - Machine::vga_window, done, run);
+        else
+            memory(at, done, run);
         done += run;
     }
 }
@@ -126,8 +128,8 @@ void Machine::fill8(uint32_t linear, uint8_t v, uint64_t count) {
         [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.data() + at, v, run); });
 }
 
-void Machine::store_strided_split(uint32_t linear, const uint8_t* src, size_t step,
-                                  uint32_t count, bool skip_zero) {
+void Machine::store_strided_split(uint32_t linear, const uint8_t* src, size_t step, uint32_t count,
+                                  bool skip_zero) {
     for_each_run(
         linear, count,
         [&](uint32_t offset, uint64_t done, uint32_t run) {

@@ -9,8 +9,8 @@ ScanoutGeometry ScanoutGeometry::from(const Vga& vga) {
     g.colour256 = (vga.graphics(0x05) & 0x40) || (vga.attribute(0x10) & 0x40);
 
     uint8_t overflow = vga.crtc(0x07);
-    uint32_t display_end = uint32_t(vga.crtc(0x12)) | ((overflow >> 1) & 1u) << 8 |
-                           ((overflow >> 6) & 1u) << 9;
+    uint32_t display_end =
+        uint32_t(vga.crtc(0x12)) | ((overflow >> 1) & 1u) << 8 | ((overflow >> 6) & 1u) << 9;
     g.scan_lines = display_end + 1;
     uint8_t max_scan = vga.crtc(0x09);
     g.lines_per_row = (uint32_t(max_scan & 0x1F) + 1) * ((max_scan & 0x80) ? 2 : 1);
@@ -18,9 +18,12 @@ ScanoutGeometry ScanoutGeometry::from(const Vga& vga) {
     g.height = (g.scan_lines + g.lines_per_row - 1) / g.lines_per_row;
 
     // Doubleword mode takes precedence over the byte/word choice.
-    if (vga.crtc(0x14) & 0x40) g.address_step = 4;
-    else if (vga.crtc(0x17) & 0x40) g.address_step = 1;
-    else g.address_step = 2;
+    if (vga.crtc(0x14) & 0x40)
+        g.address_step = 4;
+    else if (vga.crtc(0x17) & 0x40)
+        g.address_step = 1;
+    else
+        g.address_step = 2;
     g.row_pitch = uint32_t(vga.crtc(0x13)) * 2;
 
     // In 256-colour mode a character clock shows the four bytes, one per

@@ -33,15 +33,18 @@ struct CardCase {
     int32_t screen_width, screen_height;
 };
 
-void PrintTo(const CardCase& c, std::ostream* os) { *os << "mode " << c.mode; }
+void PrintTo(const CardCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
 
 class TestCard : public testing::TestWithParam<CardCase> {};
 
 TEST_P(TestCard, IsCapturedAtTheSizeTheCrtcShows) {
     const CardCase& c = GetParam();
     test::TempDir dir;
-    auto r = test::run_program(program, {std::to_string(c.mode)},
-                               headless(dir, {{"KORVEL_FRAMES", "3"}, {"KORVEL_CAPTURE_FRAMES", "2"}}));
+    auto r =
+        test::run_program(program, {std::to_string(c.mode)},
+                          headless(dir, {{"KORVEL_FRAMES", "3"}, {"KORVEL_CAPTURE_FRAMES", "2"}}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(captured(dir), std::vector<std::string>{"frame_000002.png"});
@@ -57,17 +60,17 @@ TEST_P(TestCard, IsCapturedAtTheSizeTheCrtcShows) {
     EXPECT_TRUE(png.has_phys);
 
     const int32_t w = c.screen_width, h = c.screen_height;
-    EXPECT_EQ(png.at(0, 0), 14);         // a diagonal starts in each top corner
+    EXPECT_EQ(png.at(0, 0), 14); // a diagonal starts in each top corner
     EXPECT_EQ(png.at(w - 1, 0), 14);
-    EXPECT_EQ(png.at(w / 2, 0), 15);     // the border
+    EXPECT_EQ(png.at(w / 2, 0), 15); // the border
     EXPECT_EQ(png.at(0, h / 3), 15);
     EXPECT_EQ(png.at(w - 1, h / 3), 15);
-    EXPECT_EQ(png.at(w / 2, 2), 1);      // the fill
+    EXPECT_EQ(png.at(w / 2, 2), 1); // the fill
     EXPECT_EQ(png.at(w / 4, h / 4 + 3), 1);
     if (uint32_t(h) == c.height) {
         EXPECT_EQ(png.at(w / 2, h - 1), 15);
     }
-    for (int i = 0; i < 256; ++i)        // the colours at the centre
+    for (int i = 0; i < 256; ++i) // the colours at the centre
         ASSERT_EQ(png.at(w / 2 - 8 + i % 16, h / 2 - 8 + i / 16), i) << "colour " << i;
 }
 
@@ -116,7 +119,8 @@ TEST(ModesExample, EscEndsTheTour) {
 TEST(ModesExample, CapturesOnlyTheFramesAsked) {
     test::TempDir dir;
     auto r = test::run_program(
-        program, {"1"}, headless(dir, {{"KORVEL_FRAMES", "9"}, {"KORVEL_CAPTURE_FRAMES", "2-3,5"}}));
+        program, {"1"},
+        headless(dir, {{"KORVEL_FRAMES", "9"}, {"KORVEL_CAPTURE_FRAMES", "2-3,5"}}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(captured(dir), (std::vector<std::string>{"frame_000002.png", "frame_000003.png",
                                                        "frame_000005.png"}));
@@ -132,12 +136,10 @@ TEST_P(BadArguments, GetAUsageLineAndStatus2) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadArguments,
-                         testing::Values(std::vector<std::string>{"9"},
-                                         std::vector<std::string>{"x"},
-                                         std::vector<std::string>{"-1"},
-                                         std::vector<std::string>{"01"},
-                                         std::vector<std::string>{""},
-                                         std::vector<std::string>{"1", "2"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadArguments,
+    testing::Values(std::vector<std::string>{"9"}, std::vector<std::string>{"x"},
+                    std::vector<std::string>{"-1"}, std::vector<std::string>{"01"},
+                    std::vector<std::string>{""}, std::vector<std::string>{"1", "2"}));
 
 } // namespace

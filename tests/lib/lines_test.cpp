@@ -12,7 +12,7 @@ namespace {
 using test::Pixel;
 
 class OnScreen : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         init_modex(1);
         before = test::snapshot();
@@ -94,8 +94,8 @@ TEST(ThroughTheTable, LineUsesThePutPixelSlotInDrawingOrder) {
         calls.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(c));
     };
     gfx.line(4, 2, 0, 0, 0x107);
-    EXPECT_EQ(calls, (std::vector<std::string>{"4,2:263", "3,2:263", "2,1:263", "1,1:263",
-                                                "0,0:263"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"4,2:263", "3,2:263", "2,1:263", "1,1:263", "0,0:263"}));
     shutdown();
 }
 
@@ -111,7 +111,7 @@ TEST(ThroughTheTable, RectangleMakesItsFourLineCallsInOrder) {
     };
     gfx.rectangle(10, 20, 5, 3, 9);
     EXPECT_EQ(calls, (std::vector<std::string>{"h 10 14 20 9", "v 14 20 22 9", "h 10 14 22 9",
-                                                "v 10 20 22 9"}));
+                                               "v 10 20 22 9"}));
     shutdown();
 }
 

@@ -17,8 +17,12 @@ namespace {
 
 using test::Pixel;
 
-pc::Machine& machine() { return pc::Machine::get(); }
-pc::Vga& vga() { return machine().vga(); }
+pc::Machine& machine() {
+    return pc::Machine::get();
+}
+pc::Vga& vga() {
+    return machine().vga();
+}
 
 // ---------------------------------------------------------------- mode set
 
@@ -33,40 +37,96 @@ struct ModeCase {
     const char* crtc;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << "mode " << c.mode; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
 
 const ModeCase mode_cases[] = {
-    {0, 320, 200, 80, {0, 16000, 32000, 48000}, 4000, 0x63,
+    {0,
+     320,
+     200,
+     80,
+     {0, 16000, 32000, 48000},
+     4000,
+     0x63,
      "00=5F 01=4F 02=50 03=82 04=54 05=80 06=BF 07=1F 09=41 10=9C 11=8E 12=8F 13=28 14=00 15=96 "
      "16=B9 17=E3"},
-    {1, 320, 240, 80, {0, 19200, 38400, 0}, 4800, 0xE3,
+    {1,
+     320,
+     240,
+     80,
+     {0, 19200, 38400, 0},
+     4800,
+     0xE3,
      "00=5F 01=4F 02=50 03=82 04=54 05=80 06=0D 07=3E 09=41 10=EA 11=AC 12=DF 13=28 14=00 15=E7 "
      "16=06 17=E3"},
-    {2, 320, 400, 80, {0, 32000, 0, 32000}, 8000, 0x63,
+    {2,
+     320,
+     400,
+     80,
+     {0, 32000, 0, 32000},
+     8000,
+     0x63,
      "00=5F 01=4F 02=50 03=82 04=54 05=80 06=BF 07=1F 09=40 10=9C 11=8E 12=8F 13=28 14=00 15=96 "
      "16=B9 17=E3"},
-    {3, 360, 240, 90, {0, 21600, 43200, 0}, 5400, 0xE7,
+    {3,
+     360,
+     240,
+     90,
+     {0, 21600, 43200, 0},
+     5400,
+     0xE7,
      "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=0D 07=3E 09=41 10=EA 11=8C 12=DF 13=2D 14=00 15=E7 "
      "16=06 17=E3"},
-    {4, 360, 256, 90, {0, 23040, 0, 23040}, 5760, 0xE7,
+    {4,
+     360,
+     256,
+     90,
+     {0, 23040, 0, 23040},
+     5760,
+     0xE7,
      "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=2B 07=B2 09=61 10=0E 11=AC 12=FF 13=2D 14=00 15=07 "
      "16=1A 17=E3"},
-    {5, 360, 282, 90, {0, 25380, 0, 25380}, 6345, 0xE7,
+    {5,
+     360,
+     282,
+     90,
+     {0, 25380, 0, 25380},
+     6345,
+     0xE7,
      "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=62 07=F0 09=61 10=37 11=89 12=33 13=2D 14=00 15=3C "
      "16=5C 17=E3"},
-    {6, 360, 480, 90, {0, 0, 0, 0}, 10800, 0xE7,
+    {6,
+     360,
+     480,
+     90,
+     {0, 0, 0, 0},
+     10800,
+     0xE7,
      "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=0D 07=3E 09=40 10=EA 11=8C 12=DF 13=2D 14=00 15=E7 "
      "16=06 17=E3"},
-    {7, 360, 512, 90, {0, 0, 0, 0}, 11520, 0xE7,
+    {7,
+     360,
+     512,
+     90,
+     {0, 0, 0, 0},
+     11520,
+     0xE7,
      "00=6B 01=59 02=5A 03=8E 04=5E 05=8A 06=2B 07=B2 09=60 10=0E 11=AC 12=FF 13=2D 14=00 15=07 "
      "16=1A 17=E3"},
-    {8, 256, 70, 64, {0, 4480, 8960, 13440}, 1120, 0xE3,
+    {8,
+     256,
+     70,
+     64,
+     {0, 4480, 8960, 13440},
+     1120,
+     0xE3,
      "00=5F 01=3F 02=40 03=A0 04=4F 05=04 06=0D 07=3E 09=47 10=EA 11=AC 12=DF 13=20 14=00 15=E7 "
      "16=06 17=E3"},
 };
 
 class ModeSet : public testing::TestWithParam<ModeCase> {
-protected:
+  protected:
     void TearDown() override { shutdown(); }
 };
 
@@ -114,7 +174,8 @@ TEST_P(ModeSet, LeavesTheRegistersAndScreenStateOfItsRecord) {
 
     // Every page is cleared to colour 0.
     int32_t covered = 0;
-    for (int32_t start : c.page_offsets) covered = std::max(covered, start + c.height * c.row_bytes);
+    for (int32_t start : c.page_offsets)
+        covered = std::max(covered, start + c.height * c.row_bytes);
     for (int p = 0; p < 4; ++p)
         for (int32_t i = 0; i < covered; ++i) ASSERT_EQ(vga().plane(p)[i], 0) << p << ":" << i;
 }
@@ -170,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(NineAndAbove, InvalidMode, testing::Values(9u, 255u, 26
 
 // Mode 1 drawn on page 1 (the hidden page), so that draw_base counts.
 class Planar : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         init_modex(1);
         gfx.set_draw_page(1);
@@ -201,7 +262,9 @@ struct HlineCase {
     int32_t x1, x2, first, last;
 };
 
-void PrintTo(const HlineCase& c, std::ostream* os) { *os << "hline " << c.x1 << ".." << c.x2; }
+void PrintTo(const HlineCase& c, std::ostream* os) {
+    *os << "hline " << c.x1 << ".." << c.x2;
+}
 
 class Hline : public Planar, public testing::WithParamInterface<HlineCase> {};
 
@@ -214,13 +277,13 @@ TEST_P(Hline, DrawsExactlyItsPixelsInclusive) {
 INSTANTIATE_TEST_SUITE_P(
     MaskCases, Hline,
     testing::Values(HlineCase{5, 10, 5, 10}, HlineCase{10, 5, 5, 10}, // either order
-                    HlineCase{5, 6, 5, 6},    // one group, planes 1 and 2
-                    HlineCase{3, 4, 3, 4},    // two edge bytes, no middle
+                    HlineCase{5, 6, 5, 6},                            // one group, planes 1 and 2
+                    HlineCase{3, 4, 3, 4},                            // two edge bytes, no middle
                     HlineCase{0, 319, 0, 319}, // edges with mask 0x0F, 78 bytes between
                     HlineCase{0, 0, 0, 0}, HlineCase{319, 319, 319, 319},
-                    HlineCase{4, 7, 4, 7},    // one whole group
-                    HlineCase{3, 8, 3, 8},    // middle of one byte
-                    HlineCase{1, 22, 1, 22},  // a 32-bit store and a byte in the middle
+                    HlineCase{4, 7, 4, 7},   // one whole group
+                    HlineCase{3, 8, 3, 8},   // middle of one byte
+                    HlineCase{1, 22, 1, 22}, // a 32-bit store and a byte in the middle
                     HlineCase{2, 301, 2, 301}));
 
 TEST_F(Planar, HlineUsesTheRowPitchOfA360PixelMode) {
@@ -332,7 +395,9 @@ struct BitmapCase {
     int32_t x, width;
 };
 
-void PrintTo(const BitmapCase& c, std::ostream* os) { *os << "x " << c.x << " width " << c.width; }
+void PrintTo(const BitmapCase& c, std::ostream* os) {
+    *os << "x " << c.x << " width " << c.width;
+}
 
 class PutBitmap : public Planar, public testing::WithParamInterface<BitmapCase> {};
 

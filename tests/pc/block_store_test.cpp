@@ -26,11 +26,14 @@ State save(pc::Machine& m) {
 }
 
 void restore(pc::Machine& m, const State& s) {
-    for (int p = 0; p < 4; ++p) std::memcpy(m.vga().plane(p), s.planes[p].data(), s.planes[p].size());
+    for (int p = 0; p < 4; ++p)
+        std::memcpy(m.vga().plane(p), s.planes[p].data(), s.planes[p].size());
     std::memcpy(m.memory(), s.memory.data(), s.memory.size());
 }
 
-bool same(const State& a, const State& b) { return a.planes == b.planes && a.memory == b.memory; }
+bool same(const State& a, const State& b) {
+    return a.planes == b.planes && a.memory == b.memory;
+}
 
 // Runs `block` and `singles` from the same start and compares what they leave.
 void expect_same_as_single_stores(const std::function<void(pc::Machine&)>& block,
@@ -64,7 +67,8 @@ const Range ranges[] = {
 
 const uint8_t sequencer_setups[][2] = {
     // Map Mask, memory mode
-    {0x0F, 0x06}, {0x01, 0x06}, {0x08, 0x06}, {0x05, 0x06}, {0x00, 0x06}, {0x0F, 0x0E}, {0x06, 0x0E},
+    {0x0F, 0x06}, {0x01, 0x06}, {0x08, 0x06}, {0x05, 0x06},
+    {0x00, 0x06}, {0x0F, 0x0E}, {0x06, 0x0E},
 };
 
 TEST(BlockStores, FillEqualsItsSingleStores) {
@@ -95,8 +99,8 @@ TEST(BlockStores, StridedCopiesEqualTheirSingleStores) {
         for (const Range& r : ranges)
             for (bool skip_zero : {false, true}) {
                 std::string what = "mask " + std::to_string(mask) + " mode " +
-                                   std::to_string(memory_mode) + " at " +
-                                   std::to_string(r.linear) + (skip_zero ? " masked" : "");
+                                   std::to_string(memory_mode) + " at " + std::to_string(r.linear) +
+                                   (skip_zero ? " masked" : "");
                 expect_same_as_single_stores(
                     [&](pc::Machine& mm) {
                         mm.store_strided(r.linear, source.data() + 1, 4, r.count, skip_zero);

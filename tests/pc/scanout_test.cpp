@@ -12,8 +12,12 @@
 
 namespace {
 
-pc::Machine& machine() { return pc::Machine::get(); }
-pc::Vga& vga() { return machine().vga(); }
+pc::Machine& machine() {
+    return pc::Machine::get();
+}
+pc::Vga& vga() {
+    return machine().vga();
+}
 
 pc::Frame compose() {
     pc::Frame f;
@@ -33,10 +37,12 @@ struct Visible {
     double hz;
 };
 
-void PrintTo(const Visible& v, std::ostream* os) { *os << "mode " << v.mode; }
+void PrintTo(const Visible& v, std::ostream* os) {
+    *os << "mode " << v.mode;
+}
 
 class ModeXPicture : public testing::TestWithParam<Visible> {
-protected:
+  protected:
     void TearDown() override { shutdown(); }
 };
 
@@ -57,8 +63,8 @@ TEST_P(ModeXPicture, HasTheSizeAndRateTheCrtcGives) {
     const pc::CrtcTiming& t = m.raster().timing();
     std::printf("mode %d: %u x %u visible, %u of %u lines, %.2f MHz dot clock, %.3f Hz "
                 "(%.1f frames a second counted)\n",
-                v.mode, f.width, f.height, t.display_lines, t.total_lines,
-                t.dot_clock_hz / 1e6, t.refresh_hz(), counted);
+                v.mode, f.width, f.height, t.display_lines, t.total_lines, t.dot_clock_hz / 1e6,
+                t.refresh_hz(), counted);
     EXPECT_NEAR(t.refresh_hz(), v.hz, 0.01);
     EXPECT_NEAR(counted, v.hz, 0.15);
 }
@@ -168,7 +174,9 @@ struct AddressCase {
     const char* name;
 };
 
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AddressCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Addressing : public testing::TestWithParam<AddressCase> {};
 

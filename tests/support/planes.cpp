@@ -17,8 +17,7 @@ uint8_t pixel_at(uint32_t page_start, int32_t x, int32_t y) {
     return pc::Machine::get().vga().plane(x & 3)[at & 0xFFFF];
 }
 
-std::vector<Pixel> changed_pixels(const Planes& before, uint32_t page_start,
-                                  size_t* stray_bytes) {
+std::vector<Pixel> changed_pixels(const Planes& before, uint32_t page_start, size_t* stray_bytes) {
     const pc::Vga& vga = pc::Machine::get().vga();
     std::vector<Pixel> out;
     Planes seen;
