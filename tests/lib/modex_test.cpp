@@ -455,6 +455,23 @@ TEST_F(Planar, GrabReadsTheScreenAndPutGivesItBack) {
     EXPECT_TRUE(drawn().empty());
 }
 
+TEST_F(Planar, CallsOffTheScreenStayInsideTheMachine) {
+    // Outside every contract, so nothing is promised about what they draw;
+    // but they must not reach memory outside the machine (the sanitizer
+    // build watches the row table and the bitmap).
+    Bitmap* b = numbered_bitmap(9, 5);
+    gfx.put_pixel(-5, 1000, 1);
+    (void)gfx.get_pixel(400, -7);
+    gfx.hline(-1, 3, 600, 2);
+    gfx.vline(3, 700, 710, 2);
+    gfx.fill_box(2147483600, -2147483600, 100, 2, 3);
+    gfx.put_bitmap(b, -3, 700);
+    gfx.put_bitmap_masked(b, 2147483647, -1);
+    gfx.grab_bitmap(b, -3, 2000);
+    gfx.rectangle(2147483600, 2147483600, 100, 2, 4);
+    SUCCEED();
+}
+
 // ---------------------------------------------------------------- show_page
 
 TEST_F(Planar, ShowPageReturnsAtTheNextRetraceStartWithItsPageLatched) {
