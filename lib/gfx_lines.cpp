@@ -28,8 +28,10 @@ void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
 }
 
 void rectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
-    int32_t x2 = x + w - 1;
-    int32_t y2 = y + h - 1;
+    // Wrapping sums: corners of a box outside every contract must not be
+    // undefined arithmetic.
+    int32_t x2 = int32_t(uint32_t(x) + uint32_t(w) - 1u);
+    int32_t y2 = int32_t(uint32_t(y) + uint32_t(h) - 1u);
     gfx.hline(x, x2, y, colour);
     gfx.vline(x2, y, y2, colour);
     gfx.hline(x, x2, y2, colour);

@@ -4,6 +4,7 @@
 #include "lib/error.h"
 #include "lib/gfx.h"
 #include "lib/memory.h"
+#include "lib/modex.h"
 #include "lib/mouse.h"
 #include "lib/path.h"
 #include "lib/pcx.h"

@@ -86,6 +86,35 @@ inline void poke32(uint16_t sel, uint32_t offset, uint32_t v) {
     poke8(sel, offset + 3, uint8_t(v >> 24));
 }
 
+// Block stores through a selector, for the inner loops of drawing. Each does
+// exactly what the run of single stores it stands for would do (the Map Mask
+// and chaining in force, the window's edges), in one block where it can.
+//
+// `count` bytes of value v from `offset` upward.
+inline void fill8(uint16_t /*selector*/, uint32_t offset, uint8_t v, uint32_t count) {
+    machine().fill8(offset, v, count);
+}
+// `count` 32-bit stores of v from `offset` upward.
+inline void fill32(uint16_t sel, uint32_t offset, uint32_t v, uint32_t count) {
+    if (v == (v & 0xFFu) * 0x01010101u) {
+        machine().fill8(offset, uint8_t(v), uint64_t(count) * 4);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) poke32(sel, offset + 4 * i, v);
+}
+// `count` bytes taken from every `step`th byte of src, stored at consecutive
+// offsets from `offset`.
+inline void copy_strided(uint16_t /*selector*/, uint32_t offset, const uint8_t* src, size_t step,
+                         uint32_t count) {
+    machine().store_strided(offset, src, step, count, false);
+}
+// The same, except that a source byte of 0 is not stored: its destination
+// byte is passed over and keeps what it held.
+inline void copy_strided_nonzero(uint16_t /*selector*/, uint32_t offset, const uint8_t* src,
+                                 size_t step, uint32_t count) {
+    machine().store_strided(offset, src, step, count, true);
+}
+
 // The heap the DOS extender's run time hands out (null when it is exhausted).
 void* heap_allocate(uint64_t size);
 void heap_release(void* block);

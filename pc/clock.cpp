@@ -18,7 +18,7 @@ void Clock::advance_to(Picoseconds t) {
     if (real_) {
         using namespace std::chrono;
         auto host_now = steady_clock::now();
-        auto target = host_origin_ + duration_cast<steady_clock::duration>(nanoseconds(t / 1000));
+        auto target = host_time(t);
         if (target > host_now) {
             std::this_thread::sleep_until(target);
         } else {

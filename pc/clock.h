@@ -23,6 +23,12 @@ public:
     // Moves the clock forward to t (never back), pacing it in real time.
     void advance_to(Picoseconds t);
 
+    // The host moment that machine time t stands for, in real time.
+    std::chrono::steady_clock::time_point host_time(Picoseconds t) const {
+        return host_origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::nanoseconds(t / 1000));
+    }
+
     // Tests: jump without pacing.
     void set(Picoseconds t) { now_ = t; }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "pc/capture.h"
+
 namespace pc {
 
 namespace {
@@ -17,7 +19,7 @@ Display open_display(const Settings& s) {
         std::exit(2);
     }
     Display d;
-    d.front_end = std::make_unique<Headless>();
+    d.front_end = with_capture(std::make_unique<Headless>(), s);
     d.real_time = false;
     return d;
 }

@@ -1,7 +1,9 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -94,6 +96,52 @@ void Machine::deliver_interrupts() {
 }
 
 bool Machine::invoke(FarPtr at) { return code_.invoke(at); }
+
+namespace {
+
+// Splits `count` bytes from `linear` into runs that lie wholly in the VGA
+// window or wholly outside it, wrapping at one megabyte, and hands each run
+// to `window(offset_in_window, done, run)` or `memory(linear, done, run)`.
+template <typename Window, typename Memory>
+void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory) {
+    constexpr uint32_t window_end = Machine::vga_window + 0x10000;
+    uint64_t done = 0;
+    while (done < count) {
+        uint32_t at = uint32_t((linear + done) & (Machine::memory_size - 1));
+        uint32_t end = at < Machine::vga_window ? Machine::vga_window
+                       : at < window_end        ? window_end
+                                                : Machine::memory_size;
+        uint32_t run = uint32_t(std::min<uint64_t>(count - done, end - at));
+        if (at >= Machine::vga_window && at < window_end)
+            window(at - Machine::vga_window, done, run);
+        else
+            memory(at, done, run);
+        done += run;
+    }
+}
+
+} // namespace
+
+void Machine::fill8(uint32_t linear, uint8_t v, uint64_t count) {
+    for_each_run(
+        linear, count, [&](uint32_t offset, uint64_t, uint32_t run) { vga_.fill(offset, v, run); },
+        [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.data() + at, v, run); });
+}
+
+void Machine::store_strided_split(uint32_t linear, const uint8_t* src, size_t step, uint32_t count,
+                                  bool skip_zero) {
+    for_each_run(
+        linear, count,
+        [&](uint32_t offset, uint64_t done, uint32_t run) {
+            vga_.store_strided(offset, src + done * step, step, run, skip_zero);
+        },
+        [&](uint32_t at, uint64_t done, uint32_t run) {
+            for (uint32_t i = 0; i < run; ++i) {
+                uint8_t b = src[(done + i) * step];
+                if (!skip_zero || b) memory_[at + i] = b;
+            }
+        });
+}
 
 uint8_t Machine::in8(uint16_t port) {
     on_bus_access();

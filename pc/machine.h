@@ -57,6 +57,21 @@ public:
         if (linear - vga_window < 0x10000) vga_.write8(linear - vga_window, v);
         else memory_[linear] = v;
     }
+    // Block forms of write8: each does exactly what its run of byte stores
+    // from `linear` upward would, across the window's edges and the wrap at
+    // one megabyte, but inside the window as one block.
+    void fill8(uint32_t linear, uint8_t v, uint64_t count);
+    // `count` bytes from every `step`th byte of src; with skip_zero, source
+    // bytes of 0 are passed over.
+    void store_strided(uint32_t linear, const uint8_t* src, size_t step, uint32_t count,
+                       bool skip_zero) {
+        linear &= memory_size - 1;
+        if (linear - vga_window < 0x10000 && count <= vga_window + 0x10000 - linear) {
+            vga_.store_strided(linear - vga_window, src, step, count, skip_zero);
+            return;
+        }
+        store_strided_split(linear, src, step, count, skip_zero);
+    }
 
     // --- real mode and the DPMI host ---------------------------------------
     // A real-mode software interrupt with the registers of `r` (DPMI 0x0300).
@@ -112,6 +127,8 @@ private:
     static Machine& create();
     static inline Machine* instance_ = nullptr;
 
+    void store_strided_split(uint32_t linear, const uint8_t* src, size_t step, uint32_t count,
+                             bool skip_zero);
     void on_bus_access();
     void deliver_interrupts();
     uint8_t read_input_status();

@@ -49,14 +49,14 @@ void Vga::clear_planes() {
 }
 
 void Vga::set_misc_output(uint8_t v) {
+    if (misc_ != v) timing_changed();
     misc_ = v;
-    timing_changed();
 }
 
 void Vga::set_sequencer(uint8_t i, uint8_t v) {
     if (i >= seq_.size()) return;
+    if (i == 1 && seq_[i] != v) timing_changed();
     seq_[i] = v;
-    if (i == 1) timing_changed();
     if (i == 2 || i == 4) update_write_path();
 }
 
@@ -66,8 +66,12 @@ void Vga::set_graphics(uint8_t i, uint8_t v) {
 
 void Vga::set_crtc(uint8_t i, uint8_t v) {
     if (i >= crtc_.size()) return;
+    // Only the totals, the overflow, the retrace and the display end make the
+    // timing. Re-deriving it puts the beam at the start of its line, so a
+    // start address written every frame must not count as a change.
+    bool timing = i == 0x00 || i == 0x06 || i == 0x07 || i == 0x10 || i == 0x11 || i == 0x12;
+    if (timing && crtc_[i] != v) timing_changed();
     crtc_[i] = v;
-    timing_changed();
 }
 
 void Vga::set_attribute(uint8_t i, uint8_t v) {

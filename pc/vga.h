@@ -7,6 +7,7 @@
 // library's platform layer stays a plain store in the common case.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -41,6 +42,28 @@ public:
     // Fills `count` bytes of the window from `offset` with `v`, as that many
     // byte stores would.
     void fill(uint32_t offset, uint8_t v, uint32_t count);
+    // Stores `count` bytes taken from every `step`th byte of `src` at
+    // consecutive offsets from `offset`, as that many byte stores would; with
+    // `skip_zero` a source byte of 0 is not stored (its offset is passed over).
+    // One enabled plane and a run inside the window is a plain loop.
+    void store_strided(uint32_t offset, const uint8_t* src, size_t step, uint32_t count,
+                       bool skip_zero) {
+        offset &= 0xFFFF;
+        if (write_plane_ && count <= plane_size - offset) {
+            uint8_t* to = write_plane_ + offset;
+            if (skip_zero) {
+                for (uint32_t i = 0; i < count; ++i)
+                    if (uint8_t b = src[i * step]) to[i] = b;
+            } else {
+                for (uint32_t i = 0; i < count; ++i) to[i] = src[i * step];
+            }
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t b = src[i * step];
+            if (!skip_zero || b) write8(offset + i, b);
+        }
+    }
 
     // Register files, for the BIOS, the scan-out and the tests.
     uint8_t misc_output() const { return misc_; }

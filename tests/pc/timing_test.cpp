@@ -117,15 +117,18 @@ TEST(RetraceBit, VirtualTimeDoesNotSleep) {
     set_mode(0x03);
 }
 
-TEST(RetraceBit, RealTimeSleepsUntilTheRetrace) {
+TEST(RetraceBit, RealTimeNeverRunsAheadOfTheHost) {
     setenv("KORVEL_TIME", "real", 1);
     set_mode(0x13);
-    wait_for_retrace();
-    auto wall = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) wait_for_retrace();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    // Ten frames of 14.27 ms cannot pass in less wall time than that.
-    EXPECT_GE(seconds, 10 * 0.01426);
+    Machine& m = Machine::get();
+    for (int i = 0; i < 20; ++i) {
+        wait_for_retrace();
+        // The wait slept until the host reached the retrace (or was already late).
+        ASSERT_GE(std::chrono::steady_clock::now(), m.clock().host_time(m.clock().now()));
+    }
+    // So the host waited through at least nineteen whole frames of 14.27 ms.
+    EXPECT_GE(m.clock().now(), 19 * m.raster().timing().frame_period());
+    EXPECT_GE(std::chrono::steady_clock::now(), m.clock().host_time(0) + std::chrono::milliseconds(271));
     set_mode(0x03);
 }
 

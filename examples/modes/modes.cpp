@@ -1,0 +1,78 @@
+// modes: a test card in each of the nine Mode-X modes.
+//
+//   modes      shows mode 0 and moves to the next mode at each key press,
+//              ending after mode 8 or on Esc
+//   modes N    shows mode N (0 to 8) until a key press
+//
+// The card is drawn on page 0 with the default palette: the page filled with
+// colour 1, a border in colour 15, both diagonals in colour 14 and the 256
+// colours as a 16 x 16 block at the centre.
+#include <cstdio>
+#include <cstring>
+
+#include "lib/korvel.h"
+
+namespace {
+
+constexpr uint8_t scan_escape = 0x01;
+
+void draw_test_card(int mode) {
+    init_modex(uint32_t(mode));
+    gfx.fill_box(0, 0, screen_width, screen_height, 1);
+    gfx.rectangle(0, 0, screen_width, screen_height, 15);
+    gfx.line(0, 0, screen_width - 1, screen_height - 1, 14);
+    gfx.line(screen_width - 1, 0, 0, screen_height - 1, 14);
+    Bitmap* colours = gfx.create_bitmap(16, 16);
+    for (int i = 0; i < 256; ++i) colours->pixels[i] = uint8_t(i);
+    gfx.put_bitmap(colours, center_x - 8, center_y - 8);
+    gfx.free_bitmap(colours);
+}
+
+// The only place that knows how a key press is seen: the scan code the
+// keyboard controller holds at port 0x60. A new make code there (bit 7 clear)
+// is a key press; the last byte seen is remembered so that a held key counts
+// once.
+uint8_t last_scan_code = 0;
+
+uint8_t new_key_press() {
+    uint8_t code = platform::in8(0x60);
+    if (code == last_scan_code) return 0;
+    last_scan_code = code;
+    return (code & 0x80) || code == 0xE0 ? 0 : code;
+}
+
+// Waits, one retrace at a time, for a key press and returns its scan code.
+uint8_t wait_for_key() {
+    for (;;) {
+        gfx.wait_retrace();
+        if (uint8_t code = new_key_press()) return code;
+    }
+}
+
+bool parse_mode(const char* text, int& mode) {
+    if (std::strlen(text) != 1 || text[0] < '0' || text[0] > '8') return false;
+    mode = text[0] - '0';
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int only = -1;
+    if (argc > 2 || (argc == 2 && !parse_mode(argv[1], only))) {
+        std::fprintf(stderr, "usage: modes [N]   (N = 0 to 8: show that mode only)\n");
+        return 2;
+    }
+    last_scan_code = platform::in8(0x60);
+    if (only >= 0) {
+        draw_test_card(only);
+        wait_for_key();
+    } else {
+        for (int mode = 0; mode < mode_count; ++mode) {
+            draw_test_card(mode);
+            if (wait_for_key() == scan_escape) break;
+        }
+    }
+    shutdown();
+    return 0;
+}

@@ -1,0 +1,265 @@
+#include "lib/modex.h"
+
+#include <utility>
+
+#include "lib/bitmap.h"
+#include "lib/error.h"
+#include "lib/gfx.h"
+#include "lib/platform.h"
+
+// Every record writes the CRTC registers 0x00-0x07, 0x10, 0x11, 0x12, 0x15,
+// 0x16, 0x09, 0x14, 0x17 in that order. Register 0x11 carries bit 7, which
+// protects 0x00-0x07 again, so it follows them.
+// clang-format off
+const ModeRecord mode_table[mode_count] = {
+    // mode 0: 320 x 200
+    {0x63,
+     {0x5F00, 0x4F01, 0x5002, 0x8203, 0x5404, 0x8005, 0xBF06, 0x1F07, 0x9C10, 0x8E11, 0x8F12,
+      0x9615, 0xB916, 0x4109, 0x0014, 0xE317},
+     4000, 320, 200, {0, 16000, 32000, 48000}},
+    // mode 1: 320 x 240
+    {0xE3,
+     {0x5F00, 0x4F01, 0x5002, 0x8203, 0x5404, 0x8005, 0x0D06, 0x3E07, 0xEA10, 0xAC11, 0xDF12,
+      0xE715, 0x0616, 0x4109, 0x0014, 0xE317},
+     4800, 320, 240, {0, 19200, 38400, 0}},
+    // mode 2: 320 x 400
+    {0x63,
+     {0x5F00, 0x4F01, 0x5002, 0x8203, 0x5404, 0x8005, 0xBF06, 0x1F07, 0x9C10, 0x8E11, 0x8F12,
+      0x9615, 0xB916, 0x4009, 0x0014, 0xE317},
+     8000, 320, 400, {0, 32000, 0, 32000}},
+    // mode 3: 360 x 240
+    {0xE7,
+     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x0D06, 0x3E07, 0xEA10, 0x8C11, 0xDF12,
+      0xE715, 0x0616, 0x4109, 0x0014, 0xE317},
+     5400, 360, 240, {0, 21600, 43200, 0}},
+    // mode 4: 360 x 256
+    {0xE7,
+     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x2B06, 0xB207, 0x0E10, 0xAC11, 0xFF12,
+      0x0715, 0x1A16, 0x6109, 0x0014, 0xE317},
+     5760, 360, 256, {0, 23040, 0, 23040}},
+    // mode 5: 360 x 282
+    {0xE7,
+     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x6206, 0xF007, 0x3710, 0x8911, 0x3312,
+      0x3C15, 0x5C16, 0x6109, 0x0014, 0xE317},
+     6345, 360, 282, {0, 25380, 0, 25380}},
+    // mode 6: 360 x 480
+    {0xE7,
+     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x0D06, 0x3E07, 0xEA10, 0x8C11, 0xDF12,
+      0xE715, 0x0616, 0x4009, 0x0014, 0xE317},
+     10800, 360, 480, {0, 0, 0, 0}},
+    // mode 7: 360 x 512
+    {0xE7,
+     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x2B06, 0xB207, 0x0E10, 0xAC11, 0xFF12,
+      0x0715, 0x1A16, 0x6009, 0x0014, 0xE317},
+     11520, 360, 512, {0, 0, 0, 0}},
+    // mode 8: 256 x 70, of which the CRTC shows 60 rows (eight scan lines each)
+    {0xE3,
+     {0x5F00, 0x3F01, 0x4002, 0xA003, 0x4F04, 0x0405, 0x0D06, 0x3E07, 0xEA10, 0xAC11, 0xDF12,
+      0xE715, 0x0616, 0x4709, 0x0014, 0xE317},
+     1120, 256, 70, {0, 4480, 8960, 13440}},
+};
+// clang-format on
+
+uint16_t vram_selector = 0;
+
+namespace {
+
+constexpr uint16_t sequencer = 0x3C4;
+constexpr uint16_t graphics_controller = 0x3CE;
+constexpr uint16_t crtc = 0x3D4;
+constexpr uint16_t input_status = 0x3DA;
+constexpr uint8_t map_mask = 0x02;
+constexpr uint8_t read_map_select = 0x04;
+
+void set_map_mask(uint32_t planes) {
+    platform::out16(sequencer, uint16_t(map_mask | planes << 8));
+}
+
+// The byte offset of row y in a page. Rows the table holds come from it; a row
+// beyond it (outside every contract) gets the offset the table would have
+// given, so that a stray call still stays inside the machine's memory.
+inline uint32_t row_start(int32_t y) {
+    if (uint32_t(y) < uint32_t(max_rows)) return uint32_t(row_offset[y]);
+    return uint32_t(y) * uint32_t(row_bytes);
+}
+
+// Linear address of the group of four pixels holding (x, y) on the draw page.
+inline uint32_t pixel_address(int32_t x, int32_t y) {
+    return draw_base + row_start(y) + (uint32_t(x) >> 2);
+}
+
+// Both bitmap routines: four passes, one per plane, each streaming every
+// fourth source column into consecutive bytes of its plane.
+void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zero) {
+    const int32_t width = bitmap->width, height = bitmap->height;
+    if (width <= 0 || height <= 0) return; // nothing to draw
+    platform::out8(sequencer, map_mask);
+    uint32_t dest = pixel_address(x, y);
+    const uint8_t* source = bitmap->pixels;
+    const uint32_t first_plane = uint32_t(x) & 3;
+    for (int32_t k = 0; k < 4; ++k) {
+        uint32_t plane = (first_plane + uint32_t(k)) & 3;
+        platform::out8(sequencer + 1, uint8_t(1u << plane));
+        int32_t count = (width + 3 - k) / 4;
+        if (count > 0) {
+            uint32_t to = dest;
+            const uint8_t* from = source + k;
+            for (int32_t r = 0; r < height; ++r) {
+                if (skip_zero)
+                    platform::copy_strided_nonzero(vram_selector, to, from, 4, uint32_t(count));
+                else
+                    platform::copy_strided(vram_selector, to, from, 4, uint32_t(count));
+                to += uint32_t(row_bytes);
+                if (r + 1 < height) from += width;
+            }
+        }
+        // The next pass's plane wraps round to 0 one byte further right.
+        if (plane == 3) ++dest;
+    }
+}
+
+} // namespace
+
+void set_draw_page(int32_t page) {
+    uint8_t p = uint8_t(page & 3);
+    draw_base = 0xA0000u + uint32_t(page_offset[p]);
+    draw_page = p;
+}
+
+void put_pixel(int32_t x, int32_t y, uint32_t colour) {
+    set_map_mask(1u << (x & 3));
+    platform::poke8(vram_selector, pixel_address(x, y), uint8_t(colour));
+}
+
+uint8_t get_pixel(int32_t x, int32_t y) {
+    platform::out16(graphics_controller, uint16_t(read_map_select | uint32_t(x & 3) << 8));
+    return platform::peek8(vram_selector, pixel_address(x, y));
+}
+
+void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
+    uint32_t left = uint32_t(x1), right = uint32_t(x2);
+    if (left > right) std::swap(left, right);
+    const uint8_t c = uint8_t(colour);
+    const uint32_t row = draw_base + row_start(y);
+    const uint32_t gl = left >> 2, gr = right >> 2;
+    const uint32_t left_planes = (0x0Fu << (left & 3)) & 0x0F;
+    const uint32_t right_planes = 0x0Fu >> (3 - (right & 3));
+    if (gl == gr) {
+        set_map_mask(left_planes & right_planes);
+        platform::poke8(vram_selector, row + gl, c);
+        return;
+    }
+    set_map_mask(left_planes);
+    platform::poke8(vram_selector, row + gl, c);
+    set_map_mask(right_planes);
+    platform::poke8(vram_selector, row + gr, c);
+    if (gl + 1 <= gr - 1) {
+        set_map_mask(0x0F);
+        uint32_t at = row + gl + 1, bytes = gr - gl - 1;
+        platform::fill32(vram_selector, at, c * 0x01010101u, bytes / 4);
+        for (uint32_t i = bytes & ~3u; i < bytes; ++i) platform::poke8(vram_selector, at + i, c);
+    }
+}
+
+void vline(int32_t x, int32_t y1, int32_t y2, uint32_t colour) {
+    uint32_t top = uint32_t(y1), bottom = uint32_t(y2);
+    if (top > bottom) std::swap(top, bottom);
+    const uint8_t c = uint8_t(colour);
+    set_map_mask(1u << (x & 3));
+    uint32_t at = draw_base + (uint32_t(x) >> 2) + row_start(int32_t(top));
+    platform::poke8(vram_selector, at, c);
+    for (uint32_t n = bottom - top; n > 0; --n) {
+        at += uint32_t(row_bytes);
+        platform::poke8(vram_selector, at, c);
+    }
+}
+
+void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
+    // Wrapping sums: the ends of a box outside every contract must not be
+    // undefined arithmetic.
+    int32_t x2 = int32_t(uint32_t(x) + uint32_t(w) - 1u);
+    for (int32_t r = 0; r < h; ++r) hline(x, x2, int32_t(uint32_t(y) + uint32_t(r)), colour);
+}
+
+void clear_page(uint32_t colour) {
+    set_map_mask(0x0F);
+    platform::fill32(vram_selector, draw_base, uint8_t(colour) * 0x01010101u,
+                     uint32_t(page_dwords));
+}
+
+void put_bitmap(const Bitmap* bitmap, int32_t x, int32_t y) {
+    put_bitmap_planes(bitmap, x, y, false);
+}
+
+void put_bitmap_masked(const Bitmap* bitmap, int32_t x, int32_t y) {
+    put_bitmap_planes(bitmap, x, y, true);
+}
+
+void grab_bitmap(Bitmap* bitmap, int32_t x, int32_t y) {
+    uint8_t* to = bitmap->pixels;
+    for (int32_t r = 0; r < bitmap->height; ++r)
+        for (int32_t c = 0; c < bitmap->width; ++c)
+            *to++ =
+                get_pixel(int32_t(uint32_t(x) + uint32_t(c)), int32_t(uint32_t(y) + uint32_t(r)));
+}
+
+void show_page(int32_t page) {
+    uint32_t offset = uint32_t(page_offset[page & 3]);
+    platform::out16(crtc, uint16_t(0x0C | (offset & 0xFF00)));
+    platform::out16(crtc, uint16_t(0x0D | (offset & 0xFF) << 8));
+    // A retrace already under way is let pass: the new start address is
+    // latched at the start of the next one.
+    while (platform::in8(input_status) & 0x08) {}
+    while (!(platform::in8(input_status) & 0x08)) {}
+}
+
+void init_modex(uint32_t mode_number) {
+    const uint8_t mode = uint8_t(mode_number);
+    if (mode >= mode_count) fatal_error("Mode-X init failed -- invalid mode number.");
+    const ModeRecord& record = mode_table[mode];
+
+    gfx.fill_box = fill_box;
+    gfx.put_bitmap = put_bitmap;
+    gfx.clear_page = clear_page;
+    gfx.get_pixel = get_pixel;
+    gfx.hline = hline;
+    gfx.put_pixel = put_pixel;
+    gfx.grab_bitmap = grab_bitmap;
+    gfx.set_draw_page = set_draw_page;
+    gfx.show_page = show_page;
+    gfx.put_bitmap_masked = put_bitmap_masked;
+    gfx.vline = vline;
+
+    vram_selector = platform::conventional_selector();
+
+    platform::RealModeRegs regs{};
+    regs.eax = 0x0013;
+    platform::real_mode_interrupt(0x10, regs);
+
+    // Unchain: chain-4 and odd/even off, so each plane is addressed on its own.
+    platform::out16(sequencer, 0x0604);
+    // The clock may only change while the sequencer is held in reset.
+    platform::out16(sequencer, 0x0100);
+    platform::out8(0x3C2, record.misc_output);
+    platform::out16(sequencer, 0x0300);
+
+    // Lift the write protection of CRTC registers 0-7; the record sets it again.
+    platform::out8(crtc, 0x11);
+    uint8_t vertical_retrace_end = platform::in8(crtc + 1);
+    platform::out8(crtc + 1, uint8_t(vertical_retrace_end & 0x7F));
+    platform::out_block16(crtc, record.crtc_settings, 16);
+
+    screen_width = record.width;
+    screen_height = record.height;
+    row_bytes = record.width / 4;
+    // The offset register counts in units of two bytes in byte mode.
+    platform::out16(crtc, uint16_t(0x13 | ((row_bytes / 2) & 0xFF) << 8));
+
+    init_generic_graphics();
+
+    for (int32_t page = 0; page < 4; ++page) {
+        gfx.set_draw_page(page);
+        gfx.clear_page(0);
+    }
+    gfx.set_draw_page(0);
+}

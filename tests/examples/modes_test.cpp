@@ -1,0 +1,145 @@
+// The modes example, run headless as a user would run it, checked by the
+// frames it leaves in the capture directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/support/child_process.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string program = std::string(KORVEL_BIN_DIR) + "/modes";
+
+test::Environment headless(const test::TempDir& dir, test::Environment more = {}) {
+    more.push_back({"KORVEL_DISPLAY", "headless"});
+    more.push_back({"KORVEL_CAPTURE", dir.path()});
+    return more;
+}
+
+std::vector<std::string> captured(const test::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct CardCase {
+    int mode;
+    uint32_t width, height; // what the CRTC shows
+    int32_t screen_width, screen_height;
+};
+
+void PrintTo(const CardCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
+
+class TestCard : public testing::TestWithParam<CardCase> {};
+
+TEST_P(TestCard, IsCapturedAtTheSizeTheCrtcShows) {
+    const CardCase& c = GetParam();
+    test::TempDir dir;
+    auto r =
+        test::run_program(program, {std::to_string(c.mode)},
+                          headless(dir, {{"KORVEL_FRAMES", "3"}, {"KORVEL_CAPTURE_FRAMES", "2"}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(captured(dir), std::vector<std::string>{"frame_000002.png"});
+
+    test::PngFile png = test::read_png(dir.file("frame_000002.png"));
+    ASSERT_TRUE(png.ok) << png.error;
+    ASSERT_EQ(png.width, c.width);
+    ASSERT_EQ(png.height, c.height);
+    ASSERT_EQ(png.palette.size(), 256u);
+    EXPECT_EQ(png.palette[1], (std::array<uint8_t, 3>{0, 0, 170}));
+    EXPECT_EQ(png.palette[14], (std::array<uint8_t, 3>{255, 255, 85}));
+    EXPECT_EQ(png.palette[15], (std::array<uint8_t, 3>{255, 255, 255}));
+    EXPECT_TRUE(png.has_phys);
+
+    const int32_t w = c.screen_width, h = c.screen_height;
+    EXPECT_EQ(png.at(0, 0), 14); // a diagonal starts in each top corner
+    EXPECT_EQ(png.at(w - 1, 0), 14);
+    EXPECT_EQ(png.at(w / 2, 0), 15); // the border
+    EXPECT_EQ(png.at(0, h / 3), 15);
+    EXPECT_EQ(png.at(w - 1, h / 3), 15);
+    EXPECT_EQ(png.at(w / 2, 2), 1); // the fill
+    EXPECT_EQ(png.at(w / 4, h / 4 + 3), 1);
+    if (uint32_t(h) == c.height) {
+        EXPECT_EQ(png.at(w / 2, h - 1), 15);
+    }
+    for (int i = 0; i < 256; ++i) // the colours at the centre
+        ASSERT_EQ(png.at(w / 2 - 8 + i % 16, h / 2 - 8 + i / 16), i) << "colour " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, TestCard,
+    testing::Values(CardCase{0, 320, 200, 320, 200}, CardCase{1, 320, 240, 320, 240},
+                    CardCase{2, 320, 400, 320, 400}, CardCase{3, 360, 240, 360, 240},
+                    CardCase{4, 360, 256, 360, 256}, CardCase{5, 360, 282, 360, 282},
+                    CardCase{6, 360, 480, 360, 480}, CardCase{7, 360, 512, 360, 512},
+                    CardCase{8, 256, 60, 256, 70}),
+    [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+
+// The sizes of the captured frames, one entry per run of equal sizes.
+std::vector<std::string> size_runs(const test::TempDir& dir) {
+    std::vector<std::string> runs;
+    for (const std::string& name : captured(dir)) {
+        test::PngFile png = test::read_png(dir.file(name));
+        std::string size = std::to_string(png.width) + "x" + std::to_string(png.height);
+        if (runs.empty() || runs.back() != size) runs.push_back(size);
+    }
+    return runs;
+}
+
+TEST(ModesExample, StepsThroughAllNineModesOneKeyPressEach) {
+    test::TempDir dir;
+    // Space pressed every third frame and released the frame after.
+    std::string input;
+    for (int k = 1; k <= 9; ++k)
+        input += std::to_string(3 * k) + ":key 39;" + std::to_string(3 * k + 1) + ":key B9;";
+    auto r = test::run_program(program, {}, headless(dir, {{"KORVEL_INPUT", input}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(size_runs(dir),
+              (std::vector<std::string>{"320x200", "320x240", "320x400", "360x240", "360x256",
+                                        "360x282", "360x480", "360x512", "256x60"}));
+}
+
+TEST(ModesExample, EscEndsTheTour) {
+    test::TempDir dir;
+    auto r = test::run_program(program, {},
+                               headless(dir, {{"KORVEL_INPUT", "3:key 39;4:key B9;6:key 01"}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(size_runs(dir), (std::vector<std::string>{"320x200", "320x240"}));
+}
+
+TEST(ModesExample, CapturesOnlyTheFramesAsked) {
+    test::TempDir dir;
+    auto r = test::run_program(
+        program, {"1"},
+        headless(dir, {{"KORVEL_FRAMES", "9"}, {"KORVEL_CAPTURE_FRAMES", "2-3,5"}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(captured(dir), (std::vector<std::string>{"frame_000002.png", "frame_000003.png",
+                                                       "frame_000005.png"}));
+}
+
+class BadArguments : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadArguments, GetAUsageLineAndStatus2) {
+    auto r = test::run_program(program, GetParam(), {{"KORVEL_DISPLAY", "headless"}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("usage: modes", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadArguments,
+    testing::Values(std::vector<std::string>{"9"}, std::vector<std::string>{"x"},
+                    std::vector<std::string>{"-1"}, std::vector<std::string>{"01"},
+                    std::vector<std::string>{""}, std::vector<std::string>{"1", "2"}));
+
+} // namespace

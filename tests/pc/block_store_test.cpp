@@ -1,0 +1,119 @@
+// The machine's block stores against the single stores they stand for: with
+// every Map Mask, with chain-4 on, and across the edges of the VGA window and
+// the wrap at one megabyte, both must leave video and conventional memory the
+// same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "pc/machine.h"
+
+namespace {
+
+struct State {
+    std::array<std::vector<uint8_t>, 4> planes;
+    std::vector<uint8_t> memory;
+};
+
+State save(pc::Machine& m) {
+    State s;
+    for (int p = 0; p < 4; ++p)
+        s.planes[p].assign(m.vga().plane(p), m.vga().plane(p) + pc::Vga::plane_size);
+    s.memory.assign(m.memory(), m.memory() + pc::Machine::memory_size);
+    return s;
+}
+
+void restore(pc::Machine& m, const State& s) {
+    for (int p = 0; p < 4; ++p)
+        std::memcpy(m.vga().plane(p), s.planes[p].data(), s.planes[p].size());
+    std::memcpy(m.memory(), s.memory.data(), s.memory.size());
+}
+
+bool same(const State& a, const State& b) {
+    return a.planes == b.planes && a.memory == b.memory;
+}
+
+// Runs `block` and `singles` from the same start and compares what they leave.
+void expect_same_as_single_stores(const std::function<void(pc::Machine&)>& block,
+                                  const std::function<void(pc::Machine&)>& singles,
+                                  const std::string& what, bool stores_something = true) {
+    pc::Machine& m = pc::Machine::get();
+    State start = save(m);
+    block(m);
+    State by_block = save(m);
+    restore(m, start);
+    singles(m);
+    State by_singles = save(m);
+    restore(m, start);
+    EXPECT_TRUE(same(by_block, by_singles)) << what;
+    if (stores_something) {
+        EXPECT_FALSE(same(by_block, start)) << what << ": nothing was stored";
+    }
+}
+
+struct Range {
+    uint32_t linear, count;
+};
+
+const Range ranges[] = {
+    {0xA0000 + 100, 3000},     // inside the window
+    {0xAFFF0, 40},             // out of the window into text memory
+    {0x9FFF8, 20},             // into the window from below
+    {0xFFFF0, 0x20},           // round the top of the first megabyte
+    {0x9FFF0, 0x10000 + 0x40}, // over the whole window
+};
+
+const uint8_t sequencer_setups[][2] = {
+    // Map Mask, memory mode
+    {0x0F, 0x06}, {0x01, 0x06}, {0x08, 0x06}, {0x05, 0x06},
+    {0x00, 0x06}, {0x0F, 0x0E}, {0x06, 0x0E},
+};
+
+TEST(BlockStores, FillEqualsItsSingleStores) {
+    pc::Machine& m = pc::Machine::get();
+    for (auto [mask, memory_mode] : sequencer_setups) {
+        m.vga().set_sequencer(2, mask);
+        m.vga().set_sequencer(4, memory_mode);
+        for (const Range& r : ranges) {
+            std::string what = "mask " + std::to_string(mask) + " mode " +
+                               std::to_string(memory_mode) + " at " + std::to_string(r.linear);
+            expect_same_as_single_stores(
+                [&](pc::Machine& mm) { mm.fill8(r.linear, 0x5A, r.count); },
+                [&](pc::Machine& mm) {
+                    for (uint32_t i = 0; i < r.count; ++i) mm.write8(r.linear + i, 0x5A);
+                },
+                what, mask != 0 || &r != &ranges[0]);
+        }
+    }
+}
+
+TEST(BlockStores, StridedCopiesEqualTheirSingleStores) {
+    pc::Machine& m = pc::Machine::get();
+    std::vector<uint8_t> source(4 * 0x10100);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i % 7 == 0 ? 0 : i * 13 + 1);
+    for (auto [mask, memory_mode] : sequencer_setups) {
+        m.vga().set_sequencer(2, mask);
+        m.vga().set_sequencer(4, memory_mode);
+        for (const Range& r : ranges)
+            for (bool skip_zero : {false, true}) {
+                std::string what = "mask " + std::to_string(mask) + " mode " +
+                                   std::to_string(memory_mode) + " at " + std::to_string(r.linear) +
+                                   (skip_zero ? " masked" : "");
+                expect_same_as_single_stores(
+                    [&](pc::Machine& mm) {
+                        mm.store_strided(r.linear, source.data() + 1, 4, r.count, skip_zero);
+                    },
+                    [&](pc::Machine& mm) {
+                        for (uint32_t i = 0; i < r.count; ++i) {
+                            uint8_t b = source[1 + size_t(i) * 4];
+                            if (!skip_zero || b) mm.write8(r.linear + i, b);
+                        }
+                    },
+                    what, mask != 0 || &r != &ranges[0]);
+            }
+    }
+}
+
+} // namespace

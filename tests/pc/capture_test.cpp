@@ -1,0 +1,96 @@
+// Frame capture: the PNG files a capture writes, which frames it writes, and
+// the check of the capture directory at start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "pc/capture.h"
+#include "pc/machine.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(CapturePng, IsIndexedWithTheScaledPaletteAndThePixelAspect) {
+    test::TempDir dir;
+    pc::Frame f;
+    f.number = 7;
+    f.width = 5;
+    f.height = 3;
+    for (uint8_t i = 0; i < 15; ++i) f.pixels.push_back(uint8_t(i * 17));
+    const uint8_t levels[] = {0, 1, 21, 32, 42, 62, 63};
+    for (size_t i = 0; i < sizeof levels; ++i) f.palette[i * 3 + 1] = levels[i];
+    f.palette[3 * 255] = 63;
+
+    ASSERT_EQ(pc::write_frame_png(dir.file("f.png"), f), "");
+    test::PngFile png = test::read_png(dir.file("f.png"));
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(png.width, 5u);
+    EXPECT_EQ(png.height, 3u);
+    EXPECT_EQ(png.bit_depth, 8);
+    EXPECT_EQ(png.colour_type, 3); // palette
+    ASSERT_EQ(png.palette.size(), 256u);
+    // v x 255 / 63, rounded to the nearest.
+    const uint8_t scaled[] = {0, 4, 85, 130, 170, 251, 255};
+    for (size_t i = 0; i < sizeof levels; ++i) EXPECT_EQ(png.palette[i][1], scaled[i]) << i;
+    EXPECT_EQ(png.palette[255][0], 255);
+    EXPECT_EQ(png.pixels, f.pixels);
+    ASSERT_TRUE(png.has_phys);
+    EXPECT_EQ(png.phys_unit, 0); // a ratio, not a resolution
+    // 5 x 3 pixels over a 4:3 screen: 15 to 12 pixels per unit across and down.
+    EXPECT_EQ(png.phys_x, 5u);
+    EXPECT_EQ(png.phys_y, 4u);
+}
+
+struct AspectCase {
+    uint32_t width, height, x, y;
+};
+
+class PixelAspect : public testing::TestWithParam<AspectCase> {};
+
+TEST_P(PixelAspect, StretchesThePictureTo4By3) {
+    auto [w, h, x, y] = GetParam();
+    EXPECT_EQ(pc::pixels_per_unit_4_3(w, h), std::make_pair(x, y));
+}
+
+// 320 x 200 pixels are taller than wide (six across for every five down);
+// 320 x 240 pixels are square.
+INSTANTIATE_TEST_SUITE_P(Modes, PixelAspect,
+                         testing::Values(AspectCase{320, 200, 6, 5}, AspectCase{320, 240, 1, 1},
+                                         AspectCase{320, 400, 3, 5}, AspectCase{360, 240, 9, 8},
+                                         AspectCase{360, 480, 9, 16}, AspectCase{256, 60, 16, 5}));
+
+TEST(CapturePng, AFileThatCannotBeCreatedIsReported) {
+    pc::Frame f;
+    f.width = f.height = 1;
+    f.pixels = {0};
+    std::string problem = pc::write_frame_png("/nonexistent-korvel-dir/f.png", f);
+    EXPECT_NE(problem.find("/nonexistent-korvel-dir/f.png"), std::string::npos) << problem;
+}
+
+TEST(CaptureDir, MustBeAnExistingWritableDirectory) {
+    test::TempDir dir;
+    EXPECT_EQ(pc::capture_dir_problem(dir.path()), "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the probe file is taken away";
+    EXPECT_NE(pc::capture_dir_problem(dir.file("missing")), "");
+    std::ofstream(dir.file("plain")) << "x";
+    EXPECT_EQ(pc::capture_dir_problem(dir.file("plain")), "not a directory");
+}
+
+TEST(CaptureDir, ThatCannotBeWrittenStopsTheMachineAtStart) {
+    test::TempDir dir;
+    std::ofstream(dir.file("plain")) << "x";
+    for (const std::string& bad : {dir.file("missing"), dir.file("plain")}) {
+        auto r = test::run_in_child([] { pc::Machine::get(); },
+                                    {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_CAPTURE", bad}});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err.rfind("korvel: KORVEL_CAPTURE=\"" + bad + "\" cannot be written: ", 0), 0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+} // namespace
