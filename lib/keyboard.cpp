@@ -55,8 +55,7 @@ Extent keyboard_extent() {
                            ? __stop_korvel_keyboard_code
                            : __stop_korvel_keyboard_data;
     auto length = reinterpret_cast<uintptr_t>(last) - reinterpret_cast<uintptr_t>(first);
-    return {platform::program_base_address() + platform::program_offset(first),
-            uint32_t(length)};
+    return {platform::program_base_address() + platform::program_offset(first), uint32_t(length)};
 }
 
 } // namespace

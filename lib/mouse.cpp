@@ -10,8 +10,11 @@
 // linker defines, always lies after every routine in it.
 #define MOUSE_CODE __attribute__((section("korvel_mouse_code")))
 
+// Every state field starts at 0; the slots hold the setting routines.
+// clang-format off
 MouseState mouse = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                     mouse_x_range, mouse_y_range, mouse_set_position, mouse_set_speed};
+// clang-format on
 OldMouseHandler old_mouse_handler = {0, 0, 0};
 platform::RealPtr mouse_callback = {};
 platform::RealModeRegs mouse_callback_regs = {};
@@ -28,7 +31,9 @@ MOUSE_CODE void require_initialized() {
 }
 
 // The low 16 bits of a pixel coordinate in driver units.
-MOUSE_CODE uint16_t to_driver(int32_t pixels) { return uint16_t(uint32_t(pixels) * 8u); }
+MOUSE_CODE uint16_t to_driver(int32_t pixels) {
+    return uint16_t(uint32_t(pixels) * 8u);
+}
 
 MOUSE_CODE platform::RealModeRegs call_driver(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx,
                                               uint16_t es = 0) {

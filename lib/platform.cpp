@@ -96,8 +96,6 @@ uint32_t code_offset(InterruptRoutine routine) {
     return machine().code().add(code_selector(), routine).offset;
 }
 
-void jump_to(FarPtr target) { machine().invoke(target); }
-
 void* heap_allocate(uint64_t size) {
     machine().touch();
     return machine().heap().allocate(size);

@@ -68,8 +68,9 @@ uint32_t program_offset(const void* p);
 // interrupt vector can name it.
 uint32_t code_offset(InterruptRoutine routine);
 // Passes control to the code at `target`, as a far jump from an interrupt
-// routine to the vector's previous owner.
-void jump_to(FarPtr target);
+// routine to the vector's previous owner. Inline, like the port accesses, so
+// that it becomes part of the routine that jumps.
+inline void jump_to(FarPtr target) { machine().invoke(target); }
 
 // --- memory -----------------------------------------------------------------
 

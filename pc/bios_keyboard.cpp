@@ -43,7 +43,9 @@ bool is_letter(uint8_t code) {
            (code >= 0x2C && code <= 0x32);
 }
 
-uint16_t word(uint8_t scan, uint8_t ascii) { return uint16_t(scan << 8 | ascii); }
+uint16_t word(uint8_t scan, uint8_t ascii) {
+    return uint16_t(scan << 8 | ascii);
+}
 
 // The buffer word for a key pressed with the current shift states; 0 for a
 // key (or combination) that puts nothing into the buffer.
@@ -70,8 +72,7 @@ uint16_t translate(uint8_t code, bool extended, uint8_t flags) {
     }
     if (code >= 0x47 && code <= 0x53) { // the keypad
         if (code == 0x4A || code == 0x4E) return word(code, uint8_t(keypad_digits[code - 0x47]));
-        if (bool(flags & num_lock) != shift)
-            return word(code, uint8_t(keypad_digits[code - 0x47]));
+        if (bool(flags & num_lock) != shift) return word(code, uint8_t(keypad_digits[code - 0x47]));
         return code == 0x4C ? 0 : word(code, 0);
     }
     if (code > 0x39) return 0;
@@ -152,13 +153,17 @@ void take_code(Machine& m, uint8_t byte) {
         if (!extended) set_bits(m, shift_flags, code == 0x2A ? left_shift : right_shift, press);
         return;
     case 0x1D:
-        if (extended) set_bits(m, keyboard_status, right_ctrl, press);
-        else set_bits(m, shift_flags_2, left_ctrl, press);
+        if (extended)
+            set_bits(m, keyboard_status, right_ctrl, press);
+        else
+            set_bits(m, shift_flags_2, left_ctrl, press);
         combine_modifiers(m);
         return;
     case 0x38:
-        if (extended) set_bits(m, keyboard_status, right_alt, press);
-        else set_bits(m, shift_flags_2, left_alt, press);
+        if (extended)
+            set_bits(m, keyboard_status, right_alt, press);
+        else
+            set_bits(m, shift_flags_2, left_alt, press);
         combine_modifiers(m);
         return;
     case 0x3A: lock_key(m, caps_lock, press); return;
@@ -174,7 +179,8 @@ void take_code(Machine& m, uint8_t byte) {
         return;
     }
     uint8_t flags = m.read8(shift_flags);
-    if (code == 0x52 && (extended || bool(flags & num_lock) == bool(flags & (left_shift | right_shift))))
+    if (code == 0x52 &&
+        (extended || bool(flags & num_lock) == bool(flags & (left_shift | right_shift))))
         m.write8(shift_flags, uint8_t(flags ^ insert_on));
     if (uint16_t w = translate(code, extended, flags)) put_into_buffer(m, w);
 }

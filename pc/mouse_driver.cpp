@@ -8,15 +8,21 @@ namespace pc {
 
 namespace {
 // Coordinates travel in 16-bit registers as signed values.
-int32_t signed16(uint16_t v) { return int16_t(v); }
-uint16_t narrow16(int64_t v) { return uint16_t(uint64_t(v)); }
+int32_t signed16(uint16_t v) {
+    return int16_t(v);
+}
+uint16_t narrow16(int64_t v) {
+    return uint16_t(uint64_t(v));
+}
 
 // The driver's ranges after a reset: a 320 x 240 screen at eight units a pixel.
 constexpr MouseDriver::Range default_x{0, 320 * 8 - 1};
 constexpr MouseDriver::Range default_y{0, 240 * 8 - 1};
 } // namespace
 
-MouseDriver::MouseDriver(bool installed) : installed_(installed) { reset(); }
+MouseDriver::MouseDriver(bool installed) : installed_(installed) {
+    reset();
+}
 
 void MouseDriver::reset() {
     handler_ = {};
@@ -38,8 +44,8 @@ void MouseDriver::clamp_position() {
 }
 
 void MouseDriver::interrupt(Machine& m, RealModeRegs& r) {
-    m.journal().add(format("int 33 ax=%04X bx=%04X cx=%04X dx=%04X es=%04X", r.ax(), r.bx(),
-                           r.cx(), r.dx(), r.es));
+    m.journal().add(format("int 33 ax=%04X bx=%04X cx=%04X dx=%04X es=%04X", r.ax(), r.bx(), r.cx(),
+                           r.dx(), r.es));
     if (!installed_) {
         // No driver: the vector points at an IRET, and the reset answers AX = 0.
         if (r.ax() == 0x0000) r.set_ax(0);

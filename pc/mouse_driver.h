@@ -16,11 +16,11 @@ namespace pc {
 class Machine;
 
 class MouseDriver {
-public:
+  public:
     // Condition bits of an event, as in the event mask.
     static constexpr uint16_t moved = 0x01, left_pressed = 0x02, left_released = 0x04,
-                              right_pressed = 0x08, right_released = 0x10,
-                              middle_pressed = 0x20, middle_released = 0x40;
+                              right_pressed = 0x08, right_released = 0x10, middle_pressed = 0x20,
+                              middle_released = 0x40;
     // Button bits, as function 0x03 and the event calls report them.
     static constexpr uint8_t left_button = 0x01, right_button = 0x02, middle_button = 0x04;
     // Host input comes in pixels of the emulated screen; the mouse counts
@@ -74,7 +74,7 @@ public:
     uint16_t vertical_sensitivity() const { return sensitivity_y_; }
     uint16_t double_speed_threshold() const { return threshold_; }
 
-private:
+  private:
     struct Event {
         uint16_t conditions;
         uint8_t buttons;

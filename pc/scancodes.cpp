@@ -7,8 +7,12 @@
 namespace pc {
 
 namespace {
-constexpr uint8_t prefix_of(Key k) { return uint8_t(uint16_t(k) >> 8); }
-constexpr uint8_t code_of(Key k) { return uint8_t(k); }
+constexpr uint8_t prefix_of(Key k) {
+    return uint8_t(uint16_t(k) >> 8);
+}
+constexpr uint8_t code_of(Key k) {
+    return uint8_t(k);
+}
 } // namespace
 
 std::vector<uint8_t> make_code(Key k) {
@@ -33,7 +37,9 @@ std::vector<uint8_t> break_code(Key k) {
     return {uint8_t(code_of(k) | 0x80)};
 }
 
-bool Keyboard::is_down(Key k) const { return std::find(down_.begin(), down_.end(), k) != down_.end(); }
+bool Keyboard::is_down(Key k) const {
+    return std::find(down_.begin(), down_.end(), k) != down_.end();
+}
 
 void Keyboard::send(const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) controller_.feed(b);

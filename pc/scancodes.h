@@ -15,6 +15,7 @@ class KeyboardController;
 
 // A key by its place on a 102-key keyboard. The value is the key's make code,
 // with 0xE0 in the high byte for the keys that send an 0xE0 prefix.
+// clang-format off
 enum class Key : uint16_t {
     escape = 0x01,
     digit_1 = 0x02, digit_2, digit_3, digit_4, digit_5, digit_6, digit_7, digit_8, digit_9,
@@ -44,13 +45,14 @@ enum class Key : uint16_t {
     // Sends 0xE1 0x1D 0x45 0xE1 0x9D 0xC5 on press and nothing on release.
     pause = 0xE11D,
 };
+// clang-format on
 
 // The bytes one key event sends.
 std::vector<uint8_t> make_code(Key k);
 std::vector<uint8_t> break_code(Key k);
 
 class Keyboard {
-public:
+  public:
     // Typematic timing as the keyboard has it from power-on: 500 ms until the
     // first repeat, then 10.9 repeats a second.
     static constexpr Picoseconds typematic_delay = 500'000'000'000;
@@ -76,7 +78,7 @@ public:
     bool is_down(Key k) const;
     bool repeating() const { return repeating_; }
 
-private:
+  private:
     void send(const std::vector<uint8_t>& bytes);
 
     KeyboardController& controller_;
