@@ -241,7 +241,8 @@ void Machine::take_scripted_input(uint32_t frame) {
             keyboard_.feed(e.scan_code);
         else
             mouse_.report(e.dx * MouseDriver::mickeys_per_pixel,
-                          e.dy * MouseDriver::mickeys_per_pixel, e.buttons.value_or(mouse_.buttons()));
+                          e.dy * MouseDriver::mickeys_per_pixel,
+                          e.buttons.value_or(mouse_.buttons()));
     }
     if (settings_.esc_at_frame && *settings_.esc_at_frame == frame) keyboard_.feed(0x01);
 }
