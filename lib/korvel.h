@@ -3,6 +3,7 @@
 #include "lib/bitmap.h"
 #include "lib/error.h"
 #include "lib/gfx.h"
+#include "lib/keyboard.h"
 #include "lib/memory.h"
 #include "lib/modex.h"
 #include "lib/mouse.h"

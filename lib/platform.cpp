@@ -31,15 +31,44 @@ uint32_t segment_base(uint16_t selector) {
     return machine().dpmi().segment_base(selector).value_or(0);
 }
 
-bool lock_region(const void* start, size_t length) {
-    uint32_t linear = segment_base(interrupt_data_selector()) + program_offset(start);
-    return lock_linear_region(linear, uint32_t(length));
+namespace {
+
+struct Region {
+    uint32_t linear, length;
+};
+
+Region data_region(const void* start, size_t length) {
+    return {segment_base(interrupt_data_selector()) + program_offset(start), uint32_t(length)};
 }
 
-bool lock_code(InterruptRoutine start, InterruptRoutine end_marker) {
-    uint32_t from = code_offset(start), to = code_offset(end_marker);
-    uint32_t linear = segment_base(code_selector()) + from;
-    return lock_linear_region(linear, to - from);
+// Code laid out backwards from what the caller expected comes out empty,
+// which the host refuses, instead of wrapping round to a huge length.
+Region code_region(const void* start, const void* end) {
+    auto from = reinterpret_cast<uintptr_t>(start), to = reinterpret_cast<uintptr_t>(end);
+    return {segment_base(code_selector()) + program_offset(start),
+            to > from ? uint32_t(to - from) : 0};
+}
+
+} // namespace
+
+bool lock_region(const void* start, size_t length) {
+    Region r = data_region(start, length);
+    return lock_linear_region(r.linear, r.length);
+}
+
+bool unlock_region(const void* start, size_t length) {
+    Region r = data_region(start, length);
+    return unlock_linear_region(r.linear, r.length);
+}
+
+bool lock_code(const void* start, const void* end) {
+    Region r = code_region(start, end);
+    return lock_linear_region(r.linear, r.length);
+}
+
+bool unlock_code(const void* start, const void* end) {
+    Region r = code_region(start, end);
+    return unlock_linear_region(r.linear, r.length);
 }
 
 bool allocate_real_mode_callback(CallbackRoutine routine, RealModeRegs* regs, RealPtr& address) {
@@ -66,8 +95,6 @@ uint32_t program_offset(const void* p) { return pc::image_offset(p); }
 uint32_t code_offset(InterruptRoutine routine) {
     return machine().code().add(code_selector(), routine).offset;
 }
-
-void jump_to(FarPtr target) { machine().invoke(target); }
 
 void* heap_allocate(uint64_t size) {
     machine().touch();

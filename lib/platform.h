@@ -39,11 +39,19 @@ FarPtr get_protected_vector(uint8_t vector);
 bool set_protected_vector(uint8_t vector, FarPtr handler);
 // 0x0006: the base linear address of a segment (0 for an unknown selector).
 uint32_t segment_base(uint16_t selector);
-// Locks a data or code region given by a program address and a length: the
-// segment base through 0x0006, then 0x0600. The outcome is returned for
-// callers that want it.
+// Locks / unlocks a data region given by a program address and a length: the
+// segment base through 0x0006, then 0x0600 / 0x0601. The outcome is returned
+// for callers that want it.
 bool lock_region(const void* start, size_t length);
-bool lock_code(InterruptRoutine start, InterruptRoutine end_marker);
+bool unlock_region(const void* start, size_t length);
+// The same for the code from `start` up to `end`, two places in the program's
+// code (see code_address). False also when `end` does not lie after `start`.
+bool lock_code(const void* start, const void* end);
+bool unlock_code(const void* start, const void* end);
+// Where a routine's code starts, for the code locks.
+template <typename R, typename... Args> const void* code_address(R (*routine)(Args...)) {
+    return reinterpret_cast<const void*>(routine);
+}
 // 0x0303 / 0x0304: a real-mode callback of the far-return kind that calls
 // `routine` with `regs` filled from the caller's registers. False when none
 // could be allocated.
@@ -60,8 +68,9 @@ uint32_t program_offset(const void* p);
 // interrupt vector can name it.
 uint32_t code_offset(InterruptRoutine routine);
 // Passes control to the code at `target`, as a far jump from an interrupt
-// routine to the vector's previous owner.
-void jump_to(FarPtr target);
+// routine to the vector's previous owner. Inline, like the port accesses, so
+// that it becomes part of the routine that jumps.
+inline void jump_to(FarPtr target) { machine().invoke(target); }
 
 // --- memory -----------------------------------------------------------------
 

@@ -35,9 +35,11 @@ bool DpmiHost::unlock(uint32_t linear, uint32_t length) {
 }
 
 bool DpmiHost::is_locked(uint32_t linear, uint32_t length) const {
-    uint64_t end = uint64_t(linear) + length;
-    for (const LockedRegion& r : locked_)
-        if (r.linear <= linear && uint64_t(r.linear) + r.length >= end) return true;
+    // Linear addresses wrap at 4 GiB, so a region is measured from its start.
+    for (const LockedRegion& r : locked_) {
+        uint32_t into = linear - r.linear;
+        if (into < r.length && uint64_t(into) + length <= r.length) return true;
+    }
     return false;
 }
 

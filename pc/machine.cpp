@@ -7,6 +7,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "pc/bios_keyboard.h"
 #include "pc/display.h"
 #include "pc/dos.h"
 #include "pc/scanout.h"
@@ -73,6 +74,7 @@ Machine::Machine()
         dpmi_.set_initial_vector(uint8_t(n), FarPtr{0x1000u + 0x10u * uint32_t(n),
                                                     selectors::host_code});
     dpmi_.set_initial_vector(9, code_.add(selectors::host_code, bios_keyboard_handler));
+    bios_keyboard_reset(*this);
     // DOS left the screen in 80 x 25 colour text.
     set_video_mode(*this, 0x03);
     refresh_timing();
@@ -80,6 +82,7 @@ Machine::Machine()
 
 void Machine::on_bus_access() {
     if (front_end_) front_end_->poll(*this);
+    if (keys_.repeating()) keys_.run_typematic();
     deliver_interrupts();
 }
 
@@ -92,6 +95,17 @@ void Machine::deliver_interrupts() {
         ++interrupt_depth_;
         code_.invoke(dpmi_.vector(9));
         --interrupt_depth_;
+    }
+    // The mouse's interrupt comes through the cascade (IRQ 2 on this
+    // controller), so it waits while a keyboard interrupt is in service; the
+    // driver then calls the program's handler, one event per bus access.
+    if (mouse_.has_event() && pic_.can_raise(2)) {
+        if (auto call = mouse_.take_event_call()) {
+            journal_.add(format("mouse event ax=%04X bx=%04X cx=%04X dx=%04X -> %04X:%04X",
+                                call->regs.ax(), call->regs.bx(), call->regs.cx(),
+                                call->regs.dx(), call->handler.segment, call->handler.offset));
+            far_call(call->handler, call->regs);
+        }
     }
 }
 
@@ -271,7 +285,12 @@ void Machine::take_scripted_input(uint32_t frame) {
     const auto& events = settings_.input;
     while (next_script_event_ < events.size() && events[next_script_event_].frame <= frame) {
         const ScriptedEvent& e = events[next_script_event_++];
-        if (e.kind == ScriptedEvent::Kind::key) keyboard_.feed(e.scan_code);
+        if (e.kind == ScriptedEvent::Kind::key)
+            keyboard_.feed(e.scan_code);
+        else
+            mouse_.report(e.dx * MouseDriver::mickeys_per_pixel,
+                          e.dy * MouseDriver::mickeys_per_pixel,
+                          e.buttons.value_or(mouse_.buttons()));
     }
     if (settings_.esc_at_frame && *settings_.esc_at_frame == frame) keyboard_.feed(0x01);
 }

@@ -23,6 +23,7 @@
 #include "pc/pic.h"
 #include "pc/raster.h"
 #include "pc/registers.h"
+#include "pc/scancodes.h"
 #include "pc/settings.h"
 #include "pc/vga.h"
 
@@ -96,6 +97,8 @@ public:
     CodeRegistry& code() { return code_; }
     Pic& pic() { return pic_; }
     KeyboardController& keyboard() { return keyboard_; }
+    // The keyboard itself: where key presses become scan codes.
+    Keyboard& keys() { return keys_; }
     MouseDriver& mouse() { return mouse_; }
     uint8_t* memory() { return memory_.data(); }
 
@@ -148,6 +151,7 @@ private:
     uint32_t timing_generation_ = ~0u;
     Pic pic_;
     KeyboardController keyboard_;
+    Keyboard keys_{keyboard_, clock_};
     MouseDriver mouse_;
     std::unique_ptr<FrontEnd> front_end_;
     std::array<uint8_t, memory_size> memory_{};

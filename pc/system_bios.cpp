@@ -12,13 +12,4 @@ void equipment_list(Machine& m, RealModeRegs& r) {
     r.set_ax(word);
 }
 
-void bios_keyboard_handler() {
-    Machine& m = Machine::get();
-    (void)m.in8(0x60);
-    uint8_t b = m.in8(0x61);
-    m.out8(0x61, uint8_t(b | 0x80));
-    m.out8(0x61, b);
-    m.out8(0x20, 0x20);
-}
-
 } // namespace pc

@@ -1,5 +1,5 @@
-// The system BIOS services: the equipment list (interrupt 0x11) and the
-// keyboard handler that owns vector 9 until a program replaces it.
+// The system BIOS services: the equipment list (interrupt 0x11). The BIOS's
+// keyboard handler has its own file.
 #pragma once
 #include "pc/registers.h"
 
@@ -8,8 +8,5 @@ namespace pc {
 class Machine;
 
 void equipment_list(Machine& m, RealModeRegs& r);
-
-// The BIOS's IRQ 1 handler: reads the byte from port 0x60 and acknowledges.
-void bios_keyboard_handler();
 
 } // namespace pc

@@ -1,0 +1,126 @@
+#include "lib/keyboard.h"
+
+#include <functional>
+
+#include "lib/error.h"
+#include "lib/shared_variable.h"
+
+// The interrupt routine may run while the host pages memory, so everything it
+// touches (its variables and its own code) is locked as one extent. Code does
+// not follow data in a C++ program: the compiler and linker put code and
+// writable data into different segments. So the variables live in a section
+// of their own and the routine in another, and the extent runs from the start
+// of the lower section to the end of the higher one, found through the
+// __start_ / __stop_ symbols the linker defines for sections named like
+// identifiers. Whatever lies between the two sections is locked as well,
+// which costs nothing; anything the routine reaches is sure to be inside.
+// Within their section the variables keep the order in which they are
+// defined here (GCC would otherwise reorder them; Clang keeps them anyway).
+#if __has_attribute(no_reorder)
+#define KEYBOARD_DATA __attribute__((section("korvel_keyboard_data"), no_reorder))
+#else
+#define KEYBOARD_DATA __attribute__((section("korvel_keyboard_data")))
+#endif
+#define KEYBOARD_CODE __attribute__((section("korvel_keyboard_code")))
+
+KEYBOARD_DATA uint8_t key_down[256] = {};
+KEYBOARD_DATA uint8_t last_key = 0;
+KEYBOARD_DATA uint8_t key_prefix = 0;
+KEYBOARD_DATA platform::FarPtr old_keyboard_vector = {};
+KEYBOARD_DATA int32_t keyboard_chain = 0;
+
+extern "C" {
+extern const char __start_korvel_keyboard_data[], __stop_korvel_keyboard_data[];
+extern const char __start_korvel_keyboard_code[], __stop_korvel_keyboard_code[];
+}
+
+namespace {
+
+constexpr uint16_t keyboard_data_port = 0x60;
+constexpr uint16_t port_b = 0x61;
+constexpr uint16_t pic_command = 0x20;
+constexpr uint8_t end_of_interrupt = 0x20;
+constexpr uint32_t bios_shift_flags = 0x417;
+
+struct Extent {
+    uint32_t linear, length;
+};
+
+Extent keyboard_extent() {
+    std::less<const void*> below;
+    const char* first = below(__start_korvel_keyboard_data, __start_korvel_keyboard_code)
+                            ? __start_korvel_keyboard_data
+                            : __start_korvel_keyboard_code;
+    const char* last = below(__stop_korvel_keyboard_data, __stop_korvel_keyboard_code)
+                           ? __stop_korvel_keyboard_code
+                           : __stop_korvel_keyboard_data;
+    auto length = reinterpret_cast<uintptr_t>(last) - reinterpret_cast<uintptr_t>(first);
+    return {platform::program_base_address() + platform::program_offset(first), uint32_t(length)};
+}
+
+} // namespace
+
+// The host enters the routine with the program's interrupt-safe data selector
+// already in place, and saves and restores what the routine changes, so it
+// starts straight with the port.
+KEYBOARD_CODE void keyboard_interrupt() {
+    uint8_t byte = platform::in8(keyboard_data_port);
+    if (byte == 0xE0) {
+        shared_store(key_prefix, 0x80);
+    } else {
+        uint8_t index = uint8_t((byte & 0x7F) + shared_load(key_prefix));
+        shared_store(last_key, index);
+        uint8_t state = (byte & 0x80) ? 0 : 1;
+        shared_store(key_down[index], state);
+        shared_store(key_down[255], state);
+        shared_store(key_prefix, 0);
+    }
+    if (shared_load(keyboard_chain) == 0) {
+        // Acknowledge the keyboard by pulsing bit 7 of port B, leaving it clear.
+        uint8_t b = platform::in8(port_b);
+        platform::out8(port_b, uint8_t(b | 0x80));
+        platform::out8(port_b, uint8_t(b & 0x7F));
+        platform::out8(pic_command, end_of_interrupt);
+        return;
+    }
+    // The previous owner handles the same interrupt in full: port 0x60 still
+    // holds the byte, and it acknowledges and ends the interrupt itself.
+    platform::jump_to(old_keyboard_vector);
+}
+
+int32_t keyboard_install() {
+    Extent extent = keyboard_extent();
+    if (!platform::lock_linear_region(extent.linear, extent.length)) return -1;
+    old_keyboard_vector = platform::get_protected_vector(9);
+    shared_store(keyboard_chain, 0);
+    platform::FarPtr routine{platform::code_offset(keyboard_interrupt), platform::code_selector()};
+    return platform::set_protected_vector(9, routine) ? 0 : -1;
+}
+
+void keyboard_remove() {
+    Extent extent = keyboard_extent();
+    platform::unlock_linear_region(extent.linear, extent.length);
+    platform::set_protected_vector(9, old_keyboard_vector);
+}
+
+void keyboard_set_chaining(int32_t on) {
+    if (!on) {
+        shared_store(keyboard_chain, 0);
+        return;
+    }
+    shared_store(keyboard_chain, 1);
+    uint16_t first_megabyte = platform::conventional_selector();
+    uint8_t flags = platform::peek8(first_megabyte, bios_shift_flags);
+    platform::poke8(first_megabyte, bios_shift_flags, uint8_t(flags & 0xF0));
+}
+
+void keyboard_init() {
+    if ((keyboard_install() & 0xFF) == 0xFF) fatal_error("Could not initialize keyboard.");
+    keyboard_exit_hook = keyboard_remove;
+}
+
+void keyboard_init_chained() {
+    if ((keyboard_install() & 0xFF) == 0xFF) fatal_error("Could not initialize keyboard.");
+    keyboard_set_chaining(1);
+    keyboard_exit_hook = keyboard_remove;
+}
