@@ -28,25 +28,12 @@ void draw_test_card(int mode) {
     gfx.free_bitmap(colours);
 }
 
-// The only place that knows how a key press is seen: the scan code the
-// keyboard controller holds at port 0x60. A new make code there (bit 7 clear)
-// is a key press; the last byte seen is remembered so that a held key counts
-// once.
-uint8_t last_scan_code = 0;
-
-uint8_t new_key_press() {
-    uint8_t code = platform::in8(0x60);
-    if (code == last_scan_code) return 0;
-    last_scan_code = code;
-    return (code & 0x80) || code == 0xE0 ? 0 : code;
-}
-
-// Waits, one retrace at a time, for a key press and returns its scan code.
-uint8_t wait_for_key() {
-    for (;;) {
-        gfx.wait_retrace();
-        if (uint8_t code = new_key_press()) return code;
-    }
+// Waits, one retrace at a time, for the next key press: the press that
+// brought us here must end first. Returns whether it was Esc.
+bool wait_for_key() {
+    while (key_down[255]) gfx.wait_retrace();
+    while (!key_down[255]) gfx.wait_retrace();
+    return key_down[scan_escape];
 }
 
 bool parse_mode(const char* text, int& mode) {
@@ -63,14 +50,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: modes [N]   (N = 0 to 8: show that mode only)\n");
         return 2;
     }
-    last_scan_code = platform::in8(0x60);
+    keyboard_init();
     if (only >= 0) {
         draw_test_card(only);
         wait_for_key();
     } else {
         for (int mode = 0; mode < mode_count; ++mode) {
             draw_test_card(mode);
-            if (wait_for_key() == scan_escape) break;
+            if (wait_for_key()) break;
         }
     }
     shutdown();
