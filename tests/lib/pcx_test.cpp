@@ -10,7 +10,7 @@
 #include "lib/korvel.h"
 #include "tests/support/child_process.h"
 #include "tests/support/graphics.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
 
 namespace {
@@ -74,7 +74,7 @@ protected:
     void TearDown() override {
         if (pc::Machine::exists()) shutdown();
     }
-    test::ScratchDir dir;
+    test::TempDir dir;
 };
 
 // --- picture size and pixels ---------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "lib/korvel.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -95,19 +96,15 @@ std::vector<uint8_t> table_file(uint32_t count, const std::vector<Record>& recor
 class TrigFile : public testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "korvel_trig_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        program = dir + "/prog";
-        file = dir + "/trig.dat";
+        ASSERT_FALSE(scratch.path().empty());
+        dir = scratch.path();
+        program = scratch.file("prog");
+        file = scratch.file("trig.dat");
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    void write(const std::vector<uint8_t>& bytes) const {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        ASSERT_TRUE(out.good());
-    }
+    void write(const std::vector<uint8_t>& bytes) const { scratch.write("trig.dat", bytes); }
+
+    test::TempDir scratch;
 
     // The records each table entry was read from.
     static std::vector<int32_t> records_read(int32_t steps) {

@@ -1,8 +1,13 @@
 // A fresh directory for one test, removed with everything in it afterwards.
 #pragma once
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace test {
 
@@ -21,6 +26,14 @@ class TempDir {
 
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes bytes into the directory and returns the file's path.
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::string p = file(name);
+        std::ofstream out(p, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        EXPECT_TRUE(out.good()) << p;
+        return p;
+    }
 
   private:
     std::string path_;

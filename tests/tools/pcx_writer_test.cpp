@@ -5,7 +5,7 @@
 
 #include "lib/korvel.h"
 #include "tests/support/graphics.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST_P(PcxWriterRoundTrip, LoadsBackExactly) {
         for (int32_t x = 0; x < c.width; ++x) pic.pixels.push_back(c.pixel(x, y));
     for (size_t i = 0; i < pic.palette.size(); ++i) pic.palette[i] = uint8_t(255 - i);
 
-    test::ScratchDir dir;
+    test::TempDir dir;
     std::string path = dir.write("pic.pcx", pcx_writer::encode(pic));
     test::start_generic_graphics();
     Bitmap* b = gfx.load_pcx(path.c_str());

@@ -13,7 +13,7 @@
 #include "lib/korvel.h"
 #include "tests/support/child_process.h"
 #include "tests/support/graphics.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(WallpaperRecipe, ConvertedPictureLoadsExactly) {
                          << "netpbm (scripts/deps installs it)";
 
     // A photo of odd width, with gradients and stripes in many colours.
-    test::ScratchDir dir;
+    test::TempDir dir;
     const int w = 203, h = 77;
     std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     for (int y = 0; y < h; ++y)
