@@ -44,9 +44,12 @@ void init_stars() {
     gfx.set_palette(star_palette);
 }
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    // A program started with no arguments at all still looks for trig.dat,
+    // in the current directory, rather than reading through a null path.
+    const char* program_path = argc > 0 ? argv[0] : "";
     keyboard_init();
-    init_trig(1440, argv[0]);
+    init_trig(1440, program_path);
     init_modex(1);
     focal_length = 256;
     // Drawn before the generator is seeded: every run starts from the same field.

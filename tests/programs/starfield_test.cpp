@@ -1,0 +1,204 @@
+// The starfield program as a user runs it: headless, with a fixed clock,
+// scripted input and captured frames, checked by what it leaves behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string program = std::string(KORVEL_BIN_DIR) + "/starfield";
+
+test::Environment headless(const test::TempDir& frames, test::Environment more = {}) {
+    more.push_back({"KORVEL_DISPLAY", "headless"});
+    more.push_back({"KORVEL_CAPTURE", frames.path()});
+    return more;
+}
+
+std::vector<std::string> captured(const test::TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string frame_name(uint32_t n) {
+    std::string digits = std::to_string(n);
+    return "frame_" + std::string(6 - digits.size(), '0') + digits + ".png";
+}
+
+std::vector<std::string> frame_names(uint32_t first, uint32_t last) {
+    std::vector<std::string> names;
+    for (uint32_t n = first; n <= last; ++n) names.push_back(frame_name(n));
+    return names;
+}
+
+test::PngFile frame(const test::TempDir& dir, uint32_t n) {
+    test::PngFile png = test::read_png(dir.file(frame_name(n)));
+    EXPECT_TRUE(png.ok) << frame_name(n) << ": " << png.error;
+    return png;
+}
+
+bool same_picture(const test::PngFile& a, const test::PngFile& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels &&
+           a.palette == b.palette;
+}
+
+size_t lit_pixels(const test::PngFile& png) {
+    return size_t(std::count_if(png.pixels.begin(), png.pixels.end(), [](uint8_t c) { return c; }));
+}
+
+// A run that must end cleanly through the program's own exit: status 0,
+// nothing on standard output, and no complaint from the audit at exit.
+void run_clean(const std::string& path, const test::Environment& env,
+               const std::string& dir = {}) {
+    auto r = test::run_program(path, {}, env, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(StarfieldRun, TheSameClockGivesTheSameFrames) {
+    test::TempDir first, second;
+    const test::Environment env = {{"KORVEL_CLOCK", "07:30:00.00"}, {"KORVEL_FRAMES", "150"}};
+    run_clean(program, headless(first, env));
+    run_clean(program, headless(second, env));
+    ASSERT_EQ(captured(first), frame_names(1, 151));
+    ASSERT_EQ(captured(second), frame_names(1, 151));
+    for (uint32_t n = 1; n <= 151; ++n)
+        EXPECT_TRUE(same_picture(frame(first, n), frame(second, n))) << "frame " << n;
+    EXPECT_FALSE(same_picture(frame(first, 2), frame(first, 3))); // and it moves
+}
+
+// The field is drawn before the generator is seeded, so every run starts from
+// the same stars. The first frame drawn (shown at frame 2) has turned nothing
+// yet, and the stars reborn in it are black at the far end; from the next
+// frame on, the seed's turns and rebirths show.
+TEST(StarfieldRun, OtherClocksShareOnlyTheUnseededStart) {
+    test::TempDir first, second;
+    run_clean(program,
+              headless(first, {{"KORVEL_CLOCK", "07:30:00.00"}, {"KORVEL_FRAMES", "60"}}));
+    run_clean(program,
+              headless(second, {{"KORVEL_CLOCK", "19:02:41.86"}, {"KORVEL_FRAMES", "60"}}));
+    ASSERT_EQ(captured(first), frame_names(1, 61));
+    ASSERT_EQ(captured(second), frame_names(1, 61));
+    EXPECT_TRUE(same_picture(frame(first, 1), frame(second, 1)));
+    EXPECT_TRUE(same_picture(frame(first, 2), frame(second, 2)));
+    EXPECT_GT(lit_pixels(frame(first, 2)), 20u);
+    for (uint32_t n = 3; n <= 61; ++n)
+        EXPECT_FALSE(same_picture(frame(first, n), frame(second, n))) << "frame " << n;
+}
+
+struct InputCase {
+    const char* name;
+    const char* input;
+    const char* mouse;   // KORVEL_MOUSE
+    uint32_t last_frame; // the last frame shown before text mode
+};
+
+void PrintTo(const InputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StarfieldInput : public testing::TestWithParam<InputCase> {};
+
+// The machine presses Esc at frame 30 in every case, so a run that the input
+// does not end stops after frame 31. Input scripted at frame N arrives while
+// the program draws the frame that frame N + 1 shows; the exit test after
+// that frame ends the run.
+TEST_P(StarfieldInput, EndsTheRunAtTheEndOfTheFrame) {
+    const InputCase& c = GetParam();
+    test::TempDir frames;
+    run_clean(program, headless(frames, {{"KORVEL_FRAMES", "30"},
+                                         {"KORVEL_INPUT", c.input},
+                                         {"KORVEL_MOUSE", c.mouse},
+                                         {"KORVEL_CLOCK", "07:30:00.00"}}));
+    EXPECT_EQ(captured(frames), frame_names(1, c.last_frame));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StarfieldInput,
+    testing::Values(
+        InputCase{"KeyPress", "10:key 1E", "1", 11},
+        InputCase{"KeyPressAtTheFirstFrame", "1:key 39", "1", 2},
+        InputCase{"ExtendedKeyPress", "7:key E0;7:key 48", "1", 8},
+        InputCase{"KeyPressLateInAnEpisode", "25:key 01", "1", 26},
+        InputCase{"KeyReleaseAlone", "5:key 9E", "1", 31},
+        // The release is the latest key event by the end of the frame.
+        InputCase{"KeyPressAndReleaseInOneFrame", "5:key 1E;5:key 9E", "1", 31},
+        InputCase{"KeyPressReleasedAFrameLater", "5:key 1E;6:key 9E", "1", 6},
+        InputCase{"MouseMovement", "12:mouse 4 0", "1", 13},
+        InputCase{"MouseButton", "12:mouse 0 0 1", "1", 13},
+        InputCase{"MouseMovementWithoutADriver", "12:mouse 4 0", "0", 31},
+        InputCase{"KeyPressWithoutAMouseDriver", "12:mouse 4 0 1;20:key 1E", "0", 21}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- without a maths coprocessor ------------------------------------------
+
+// The program copied alone into a directory of its own.
+std::string install_program(const test::TempDir& dir) {
+    const std::string copy = dir.file("starfield");
+    fs::copy_file(program, copy);
+    fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+    return copy;
+}
+
+// A table file of `records` records, every one (sine, cosine).
+std::vector<uint8_t> trig_file(int32_t records, int32_t sine, int32_t cosine) {
+    std::vector<uint8_t> bytes;
+    auto put = [&](int32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    };
+    put(records);
+    for (int32_t i = 0; i < records; ++i) {
+        put(sine);
+        put(cosine);
+    }
+    return bytes;
+}
+
+// The first episode of this clock turns the field from the second frame drawn.
+const test::Environment turning_start = {
+    {"KORVEL_FPU", "0"}, {"KORVEL_CLOCK", "12:00:00.00"}, {"KORVEL_FRAMES", "40"}};
+
+TEST(StarfieldWithoutCoprocessor, TurnsTheFieldWithTheTablesOfTrigDatBesideIt) {
+    test::TempDir with_tables, with_no_turn, frames, other_frames, elsewhere;
+    fs::copy_file(std::string(KORVEL_BIN_DIR) + "/trig.dat", with_tables.file("trig.dat"));
+    // Sines of 0 and cosines of 1 turn nothing.
+    with_no_turn.write("trig.dat", trig_file(1440, 0, 1 << 30));
+
+    // Started from another directory: the file is found beside the program.
+    run_clean(install_program(with_tables), headless(frames, turning_start), elsewhere.path());
+    run_clean(install_program(with_no_turn), headless(other_frames, turning_start),
+              elsewhere.path());
+    ASSERT_EQ(captured(frames), frame_names(1, 41));
+    ASSERT_EQ(captured(other_frames), frame_names(1, 41));
+    EXPECT_TRUE(same_picture(frame(frames, 2), frame(other_frames, 2)));
+    EXPECT_GT(lit_pixels(frame(frames, 2)), 20u);
+    for (uint32_t n = 3; n <= 41; ++n)
+        EXPECT_FALSE(same_picture(frame(frames, n), frame(other_frames, n))) << "frame " << n;
+}
+
+TEST(StarfieldWithoutCoprocessor, StopsBeforeTheModeIsSetWhenTrigDatIsMissing) {
+    test::TempDir dir, frames;
+    // The current directory has a trig.dat; only the one beside the program counts.
+    auto r = test::run_program(install_program(dir), {}, headless(frames, turning_start),
+                               KORVEL_BIN_DIR);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "\nROZARODID run-time error:\nUnable to open file: " + dir.file("trig.dat") + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(captured(frames), std::vector<std::string>{});
+}
+
+} // namespace
