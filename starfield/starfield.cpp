@@ -12,7 +12,9 @@ uint8_t star_palette[768];
 namespace {
 
 // The remainder of the next draw of the standard generator divided by n.
-int32_t draw(int32_t n) { return std::rand() % n; }
+int32_t draw(int32_t n) {
+    return std::rand() % n;
+}
 
 // Seeds the generator from the DOS clock: hours * 256 + minutes plus
 // seconds * 256 + hundredths.

@@ -197,7 +197,9 @@ void place(const Point3& everywhere_else, const std::vector<std::pair<int, Point
 
 // Positions are given as the star should stand when it is drawn: the frame
 // moves it 5 nearer first.
-Point3 drawn_at(int32_t x, int32_t y, int32_t z) { return {x, y, z + 5}; }
+Point3 drawn_at(int32_t x, int32_t y, int32_t z) {
+    return {x, y, z + 5};
+}
 
 // Behind the viewer, not drawn, and far from being reborn.
 constexpr Point3 out_of_sight{0, 0, -395};
@@ -264,14 +266,14 @@ TEST(StarfieldFrames, ARebornStarDrawsItsXAgainWhileItComesOutZero) {
         if (std::rand() % 700 == 350) break;
     }
     std::srand(seed);
-    std::vector<int> draws;
+    int x_draws = 0;
     int32_t x = 0;
     do {
         x = std::rand() % 700 - 350;
-        draws.push_back(x);
+        ++x_draws;
     } while (x == 0);
     const int32_t y = std::rand() % 700 - 350;
-    ASSERT_GE(draws.size(), 2u);
+    ASSERT_GE(x_draws, 2);
 
     bool seen = false;
     run_starfield("10:00:00.00", 3, [&](pc::Machine&, uint32_t frame) {
@@ -323,9 +325,9 @@ std::vector<Turn> predicted_turns(unsigned seed, size_t frames, std::vector<Epis
         }
         for (int phase = 0; phase <= 719; phase += 1440 / (2 * e.speed)) {
             const int32_t s = sin_table[phase];
-            turns.push_back(e.spin ? Turn{turn_angle(e.fx, s), turn_angle(e.fy, s),
-                                          turn_angle(e.fz, s)}
-                                   : Turn{});
+            turns.push_back(
+                e.spin ? Turn{turn_angle(e.fx, s), turn_angle(e.fy, s), turn_angle(e.fz, s)}
+                       : Turn{});
             ++e.frames;
         }
         episodes.push_back(e);
@@ -391,9 +393,9 @@ TEST_P(StarfieldEpisodes, TurnTheFieldAsTheClockSeedDecides) {
     // The run must show what it is meant to: turning and still episodes, and
     // the ones it was chosen for.
     EXPECT_GE(episodes.size(), 2u) << describe(episodes);
-    EXPECT_TRUE(std::any_of(turns.begin(), turns.end(),
-                            [](const Turn& t) { return t.a1 || t.a2 || t.a3; }))
-        << describe(episodes);
+    EXPECT_TRUE(std::any_of(turns.begin(), turns.end(), [](const Turn& t) {
+        return t.a1 || t.a2 || t.a3;
+    })) << describe(episodes);
     EXPECT_EQ(std::any_of(episodes.begin(), episodes.end(),
                           [](const Episode& e) { return e.speed != 36; }),
               GetParam().some_episode_fast)
@@ -405,20 +407,19 @@ void PrintTo(const EpisodeCase& c, std::ostream* os) {
 }
 
 // What each clock gives in the 100 frames, as the seed decides.
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, StarfieldEpisodes,
-    testing::Values(
-        // Still at speed 36; about y and z at speed 38 (40 frames of 18 phase
-        // steps); about x at speed 40.
-        EpisodeCase{"00:28:22.25", true},
-        // Still at speed 46; about x and y at speed 72.
-        EpisodeCase{"00:07:11.00", true},
-        // Still; about all three axes at speed 41; about x and z at speed 43.
-        EpisodeCase{"00:14:00.75", true},
-        // Three turning episodes of 36 frames, with the spin values 1, 1 and 2
-        // (any nonzero value turns).
-        EpisodeCase{"12:00:00.00", false}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Clocks, StarfieldEpisodes,
+                         testing::Values(
+                             // Still at speed 36; about y and z at speed 38 (40 frames of 18 phase
+                             // steps); about x at speed 40.
+                             EpisodeCase{"00:28:22.25", true},
+                             // Still at speed 46; about x and y at speed 72.
+                             EpisodeCase{"00:07:11.00", true},
+                             // Still; about all three axes at speed 41; about x and z at speed 43.
+                             EpisodeCase{"00:14:00.75", true},
+                             // Three turning episodes of 36 frames, with the spin values 1, 1 and 2
+                             // (any nonzero value turns).
+                             EpisodeCase{"12:00:00.00", false}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // --- the program's own path -----------------------------------------------
 

@@ -60,8 +60,7 @@ size_t lit_pixels(const test::PngFile& png) {
 
 // A run that must end cleanly through the program's own exit: status 0,
 // nothing on standard output, and no complaint from the audit at exit.
-void run_clean(const std::string& path, const test::Environment& env,
-               const std::string& dir = {}) {
+void run_clean(const std::string& path, const test::Environment& env, const std::string& dir = {}) {
     auto r = test::run_program(path, {}, env, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
@@ -86,8 +85,7 @@ TEST(StarfieldRun, TheSameClockGivesTheSameFrames) {
 // frame on, the seed's turns and rebirths show.
 TEST(StarfieldRun, OtherClocksShareOnlyTheUnseededStart) {
     test::TempDir first, second;
-    run_clean(program,
-              headless(first, {{"KORVEL_CLOCK", "07:30:00.00"}, {"KORVEL_FRAMES", "60"}}));
+    run_clean(program, headless(first, {{"KORVEL_CLOCK", "07:30:00.00"}, {"KORVEL_FRAMES", "60"}}));
     run_clean(program,
               headless(second, {{"KORVEL_CLOCK", "19:02:41.86"}, {"KORVEL_FRAMES", "60"}}));
     ASSERT_EQ(captured(first), frame_names(1, 61));
@@ -128,19 +126,18 @@ TEST_P(StarfieldInput, EndsTheRunAtTheEndOfTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StarfieldInput,
-    testing::Values(
-        InputCase{"KeyPress", "10:key 1E", "1", 11},
-        InputCase{"KeyPressAtTheFirstFrame", "1:key 39", "1", 2},
-        InputCase{"ExtendedKeyPress", "7:key E0;7:key 48", "1", 8},
-        InputCase{"KeyPressLateInAnEpisode", "25:key 01", "1", 26},
-        InputCase{"KeyReleaseAlone", "5:key 9E", "1", 31},
-        // The release is the latest key event by the end of the frame.
-        InputCase{"KeyPressAndReleaseInOneFrame", "5:key 1E;5:key 9E", "1", 31},
-        InputCase{"KeyPressReleasedAFrameLater", "5:key 1E;6:key 9E", "1", 6},
-        InputCase{"MouseMovement", "12:mouse 4 0", "1", 13},
-        InputCase{"MouseButton", "12:mouse 0 0 1", "1", 13},
-        InputCase{"MouseMovementWithoutADriver", "12:mouse 4 0", "0", 31},
-        InputCase{"KeyPressWithoutAMouseDriver", "12:mouse 4 0 1;20:key 1E", "0", 21}),
+    testing::Values(InputCase{"KeyPress", "10:key 1E", "1", 11},
+                    InputCase{"KeyPressAtTheFirstFrame", "1:key 39", "1", 2},
+                    InputCase{"ExtendedKeyPress", "7:key E0;7:key 48", "1", 8},
+                    InputCase{"KeyPressLateInAnEpisode", "25:key 01", "1", 26},
+                    InputCase{"KeyReleaseAlone", "5:key 9E", "1", 31},
+                    // The release is the latest key event by the end of the frame.
+                    InputCase{"KeyPressAndReleaseInOneFrame", "5:key 1E;5:key 9E", "1", 31},
+                    InputCase{"KeyPressReleasedAFrameLater", "5:key 1E;6:key 9E", "1", 6},
+                    InputCase{"MouseMovement", "12:mouse 4 0", "1", 13},
+                    InputCase{"MouseButton", "12:mouse 0 0 1", "1", 13},
+                    InputCase{"MouseMovementWithoutADriver", "12:mouse 4 0", "0", 31},
+                    InputCase{"KeyPressWithoutAMouseDriver", "12:mouse 4 0 1;20:key 1E", "0", 21}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- without a maths coprocessor ------------------------------------------
