@@ -17,7 +17,7 @@
 #include "bulge/lens.h"
 #include "lib/korvel.h"
 #include "pc/machine.h"
-#include "tests/bulge/wallpapers.h"
+#include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/planes.h"
 #include "tests/support/temp_dir.h"
@@ -152,7 +152,8 @@ class BulgeStart : public BulgeRun, public testing::WithParamInterface<bool> {};
 
 // Keyboard, trig tables without a coprocessor, mode, seed, the wallpaper (the
 // picture read, tiled and freed again, its palette set at frame 1), the two
-// lens bitmaps, the lens table, the mouse.
+// lens bitmaps, the coprocessor asked again for the lens table's build, the
+// mouse.
 TEST_P(BulgeStart, AsksForEverythingInOrder) {
     const bool coprocessor = GetParam();
     setenv("KORVEL_FPU", coprocessor ? "1" : "0", 1);
@@ -257,6 +258,17 @@ TEST_F(BulgeRun, NeedsTrigDatOnlyWithoutACoprocessor) {
     r = test::run_in_child([&] { run({}, program); }, {{"KORVEL_FPU", "1"}});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+// A damaged trig.dat gives the lens strange sources, but never one outside
+// its square, so the lens reads only the wallpaper beneath it.
+TEST_F(BulgeRun, RunsWithADamagedTrigDat) {
+    dir.write("trig.dat", bulge_test::alternating_sines(0x40000000));
+    setenv("KORVEL_FPU", "0", 1);
+    setenv("KORVEL_FRAMES", "10", 1);
+    EXPECT_EQ(run({}, dir.file("bulge")), 0);
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(machine().audit(), std::vector<std::string>{});
 }
 
 // --- the pages ------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "bulge/lens.h"
 #include "lib/korvel.h"
+#include "tests/bulge/fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -145,21 +146,6 @@ TEST(LensBuilds, DifferByAtMostTwoPixels) {
 
 // --- a damaged trig.dat ------------------------------------------------------
 
-// A 720-record trig.dat whose sines alternate between +s and -s, 30 fraction
-// bits: the fixed build then meets denominators that are negative or too small.
-std::vector<uint8_t> alternating_sines(int32_t s) {
-    std::vector<uint8_t> b;
-    auto put = [&](int32_t v) {
-        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
-    };
-    put(720);
-    for (int k = 0; k < 720; ++k) {
-        put(k % 2 ? int32_t(-int64_t(s)) : s);
-        put(0);
-    }
-    return b;
-}
-
 struct DamagedCase {
     const char* name;
     int32_t sine; // 30 fraction bits
@@ -173,7 +159,7 @@ class DamagedTable : public testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedTable, LeavesThePixelUndisplacedAndStaysInTheSquare) {
     test::TempDir dir;
-    dir.write("trig.dat", alternating_sines(GetParam().sine));
+    dir.write("trig.dat", bulge_test::alternating_sines(GetParam().sine));
     screen_width = 320;
     load_trig_file(720, dir.file("bulge").c_str());
     build_lens_table_fixed();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bulge/wallpapers.h"
+#include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include "bulge/bulge.h"
 #include "lib/korvel.h"
 #include "pc/machine.h"
-#include "tests/bulge/wallpapers.h"
+#include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/planes.h"
 #include "tests/support/temp_dir.h"

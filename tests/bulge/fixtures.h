@@ -1,10 +1,12 @@
-// Wallpaper files for the bulge tests, drawn with our PCX writer, and what the
-// program's tiled wallpaper must look like when it has read one.
+// Files for the bulge tests: wallpapers drawn with our PCX writer, with what
+// the program's tiled wallpaper must look like when it has read one, and a
+// damaged trig.dat.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
@@ -74,6 +76,22 @@ inline std::string write_wallpaper(const test::TempDir& dir, int number,
 inline uint8_t tiled(const pcx_writer::Picture& picture, int32_t x, int32_t y) {
     return picture
         .pixels[size_t(y % picture.height) * size_t(picture.width) + size_t(x % picture.width)];
+}
+
+// A 720-record trig.dat whose sines alternate between +s and -s (30 fraction
+// bits) and whose cosines are 0: the fixed-point lens then meets denominators
+// that are negative or too small.
+inline std::vector<uint8_t> alternating_sines(int32_t s) {
+    std::vector<uint8_t> b;
+    auto put = [&](int32_t v) {
+        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(v) >> (8 * k)));
+    };
+    put(720);
+    for (int k = 0; k < 720; ++k) {
+        put(k % 2 ? int32_t(-int64_t(s)) : s);
+        put(0);
+    }
+    return b;
 }
 
 } // namespace bulge_test
