@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "bulge/bulge.h"
 #include "bulge/lens.h"
 #include "lib/korvel.h"
 
@@ -50,7 +51,9 @@ void move(int32_t& position, int8_t& speed, int32_t limit) {
     }
 }
 
-int8_t clamp_speed(int32_t v) { return int8_t(v > 3 ? 3 : v < -3 ? -3 : v); }
+int8_t clamp_speed(int32_t v) {
+    return int8_t(v > 3 ? 3 : v < -3 ? -3 : v);
+}
 
 } // namespace
 
@@ -103,14 +106,16 @@ void render_lens() {
 void restore_background() {
     for (int32_t r = 0; r < LENS_SIZE; ++r)
         std::memcpy(save_bitmap->pixels + r * LENS_SIZE,
-                    wallpaper->pixels + (lens_prev_y + r) * screen_width + lens_prev_x,
-                    LENS_SIZE);
+                    wallpaper->pixels + (lens_prev_y + r) * screen_width + lens_prev_x, LENS_SIZE);
     gfx.put_bitmap(save_bitmap, lens_prev_x, lens_prev_y);
 }
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    // A program started with no arguments at all still looks for trig.dat,
+    // in the current directory, rather than reading through a null path.
+    const char* program_path = argc > 0 ? argv[0] : "";
     keyboard_init();
-    if (!has_coprocessor()) init_trig(720, argv[0]);
+    if (!has_coprocessor()) init_trig(720, program_path);
     init_modex(1);
     lens_x = (screen_width - LENS_SIZE) / 2;
     lens_y = (screen_height - LENS_SIZE) / 2;
@@ -118,8 +123,10 @@ int main(int, char** argv) {
     select_wallpaper();
     lens_bitmap = gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
     save_bitmap = gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
-    if (has_coprocessor()) build_lens_table_float();
-    else build_lens_table_fixed();
+    if (has_coprocessor())
+        build_lens_table_float();
+    else
+        build_lens_table_fixed();
     mouse_init();
 
     uint32_t frames = 0;

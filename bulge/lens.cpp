@@ -15,9 +15,29 @@ constexpr double angle_step = 0.02243994752564138;
 constexpr int32_t table_step = 168521;
 constexpr int32_t eighty = 0x500000; // 80.0 in 16.16
 
-bool outside(int32_t i, int32_t j) { return j * j + i * i > radius * radius; }
+bool outside(int32_t i, int32_t j) {
+    return j * j + i * i > radius * radius;
+}
 
-int32_t& entry(int32_t i, int32_t j) { return lens_table[(j + radius) * LENS_SIZE + (i + radius)]; }
+int32_t& entry(int32_t i, int32_t j) {
+    return lens_table[(j + radius) * LENS_SIZE + (i + radius)];
+}
+
+// The fixed build's entry for the pixel at offset (j, i) from the centre with
+// the denominator d. The sines of a sound table are never negative, so d is at
+// least 80 and the source lies between the pixel and the centre. Only a damaged
+// "trig.dat" gives less: a d of zero or below would divide by zero or turn the
+// picture over, and a small one pushes the source out of the square, where the
+// lens would read outside the wallpaper. Such a pixel shows what lies beneath it.
+int32_t displaced(int32_t i, int32_t j, int32_t d) {
+    int32_t qx = j, qy = i;
+    if (d > 0) {
+        qx = j * eighty / d;
+        qy = i * eighty / d;
+        if (qx < -radius || qx >= radius || qy < -radius || qy >= radius) qx = j, qy = i;
+    }
+    return (qy + radius) * screen_width + qx + radius;
+}
 
 } // namespace
 
@@ -51,14 +71,7 @@ void build_lens_table_fixed() {
                 entry(i, j) = -1;
             } else {
                 int32_t d = fixed_mul(r, sin_table[(column_angle + 0x8000) >> 16]) + eighty;
-                // Only a damaged table gives a denominator of zero or less; the
-                // pixel then shows what lies beneath it.
-                int32_t qx = j, qy = i;
-                if (d > 0) {
-                    qx = j * eighty / d;
-                    qy = i * eighty / d;
-                }
-                entry(i, j) = (qy + 70) * screen_width + qx + 70;
+                entry(i, j) = displaced(i, j, d);
             }
             column_angle += table_step;
         }

@@ -1,0 +1,29 @@
+// The bulge program's state and its three drawing steps. The program is one
+// file; this header lets the tests build it a second time and watch it run.
+#pragma once
+#include <cstdint>
+
+#include "lib/bitmap.h"
+
+// "bulge_wp.NNN": the digits are rewritten while counting and when choosing.
+extern char wallpaper_name[13];
+// The picture tiled over the whole screen: the source of every lens pixel and
+// of every wipe.
+extern Bitmap* wallpaper;
+// The lens of the current frame, and the square of wallpaper that wipes the
+// previous one; both 140 x 140.
+extern Bitmap* lens_bitmap;
+extern Bitmap* save_bitmap;
+// Top-left corner of the lens square on screen, before and after this
+// frame's move, and the speed in pixels per frame.
+extern int32_t lens_x, lens_y;
+extern int32_t lens_prev_x, lens_prev_y;
+extern int8_t lens_dx, lens_dy;
+
+// Chooses one of the wallpapers at random, tiles it over `wallpaper`, sets its
+// palette and puts it on pages 0 and 1; page 1 is left as the draw page.
+void select_wallpaper();
+// Draws the lens at (lens_x, lens_y) on the draw page.
+void render_lens();
+// Puts the wallpaper back at (lens_prev_x, lens_prev_y) on the draw page.
+void restore_background();
