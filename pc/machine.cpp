@@ -43,22 +43,33 @@ uint32_t host_time_of_day() {
     return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
 }
 
-void audit_on_exit(int status, void*) {
+// `status` is the process's exit status, or nothing where the C library does
+// not tell it to exit handlers.
+void audit_on_exit(std::optional<int> status) {
     if (!Machine::exists() || !Machine::get().audit_at_exit) return;
     std::vector<std::string> problems = Machine::get().audit();
     if (problems.empty()) return;
     std::fflush(stdout);
     for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
     std::fflush(stderr);
-    // A careless exit must never read as a clean one.
-    if (status == 0) _exit(3);
+    // A careless exit must never read as a clean one. Not knowing the
+    // status, any exit that leaves something behind reads as careless.
+    if (!status || *status == 0) _exit(3);
+}
+
+void register_audit() {
+#if defined(__GLIBC__)
+    on_exit([](int status, void*) { audit_on_exit(status); }, nullptr);
+#else
+    std::atexit([] { audit_on_exit(std::nullopt); });
+#endif
 }
 
 } // namespace
 
 Machine& Machine::create() {
     instance_ = new Machine(); // lives until the process ends; the audit needs it
-    on_exit(audit_on_exit, nullptr);
+    register_audit();
     return *instance_;
 }
 

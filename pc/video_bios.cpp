@@ -85,6 +85,8 @@ bool set_video_mode(Machine& m, uint8_t mode) {
     m.write8(0x44A, found->columns ? found->columns : 40);
     m.write8(0x44B, 0);
     m.write8(0x484, found->rows ? uint8_t(found->rows - 1) : 24);
+    // The cursors of all eight pages go home.
+    for (uint32_t at = 0x450; at < 0x460; ++at) m.write8(at, 0);
     m.video_mode_set(mode);
     return true;
 }

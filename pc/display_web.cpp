@@ -1,0 +1,15 @@
+// The browser build's display: the page's canvas, paced by the page's clock.
+// Captures are for the Linux build; the page's settings name none.
+#include "pc/canvas.h"
+#include "pc/display.h"
+
+namespace pc {
+
+Display open_display(const Settings&) {
+    Display d;
+    d.front_end = std::make_unique<Canvas>();
+    d.real_time = true;
+    return d;
+}
+
+} // namespace pc
