@@ -39,6 +39,33 @@ bool is_software_gl(const char* renderer) {
     return false;
 }
 
+void close_sdl() { SDL_Quit(); }
+
+bool named(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
+
+// Starts SDL's video on a display the environment names: X11 (DISPLAY) or
+// Wayland (WAYLAND_DISPLAY), or whatever driver SDL_VIDEODRIVER asks for.
+// SDL would otherwise fall back to a driver that draws into memory and
+// report success without a display. Empty when started, else why not.
+std::string start_video() {
+    if (named("SDL_VIDEODRIVER"))
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? std::string() : SDL_GetError();
+    std::string why;
+    for (auto [variable, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
+        if (!named(variable)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0) return {};
+        std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why += (why.empty() ? "" : "; ") + std::string(variable) + "=" + std::getenv(variable) +
+               ": " + (error.empty() ? "no screen" : error);
+    }
+    return why.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : why;
+}
+
 // Whether the host has a renderer that really runs on a GPU. SDL's OpenGL
 // renderer on a software OpenGL (a virtual X server, a machine without a
 // GPU driver) costs a whole core for what the CPU path does in a few per cent.
@@ -81,7 +108,7 @@ bool accelerated_renderer_available() {
             dup2(null, 1);
             dup2(null, 2);
         }
-        bool yes = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && renderer_is_accelerated();
+        bool yes = start_video().empty() && renderer_is_accelerated();
         _exit(yes ? 0 : 1);
     }
     auto give_up = host_now() + 5s;
@@ -96,8 +123,6 @@ bool accelerated_renderer_available() {
     waitpid(child, nullptr, 0);
     return false;
 }
-
-void close_sdl() { SDL_Quit(); }
 
 bool same_picture(const Frame& a, const Frame& b) {
     return a.width == b.width && a.height == b.height && a.palette == b.palette &&
@@ -124,6 +149,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     // monitor's refresh, without tearing.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!named("SDL_VIDEODRIVER") && !named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
+        error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
     WindowOptions chosen = options;
     if (chosen.path == WindowOptions::Path::automatic)
         chosen.path = accelerated_renderer_available() ? WindowOptions::Path::renderer
@@ -132,15 +161,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     // surface is made anew, at every resize.
     if (chosen.path == WindowOptions::Path::surface)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    if (SDL_GetNumVideoDisplays() < 1) {
-        error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
+    error = start_video();
+    if (!error.empty()) return nullptr;
     // Keys are keys here, not text: no input method is to step in.
     SDL_StopTextInput();
     std::atexit(close_sdl);
@@ -214,6 +236,7 @@ void Window::close(Machine& m) {
     taps_.flush();
     release_buttons(m);
     swallowed_buttons_ = 0;
+    pending_motion_.reset();
     if (staging_) SDL_FreeSurface(staging_);
     if (stage_) SDL_DestroyTexture(stage_);
     if (source_) SDL_DestroyTexture(source_);
@@ -391,8 +414,20 @@ void Window::leave(Machine& m, int forced_status) {
     escape_release_ = now + escape_tap;
 }
 
+void Window::take_motion(Machine& m) {
+    if (!pending_motion_) return;
+    auto [x, y] = *pending_motion_;
+    pending_motion_.reset();
+    auto [dx, dy] = motion_.moved_to(x, y);
+    if (dx || dy) m.mouse().move(dx, dy);
+}
+
 void Window::handle(Machine& m, const SDL_Event& e) {
     Time now = host_now();
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)
+        pending_motion_.reset();
+    else if (e.type != SDL_MOUSEMOTION)
+        take_motion(m);
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -403,8 +438,10 @@ void Window::handle(Machine& m, const SDL_Event& e) {
         break;
     case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        auto [dx, dy] = motion_.moved_to(e.motion.x, e.motion.y);
-        if (dx || dy) m.mouse().move(dx, dy);
+        // Taken with the next event: the pointer leaving the window first
+        // reports a motion to the edge, which is no motion of the program's.
+        take_motion(m);
+        pending_motion_ = {e.motion.x, e.motion.y};
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -484,6 +521,7 @@ void Window::pump(Machine& m) {
     if (!window_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(m, e);
+    take_motion(m);
 }
 
 void Window::poll(Machine& m) {
