@@ -1,9 +1,9 @@
 #include "pc/display.h"
 
 #include <cerrno>
-#include <string>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "pc/capture.h"
 #include "pc/window.h"

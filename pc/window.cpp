@@ -30,16 +30,20 @@ constexpr auto escape_tap = 100ms;
 // that gave it the focus, not one meant for the program.
 constexpr auto focus_click = 250ms;
 
-Window::Time host_now() { return std::chrono::steady_clock::now(); }
+Window::Time host_now() {
+    return std::chrono::steady_clock::now();
+}
 
 bool is_software_gl(const char* renderer) {
-    for (const char* name : {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast",
-                             "SWR"})
+    for (const char* name :
+         {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast", "SWR"})
         if (std::strstr(renderer, name)) return true;
     return false;
 }
 
-void close_sdl() { SDL_Quit(); }
+void close_sdl() {
+    SDL_Quit();
+}
 
 bool named(const char* variable) {
     const char* v = std::getenv(variable);
@@ -173,8 +177,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
 Window::Window(const WindowOptions& options)
     : options_(options), taps_([this](Key k, bool down) {
           if (!machine_) return;
-          if (down) machine_->keys().press(k);
-          else machine_->keys().release(k);
+          if (down)
+              machine_->keys().press(k);
+          else
+              machine_->keys().release(k);
       }),
       chord_({[this](Key k, bool down) { taps_.key(k, down, host_now()); },
               [this] { toggle_fullscreen(); }}) {}
@@ -215,8 +221,8 @@ bool Window::create(const Frame& first) {
                                SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (!window_) return false;
     if (use_renderer) {
-        renderer_ = SDL_CreateRenderer(window_, -1,
-                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     SDL_SetWindowMinimumSize(window_, 64, 48);
@@ -268,8 +274,10 @@ void Window::present(Machine& m, const Frame& frame) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     motion_.set_picture(letterbox(w, h), frame.width, frame.height);
-    if (renderer_) draw_renderer(frame);
-    else draw_surface(frame);
+    if (renderer_)
+        draw_renderer(frame);
+    else
+        draw_surface(frame);
     last_.width = frame.width;
     last_.height = frame.height;
     last_.pixels = frame.pixels;
@@ -305,10 +313,9 @@ void Window::draw_surface(const Frame& frame) {
     uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
     // Only the rows that changed are drawn and sent, unless the window's
     // content was lost or moved.
-    Drawn drawn = scaler_.draw(frame, colours,
-                               pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
-                               uint32_t(picture.w), uint32_t(picture.h),
-                               redraw_all_ ? nullptr : &last_);
+    Drawn drawn =
+        scaler_.draw(frame, colours, pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
+                     uint32_t(picture.w), uint32_t(picture.h), redraw_all_ ? nullptr : &last_);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (target != screen) SDL_BlitSurface(target, nullptr, screen, nullptr);
     if (redraw_all_) {
@@ -336,9 +343,9 @@ void Window::draw_renderer(const Frame& frame) {
     if (source_) SDL_QueryTexture(source_, nullptr, nullptr, &source_w, &source_h);
     if (!source_ || uint32_t(source_w) != frame.width || uint32_t(source_h) != frame.height) {
         if (source_) SDL_DestroyTexture(source_);
-        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, int(frame.width),
-                                    int(frame.height));
+        source_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              int(frame.width), int(frame.height));
         if (!source_) return;
         SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
         stage_w_ = stage_h_ = 0;
@@ -347,10 +354,10 @@ void Window::draw_renderer(const Frame& frame) {
     SDL_GetRendererInfo(renderer_, &info);
     uint32_t limit_w = info.max_texture_width > 0 ? uint32_t(info.max_texture_width) : 4096;
     uint32_t limit_h = info.max_texture_height > 0 ? uint32_t(info.max_texture_height) : 4096;
-    uint32_t kx = std::max<uint32_t>(1, std::min(sharp_factor(frame.width, uint32_t(picture.w)),
-                                                 limit_w / frame.width));
-    uint32_t ky = std::max<uint32_t>(1, std::min(sharp_factor(frame.height, uint32_t(picture.h)),
-                                                 limit_h / frame.height));
+    uint32_t kx = std::max<uint32_t>(
+        1, std::min(sharp_factor(frame.width, uint32_t(picture.w)), limit_w / frame.width));
+    uint32_t ky = std::max<uint32_t>(
+        1, std::min(sharp_factor(frame.height, uint32_t(picture.h)), limit_h / frame.height));
     if (!stage_ || stage_w_ != kx * frame.width || stage_h_ != ky * frame.height) {
         if (stage_) SDL_DestroyTexture(stage_);
         stage_w_ = kx * frame.width;
@@ -370,7 +377,8 @@ void Window::draw_renderer(const Frame& frame) {
                      dac_to_8bit(frame.palette[i * 3 + 1]) << 8 |
                      dac_to_8bit(frame.palette[i * 3 + 2]);
     for (uint32_t y = 0; y < frame.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y) * size_t(pitch));
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y) * size_t(pitch));
         const uint8_t* from = frame.pixels.data() + size_t(y) * frame.width;
         for (uint32_t x = 0; x < frame.width; ++x) row[x] = colours[from[x]];
     }
@@ -560,3 +568,19 @@ void Window::wait_until(Machine& m, Time until) {
 }
 
 } // namespace pc
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEL_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KORVEL_LEAK_CHECKER)
+// SDL starts D-Bus with its video, and D-Bus keeps its memory until the
+// process ends, on purpose; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif

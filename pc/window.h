@@ -83,8 +83,8 @@ class Window final : public FrontEnd {
     bool graphics_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* source_ = nullptr; // the frame as it is
-    SDL_Texture* stage_ = nullptr;  // the frame enlarged by whole factors
+    SDL_Texture* source_ = nullptr;  // the frame as it is
+    SDL_Texture* stage_ = nullptr;   // the frame enlarged by whole factors
     SDL_Surface* staging_ = nullptr; // for window surfaces of other depths
     uint32_t stage_w_ = 0, stage_h_ = 0;
 
@@ -97,7 +97,7 @@ class Window final : public FrontEnd {
     AltEnterChord chord_;
     PointerMotion motion_;
     std::optional<std::pair<int32_t, int32_t>> pending_motion_;
-    uint8_t buttons_ = 0;          // as the mouse driver was told
+    uint8_t buttons_ = 0;           // as the mouse driver was told
     uint8_t swallowed_buttons_ = 0; // pressed to focus the window
     Time focus_gained_{};
     LeaveRequests leave_;

@@ -89,8 +89,8 @@ XServer::~XServer() {
 }
 
 bool eventually(const std::function<bool()>& check, double seconds) {
-    auto give_up = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(int64_t(seconds * 1000));
+    auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
     for (;;) {
         if (check()) return true;
         if (std::chrono::steady_clock::now() > give_up) return false;
@@ -99,11 +99,15 @@ bool eventually(const std::function<bool()>& check, double seconds) {
 }
 
 namespace {
-Display* dpy(void* d) { return static_cast<Display*>(d); }
+Display* dpy(void* d) {
+    return static_cast<Display*>(d);
+}
 
 // X errors (a window that went away while it was looked at) are answers,
 // not reasons to end the test.
-int ignore_error(Display*, XErrorEvent*) { return 0; }
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
 
 std::string title_of(Display* d, ::Window w) {
     Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
@@ -168,8 +172,8 @@ std::optional<Geometry> XClient::geometry(unsigned long window) {
 std::optional<Picture> XClient::screenshot(unsigned long window) {
     auto g = geometry(window);
     if (!g) return std::nullopt;
-    XImage* image = XGetImage(dpy(display_), window, 0, 0, unsigned(g->w), unsigned(g->h),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(dpy(display_), window, 0, 0, unsigned(g->w), unsigned(g->h), AllPlanes, ZPixmap);
     if (!image) return std::nullopt;
     Picture p;
     p.w = g->w;
@@ -265,6 +269,8 @@ void XClient::move_resize(unsigned long window, int x, int y, int w, int h) {
     XSync(dpy(display_), False);
 }
 
-void XClient::sync() { XSync(dpy(display_), False); }
+void XClient::sync() {
+    XSync(dpy(display_), False);
+}
 
 } // namespace test

@@ -41,7 +41,9 @@ struct Geometry {
 struct Picture {
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3; }
+    const uint8_t* at(int x, int y) const {
+        return rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
+    }
 };
 
 class XClient {

@@ -26,7 +26,7 @@ TEST_P(Letterbox, IsTheLargestCentred4By3Picture) {
 INSTANTIATE_TEST_SUITE_P(Windows, Letterbox,
                          testing::Values(Box{960, 720, {0, 0, 960, 720}},
                                          Box{320, 240, {0, 0, 320, 240}},
-                                         Box{1280, 720, {160, 0, 960, 720}},  // bars left and right
+                                         Box{1280, 720, {160, 0, 960, 720}}, // bars left and right
                                          Box{1000, 1000, {0, 125, 1000, 750}}, // above and below
                                          Box{1920, 1080, {240, 0, 1440, 1080}},
                                          Box{1001, 600, {100, 0, 800, 600}},
@@ -47,15 +47,16 @@ TEST_P(DefaultSize, IsTheLargestMultipleThatFits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, DefaultSize,
-    testing::Values(Default{240, {}, {1920, 1080}, {960, 720}},  // three times, at most
-                    Default{200, {}, {1920, 1080}, {960, 720}},  // 200 rows: still 240-line units
+    testing::Values(Default{240, {}, {1920, 1080}, {960, 720}}, // three times, at most
+                    Default{200, {}, {1920, 1080}, {960, 720}}, // 200 rows: still 240-line units
                     Default{60, {}, {1920, 1080}, {960, 720}},
-                    Default{240, {}, {1280, 720}, {640, 480}},  // 720 lines leave no room for a frame
+                    Default{
+                        240, {}, {1280, 720}, {640, 480}}, // 720 lines leave no room for a frame
                     Default{240, {}, {800, 600}, {640, 480}},
-                    Default{240, {}, {320, 200}, {320, 240}},  // never below one
+                    Default{240, {}, {320, 200}, {320, 240}},    // never below one
                     Default{480, {}, {1920, 1080}, {1280, 960}}, // the mode's own rows
                     Default{480, {}, {1024, 768}, {640, 480}},
-                    Default{240, 1u, {1920, 1080}, {320, 240}},  // asked for: as asked
+                    Default{240, 1u, {1920, 1080}, {320, 240}}, // asked for: as asked
                     Default{240, 4u, {1280, 1024}, {1280, 960}},
                     Default{480, 2u, {640, 480}, {1280, 960}}));
 

@@ -71,7 +71,9 @@ struct ChordCase {
     std::vector<std::string> seen; // "+key@ms" / "-key@ms" / "toggle@ms"
 };
 
-void PrintTo(const ChordCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string name_of(Key k) {
     switch (k) {
@@ -90,11 +92,11 @@ TEST_P(Chord, DeliversWhatTheProgramShouldSee) {
     const ChordCase& c = GetParam();
     std::vector<std::string> seen;
     int now_ms = 0;
-    pc::AltEnterChord chord(
-        {[&](Key k, bool down) {
-             seen.push_back((down ? "+" : "-") + name_of(k) + "@" + std::to_string(now_ms));
-         },
-         [&] { seen.push_back("toggle@" + std::to_string(now_ms)); }});
+    pc::AltEnterChord chord({[&](Key k, bool down) {
+                                 seen.push_back((down ? "+" : "-") + name_of(k) + "@" +
+                                                std::to_string(now_ms));
+                             },
+                             [&] { seen.push_back("toggle@" + std::to_string(now_ms)); }});
     size_t next = 0;
     for (now_ms = 0; now_ms <= c.run_until_ms; ++now_ms) {
         while (next < c.host.size() && c.host[next].ms == now_ms) {
@@ -108,50 +110,61 @@ TEST_P(Chord, DeliversWhatTheProgramShouldSee) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Chord,
-    testing::Values(
-        ChordCase{"AltEnterTogglesAndNeitherKeyArrives",
-                  {{0, Key::left_alt, true}, {80, Key::enter, true}, {120, Key::enter, false},
-                   {150, Key::left_alt, false}},
-                  600,
-                  {"toggle@80"}},
-        ChordCase{"RightAltAndKeypadEnterToo",
-                  {{0, Key::right_alt, true}, {30, Key::keypad_enter, true},
-                   {40, Key::right_alt, false}, {50, Key::keypad_enter, false}},
-                  600,
-                  {"toggle@30"}},
-        ChordCase{"ALoneAltArrivesLate",
-                  {{0, Key::left_alt, true}, {400, Key::left_alt, false}},
-                  600,
-                  {"+alt@250", "-alt@400"}},
-        ChordCase{"AQuickAltTapArrivesWhole",
-                  {{0, Key::left_alt, true}, {60, Key::left_alt, false}},
-                  600,
-                  {"+alt@60", "-alt@60"}},
-        ChordCase{"AltWithAnotherKeyArrivesFirst",
-                  {{0, Key::left_alt, true}, {50, Key::a, true}, {90, Key::a, false},
-                   {100, Key::left_alt, false}},
-                  600,
-                  {"+alt@50", "+a@50", "-a@90", "-alt@100"}},
-        ChordCase{"EnterAfterTheHoldStillToggles",
-                  {{0, Key::left_alt, true}, {300, Key::enter, true}, {320, Key::enter, false},
-                   {330, Key::left_alt, false}},
-                  600,
-                  {"+alt@250", "toggle@300", "-alt@330"}},
-        ChordCase{"EnterAloneIsAKey",
-                  {{0, Key::enter, true}, {50, Key::enter, false}},
-                  100,
-                  {"+enter@0", "-enter@50"}},
-        ChordCase{"EnterTwiceUnderOneAltTogglesTwice",
-                  {{0, Key::left_alt, true}, {20, Key::enter, true}, {30, Key::enter, false},
-                   {200, Key::enter, true}, {210, Key::enter, false}, {220, Key::left_alt, false}},
-                  600,
-                  {"toggle@20", "toggle@200"}}),
+    testing::Values(ChordCase{"AltEnterTogglesAndNeitherKeyArrives",
+                              {{0, Key::left_alt, true},
+                               {80, Key::enter, true},
+                               {120, Key::enter, false},
+                               {150, Key::left_alt, false}},
+                              600,
+                              {"toggle@80"}},
+                    ChordCase{"RightAltAndKeypadEnterToo",
+                              {{0, Key::right_alt, true},
+                               {30, Key::keypad_enter, true},
+                               {40, Key::right_alt, false},
+                               {50, Key::keypad_enter, false}},
+                              600,
+                              {"toggle@30"}},
+                    ChordCase{"ALoneAltArrivesLate",
+                              {{0, Key::left_alt, true}, {400, Key::left_alt, false}},
+                              600,
+                              {"+alt@250", "-alt@400"}},
+                    ChordCase{"AQuickAltTapArrivesWhole",
+                              {{0, Key::left_alt, true}, {60, Key::left_alt, false}},
+                              600,
+                              {"+alt@60", "-alt@60"}},
+                    ChordCase{"AltWithAnotherKeyArrivesFirst",
+                              {{0, Key::left_alt, true},
+                               {50, Key::a, true},
+                               {90, Key::a, false},
+                               {100, Key::left_alt, false}},
+                              600,
+                              {"+alt@50", "+a@50", "-a@90", "-alt@100"}},
+                    ChordCase{"EnterAfterTheHoldStillToggles",
+                              {{0, Key::left_alt, true},
+                               {300, Key::enter, true},
+                               {320, Key::enter, false},
+                               {330, Key::left_alt, false}},
+                              600,
+                              {"+alt@250", "toggle@300", "-alt@330"}},
+                    ChordCase{"EnterAloneIsAKey",
+                              {{0, Key::enter, true}, {50, Key::enter, false}},
+                              100,
+                              {"+enter@0", "-enter@50"}},
+                    ChordCase{"EnterTwiceUnderOneAltTogglesTwice",
+                              {{0, Key::left_alt, true},
+                               {20, Key::enter, true},
+                               {30, Key::enter, false},
+                               {200, Key::enter, true},
+                               {210, Key::enter, false},
+                               {220, Key::left_alt, false}},
+                              600,
+                              {"toggle@20", "toggle@200"}}),
     [](const testing::TestParamInfo<ChordCase>& i) { return std::string(i.param.name); });
 
 TEST(Chord, FocusLossReleasesWhatTheProgramSawAndDropsWhatWasHeld) {
     std::vector<std::string> seen;
-    pc::AltEnterChord chord({[&](Key k, bool down) { seen.push_back((down ? "+" : "-") + name_of(k)); },
-                             [] {}});
+    pc::AltEnterChord chord(
+        {[&](Key k, bool down) { seen.push_back((down ? "+" : "-") + name_of(k)); }, [] {}});
     chord.key(Key::a, true, t0);
     chord.key(Key::left_alt, true, t0 + 10ms);
     chord.release_all();
