@@ -533,10 +533,11 @@ void Window::pump(Machine& m) {
 }
 
 void Window::poll(Machine& m) {
-    machine_ = &m;
-    if (leave_signal_waiting()) run_timers(m, host_now());
+    // Called at every bus access: most calls only count.
     if ((++polls_ & 63) != 0) return;
+    machine_ = &m;
     Time now = host_now();
+    if (leave_signal_waiting()) run_timers(m, now);
     if (now - last_pump_ < pump_interval) return;
     last_pump_ = now;
     pump(m);
