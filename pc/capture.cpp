@@ -85,6 +85,9 @@ class Capture final : public FrontEnd {
         if (shown_->wants_frame(frame.number)) shown_->present(m, frame);
     }
     void poll(Machine& m) override { shown_->poll(m); }
+    void wait_until(Machine& m, std::chrono::steady_clock::time_point until) override {
+        shown_->wait_until(m, until);
+    }
 
   private:
     void write(Machine& m, const Frame& frame) const {

@@ -20,7 +20,8 @@ void Clock::advance_to(Picoseconds t) {
         auto host_now = steady_clock::now();
         auto target = host_time(t);
         if (target > host_now) {
-            std::this_thread::sleep_until(target);
+            if (host_wait_) host_wait_(target);
+            else std::this_thread::sleep_until(target);
         } else {
             Picoseconds lag = duration_cast<nanoseconds>(host_now - target).count() * 1000;
             if (lag > max_lag)

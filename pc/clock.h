@@ -8,6 +8,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace pc {
 
@@ -32,8 +33,16 @@ public:
     // Tests: jump without pacing.
     void set(Picoseconds t) { now_ = t; }
 
+    // How the clock waits for the host to reach a moment in real time:
+    // sleeping by default. A front end that must keep taking host events
+    // while the program waits puts its own wait here; it must not return
+    // before the moment it was given.
+    using HostWait = std::function<void(std::chrono::steady_clock::time_point)>;
+    void set_host_wait(HostWait wait) { host_wait_ = std::move(wait); }
+
 private:
     bool real_;
+    HostWait host_wait_;
     Picoseconds now_ = 0;
     std::chrono::steady_clock::time_point host_origin_;
 };

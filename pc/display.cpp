@@ -1,24 +1,46 @@
 #include "pc/display.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "pc/capture.h"
+#include "pc/window.h"
 
 namespace pc {
 
 namespace {
 // The front end without a window: frames go nowhere unless they are captured.
 class Headless final : public FrontEnd {};
+
+WindowOptions window_options(const Settings& s) {
+    WindowOptions o;
+    o.title = program_invocation_short_name;
+    o.scale = s.scale;
+    o.fullscreen = s.fullscreen;
+    return o;
+}
 } // namespace
 
 Display open_display(const Settings& s) {
-    if (s.display == DisplayKind::window) {
-        std::fprintf(stderr, "korvel: KORVEL_DISPLAY=window, but this build has no window "
-                             "front end; use KORVEL_DISPLAY=headless\n");
-        std::exit(2);
-    }
     Display d;
+    if (s.display != DisplayKind::headless) {
+        const bool asked = s.display == DisplayKind::window;
+        std::string why;
+        if (auto window = Window::open(window_options(s), why)) {
+            d.front_end = with_capture(std::move(window), s);
+            d.real_time = true;
+            return d;
+        }
+        if (asked) {
+            std::fprintf(stderr, "korvel: KORVEL_DISPLAY=window, but no window can be opened: %s\n",
+                         why.c_str());
+            std::exit(2);
+        }
+        std::fprintf(stderr, "korvel: no display to open a window on (%s); running headless\n",
+                     why.c_str());
+    }
     d.front_end = with_capture(std::make_unique<Headless>(), s);
     d.real_time = false;
     return d;

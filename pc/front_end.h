@@ -2,7 +2,9 @@
 // every vertical retrace and hands host input back to the machine.
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace pc {
@@ -31,6 +33,12 @@ public:
     // Takes host events (keys, mouse, window close); called as the program
     // touches the machine.
     virtual void poll(Machine&) {}
+    // The program waits in real time until the host reaches `until` (the
+    // next retrace edge). A front end with host events to take while it
+    // waits does so here; it returns no earlier than `until`.
+    virtual void wait_until(Machine&, std::chrono::steady_clock::time_point until) {
+        std::this_thread::sleep_until(until);
+    }
 };
 
 } // namespace pc

@@ -78,6 +78,12 @@ Machine::Machine()
     // DOS left the screen in 80 x 25 colour text.
     set_video_mode(*this, 0x03);
     refresh_timing();
+    // In real time the program's waits are the front end's: a window keeps
+    // taking its events while the program waits for the retrace.
+    if (front_end_)
+        clock_.set_host_wait([this](std::chrono::steady_clock::time_point until) {
+            front_end_->wait_until(*this, until);
+        });
 }
 
 void Machine::on_bus_access() {
