@@ -48,7 +48,8 @@ void AltEnterChord::key(Key k, bool down, Time now) {
             deliver(k, false);
             return;
         }
-        deliver(k, false);
+        // Only what the program saw go down comes up.
+        if (contains(delivered_, k)) deliver(k, false);
         return;
     }
     if (is_enter(k) && alt_down()) {

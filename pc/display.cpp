@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "pc/capture.h"
 #include "pc/window.h"
@@ -12,18 +13,6 @@ namespace pc {
 namespace {
 // The front end without a window: frames go nowhere unless they are captured.
 class Headless final : public FrontEnd {};
-
-bool set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
-// Whether the environment names a display to try. On a console or over a
-// plain remote shell there is none, and the machine must not take over the
-// screen when nobody asked for a window.
-bool display_named() {
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
-}
 
 WindowOptions window_options(const Settings& s) {
     WindowOptions o;
@@ -38,13 +27,11 @@ Display open_display(const Settings& s) {
     Display d;
     if (s.display != DisplayKind::headless) {
         const bool asked = s.display == DisplayKind::window;
-        std::string why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-        if (asked || display_named()) {
-            if (auto window = Window::open(window_options(s), why)) {
-                d.front_end = with_capture(std::move(window), s);
-                d.real_time = true;
-                return d;
-            }
+        std::string why;
+        if (auto window = Window::open(window_options(s), why)) {
+            d.front_end = with_capture(std::move(window), s);
+            d.real_time = true;
+            return d;
         }
         if (asked) {
             std::fprintf(stderr, "korvel: KORVEL_DISPLAY=window, but no window can be opened: %s\n",

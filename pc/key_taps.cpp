@@ -13,12 +13,16 @@ void KeyTaps::key(Key k, bool down, Time now) {
         if (down_[i].key != k) continue;
         if (down) {
             // Pressed again before its held-back release: that comes first.
-            if (down_[i].release_at) finish(i);
-            else return;
+            if (down_[i].release_at)
+                finish(i);
+            else
+                return;
             break;
         }
-        if (now - down_[i].since >= minimum_press) finish(i);
-        else down_[i].release_at = down_[i].since + minimum_press;
+        if (now - down_[i].since >= minimum_press)
+            finish(i);
+        else
+            down_[i].release_at = down_[i].since + minimum_press;
         return;
     }
     if (!down) {
@@ -31,15 +35,19 @@ void KeyTaps::key(Key k, bool down, Time now) {
 
 void KeyTaps::tick(Time now) {
     for (size_t i = 0; i < down_.size();) {
-        if (down_[i].release_at && now >= *down_[i].release_at) finish(i);
-        else ++i;
+        if (down_[i].release_at && now >= *down_[i].release_at)
+            finish(i);
+        else
+            ++i;
     }
 }
 
 void KeyTaps::flush() {
     for (size_t i = 0; i < down_.size();) {
-        if (down_[i].release_at) finish(i);
-        else ++i;
+        if (down_[i].release_at)
+            finish(i);
+        else
+            ++i;
     }
 }
 

@@ -33,8 +33,8 @@ long long monotonic_ns() {
 // Async-signal-safe: atomics, clock_gettime, sigaction and raise only.
 void on_leave_signal(int sig) {
     long long now = monotonic_ns();
-    if (waiting_count.load() > 0 &&
-        now - first_waiting_ns.load() >= std::chrono::nanoseconds(LeaveRequests::patience).count()) {
+    if (waiting_count.load() > 0 && now - first_waiting_ns.load() >=
+                                        std::chrono::nanoseconds(LeaveRequests::patience).count()) {
         struct sigaction plain {};
         plain.sa_handler = SIG_DFL;
         sigemptyset(&plain.sa_mask);
@@ -58,7 +58,9 @@ void catch_leave_signals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool leave_signal_waiting() { return waiting_count.load(std::memory_order_relaxed) != 0; }
+bool leave_signal_waiting() {
+    return waiting_count.load(std::memory_order_relaxed) != 0;
+}
 
 LeaveSignals take_leave_signals() {
     LeaveSignals s;

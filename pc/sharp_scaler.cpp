@@ -50,8 +50,8 @@ std::pair<size_t, size_t> SharpScaler::spans_of(Columns c) const {
     // Both ends of the spans rise with the output column.
     auto begin = std::partition_point(spans_.begin(), spans_.end(),
                                       [&](const Span& s) { return s.second < c.c0; });
-    auto end = std::partition_point(begin, spans_.end(),
-                                    [&](const Span& s) { return s.first < c.c1; });
+    auto end =
+        std::partition_point(begin, spans_.end(), [&](const Span& s) { return s.first < c.c1; });
     return {size_t(begin - spans_.begin()), size_t(end - spans_.begin())};
 }
 
@@ -110,8 +110,8 @@ Drawn SharpScaler::draw(const Frame& frame, const Colours& colours, uint32_t* ou
     cached_row_[0] = cached_row_[1] = -1;
 
     // What differs from the picture on show, row by row.
-    const bool partial = before && before->width == frame.width &&
-                         before->height == frame.height && before->palette == frame.palette &&
+    const bool partial = before && before->width == frame.width && before->height == frame.height &&
+                         before->palette == frame.palette &&
                          before->pixels.size() == frame.pixels.size();
     changed_.assign(frame.height, Columns{0, frame.width});
     if (partial) {
@@ -133,8 +133,9 @@ Drawn SharpScaler::draw(const Frame& frame, const Colours& colours, uint32_t* ou
     for (uint32_t y = 0; y < height; ++y) {
         const Tap& t = rows_[y];
         Columns a = changed_[t.first], b = changed_[t.second];
-        Columns c = a.c1 <= a.c0 ? b : b.c1 <= b.c0 ? a : Columns{std::min(a.c0, b.c0),
-                                                                  std::max(a.c1, b.c1)};
+        Columns c = a.c1 <= a.c0   ? b
+                    : b.c1 <= b.c0 ? a
+                                   : Columns{std::min(a.c0, b.c0), std::max(a.c1, b.c1)};
         if (c.c1 <= c.c0) {
             above = nullptr;
             continue;

@@ -36,7 +36,9 @@ std::vector<Tap> sharp_taps(uint32_t source, uint32_t target);
 using Colours = std::array<uint32_t, 256>;
 
 // 8-bit channel value of a 6-bit DAC value, rounded as the captures do.
-inline uint32_t dac_to_8bit(uint8_t v) { return ((v & 0x3Fu) * 255 + 31) / 63; }
+inline uint32_t dac_to_8bit(uint8_t v) {
+    return ((v & 0x3Fu) * 255 + 31) / 63;
+}
 
 // Output pixels drawn: columns [x0, x1), rows [y0, y1); empty when none.
 struct Drawn {

@@ -30,13 +30,44 @@ constexpr auto escape_tap = 100ms;
 // that gave it the focus, not one meant for the program.
 constexpr auto focus_click = 250ms;
 
-Window::Time host_now() { return std::chrono::steady_clock::now(); }
+Window::Time host_now() {
+    return std::chrono::steady_clock::now();
+}
 
 bool is_software_gl(const char* renderer) {
-    for (const char* name : {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast",
-                             "SWR"})
+    for (const char* name :
+         {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast", "SWR"})
         if (std::strstr(renderer, name)) return true;
     return false;
+}
+
+void close_sdl() {
+    SDL_Quit();
+}
+
+bool named(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
+
+// Starts SDL's video on a display the environment names: X11 (DISPLAY) or
+// Wayland (WAYLAND_DISPLAY), or whatever driver SDL_VIDEODRIVER asks for.
+// SDL would otherwise fall back to a driver that draws into memory and
+// report success without a display. Empty when started, else why not.
+std::string start_video() {
+    if (named("SDL_VIDEODRIVER"))
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? std::string() : SDL_GetError();
+    std::string why;
+    for (auto [variable, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
+        if (!named(variable)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0) return {};
+        std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why += (why.empty() ? "" : "; ") + std::string(variable) + "=" + std::getenv(variable) +
+               ": " + (error.empty() ? "no screen" : error);
+    }
+    return why.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : why;
 }
 
 // Whether the host has a renderer that really runs on a GPU. SDL's OpenGL
@@ -81,7 +112,7 @@ bool accelerated_renderer_available() {
             dup2(null, 1);
             dup2(null, 2);
         }
-        bool yes = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && renderer_is_accelerated();
+        bool yes = start_video().empty() && renderer_is_accelerated();
         _exit(yes ? 0 : 1);
     }
     auto give_up = host_now() + 5s;
@@ -96,8 +127,6 @@ bool accelerated_renderer_available() {
     waitpid(child, nullptr, 0);
     return false;
 }
-
-void close_sdl() { SDL_Quit(); }
 
 bool same_picture(const Frame& a, const Frame& b) {
     return a.width == b.width && a.height == b.height && a.palette == b.palette &&
@@ -124,6 +153,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     // monitor's refresh, without tearing.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!named("SDL_VIDEODRIVER") && !named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
+        error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
     WindowOptions chosen = options;
     if (chosen.path == WindowOptions::Path::automatic)
         chosen.path = accelerated_renderer_available() ? WindowOptions::Path::renderer
@@ -132,15 +165,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     // surface is made anew, at every resize.
     if (chosen.path == WindowOptions::Path::surface)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    if (SDL_GetNumVideoDisplays() < 1) {
-        error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
+    error = start_video();
+    if (!error.empty()) return nullptr;
     // Keys are keys here, not text: no input method is to step in.
     SDL_StopTextInput();
     std::atexit(close_sdl);
@@ -151,8 +177,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
 Window::Window(const WindowOptions& options)
     : options_(options), taps_([this](Key k, bool down) {
           if (!machine_) return;
-          if (down) machine_->keys().press(k);
-          else machine_->keys().release(k);
+          if (down)
+              machine_->keys().press(k);
+          else
+              machine_->keys().release(k);
       }),
       chord_({[this](Key k, bool down) { taps_.key(k, down, host_now()); },
               [this] { toggle_fullscreen(); }}) {}
@@ -193,8 +221,8 @@ bool Window::create(const Frame& first) {
                                SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (!window_) return false;
     if (use_renderer) {
-        renderer_ = SDL_CreateRenderer(window_, -1,
-                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     SDL_SetWindowMinimumSize(window_, 64, 48);
@@ -214,6 +242,7 @@ void Window::close(Machine& m) {
     taps_.flush();
     release_buttons(m);
     swallowed_buttons_ = 0;
+    pending_motion_.reset();
     if (staging_) SDL_FreeSurface(staging_);
     if (stage_) SDL_DestroyTexture(stage_);
     if (source_) SDL_DestroyTexture(source_);
@@ -245,8 +274,10 @@ void Window::present(Machine& m, const Frame& frame) {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     motion_.set_picture(letterbox(w, h), frame.width, frame.height);
-    if (renderer_) draw_renderer(frame);
-    else draw_surface(frame);
+    if (renderer_)
+        draw_renderer(frame);
+    else
+        draw_surface(frame);
     last_.width = frame.width;
     last_.height = frame.height;
     last_.pixels = frame.pixels;
@@ -282,10 +313,9 @@ void Window::draw_surface(const Frame& frame) {
     uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
     // Only the rows that changed are drawn and sent, unless the window's
     // content was lost or moved.
-    Drawn drawn = scaler_.draw(frame, colours,
-                               pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
-                               uint32_t(picture.w), uint32_t(picture.h),
-                               redraw_all_ ? nullptr : &last_);
+    Drawn drawn =
+        scaler_.draw(frame, colours, pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
+                     uint32_t(picture.w), uint32_t(picture.h), redraw_all_ ? nullptr : &last_);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (target != screen) SDL_BlitSurface(target, nullptr, screen, nullptr);
     if (redraw_all_) {
@@ -313,9 +343,9 @@ void Window::draw_renderer(const Frame& frame) {
     if (source_) SDL_QueryTexture(source_, nullptr, nullptr, &source_w, &source_h);
     if (!source_ || uint32_t(source_w) != frame.width || uint32_t(source_h) != frame.height) {
         if (source_) SDL_DestroyTexture(source_);
-        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, int(frame.width),
-                                    int(frame.height));
+        source_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              int(frame.width), int(frame.height));
         if (!source_) return;
         SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
         stage_w_ = stage_h_ = 0;
@@ -324,10 +354,10 @@ void Window::draw_renderer(const Frame& frame) {
     SDL_GetRendererInfo(renderer_, &info);
     uint32_t limit_w = info.max_texture_width > 0 ? uint32_t(info.max_texture_width) : 4096;
     uint32_t limit_h = info.max_texture_height > 0 ? uint32_t(info.max_texture_height) : 4096;
-    uint32_t kx = std::max<uint32_t>(1, std::min(sharp_factor(frame.width, uint32_t(picture.w)),
-                                                 limit_w / frame.width));
-    uint32_t ky = std::max<uint32_t>(1, std::min(sharp_factor(frame.height, uint32_t(picture.h)),
-                                                 limit_h / frame.height));
+    uint32_t kx = std::max<uint32_t>(
+        1, std::min(sharp_factor(frame.width, uint32_t(picture.w)), limit_w / frame.width));
+    uint32_t ky = std::max<uint32_t>(
+        1, std::min(sharp_factor(frame.height, uint32_t(picture.h)), limit_h / frame.height));
     if (!stage_ || stage_w_ != kx * frame.width || stage_h_ != ky * frame.height) {
         if (stage_) SDL_DestroyTexture(stage_);
         stage_w_ = kx * frame.width;
@@ -347,7 +377,8 @@ void Window::draw_renderer(const Frame& frame) {
                      dac_to_8bit(frame.palette[i * 3 + 1]) << 8 |
                      dac_to_8bit(frame.palette[i * 3 + 2]);
     for (uint32_t y = 0; y < frame.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y) * size_t(pitch));
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y) * size_t(pitch));
         const uint8_t* from = frame.pixels.data() + size_t(y) * frame.width;
         for (uint32_t x = 0; x < frame.width; ++x) row[x] = colours[from[x]];
     }
@@ -391,8 +422,20 @@ void Window::leave(Machine& m, int forced_status) {
     escape_release_ = now + escape_tap;
 }
 
+void Window::take_motion(Machine& m) {
+    if (!pending_motion_) return;
+    auto [x, y] = *pending_motion_;
+    pending_motion_.reset();
+    auto [dx, dy] = motion_.moved_to(x, y);
+    if (dx || dy) m.mouse().move(dx, dy);
+}
+
 void Window::handle(Machine& m, const SDL_Event& e) {
     Time now = host_now();
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)
+        pending_motion_.reset();
+    else if (e.type != SDL_MOUSEMOTION)
+        take_motion(m);
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -403,8 +446,10 @@ void Window::handle(Machine& m, const SDL_Event& e) {
         break;
     case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        auto [dx, dy] = motion_.moved_to(e.motion.x, e.motion.y);
-        if (dx || dy) m.mouse().move(dx, dy);
+        // Taken with the next event: the pointer leaving the window first
+        // reports a motion to the edge, which is no motion of the program's.
+        take_motion(m);
+        pending_motion_ = {e.motion.x, e.motion.y};
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -484,13 +529,15 @@ void Window::pump(Machine& m) {
     if (!window_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(m, e);
+    take_motion(m);
 }
 
 void Window::poll(Machine& m) {
-    machine_ = &m;
-    if (leave_signal_waiting()) run_timers(m, host_now());
+    // Called at every bus access: most calls only count.
     if ((++polls_ & 63) != 0) return;
+    machine_ = &m;
     Time now = host_now();
+    if (leave_signal_waiting()) run_timers(m, now);
     if (now - last_pump_ < pump_interval) return;
     last_pump_ = now;
     pump(m);
@@ -522,3 +569,19 @@ void Window::wait_until(Machine& m, Time until) {
 }
 
 } // namespace pc
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEL_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KORVEL_LEAK_CHECKER)
+// SDL starts D-Bus with its video, and D-Bus keeps its memory until the
+// process ends, on purpose; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif

@@ -45,7 +45,8 @@ class Window final : public FrontEnd {
   public:
     using Time = std::chrono::steady_clock::time_point;
 
-    // Connects to the display. Without one: nullptr, and why in `error`.
+    // Connects to the display the environment names (DISPLAY, WAYLAND_DISPLAY
+    // or SDL_VIDEODRIVER). Without one: nullptr, and why in `error`.
     static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
     ~Window() override;
 
@@ -71,6 +72,7 @@ class Window final : public FrontEnd {
     void toggle_fullscreen();
     void pump(Machine& m);
     void handle(Machine& m, const SDL_Event& e);
+    void take_motion(Machine& m);
     void run_timers(Machine& m, Time now);
     std::optional<Time> next_deadline() const;
     void leave(Machine& m, int forced_status);
@@ -81,8 +83,8 @@ class Window final : public FrontEnd {
     bool graphics_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* source_ = nullptr; // the frame as it is
-    SDL_Texture* stage_ = nullptr;  // the frame enlarged by whole factors
+    SDL_Texture* source_ = nullptr;  // the frame as it is
+    SDL_Texture* stage_ = nullptr;   // the frame enlarged by whole factors
     SDL_Surface* staging_ = nullptr; // for window surfaces of other depths
     uint32_t stage_w_ = 0, stage_h_ = 0;
 
@@ -94,7 +96,8 @@ class Window final : public FrontEnd {
     KeyTaps taps_;
     AltEnterChord chord_;
     PointerMotion motion_;
-    uint8_t buttons_ = 0;          // as the mouse driver was told
+    std::optional<std::pair<int32_t, int32_t>> pending_motion_;
+    uint8_t buttons_ = 0;           // as the mouse driver was told
     uint8_t swallowed_buttons_ = 0; // pressed to focus the window
     Time focus_gained_{};
     LeaveRequests leave_;

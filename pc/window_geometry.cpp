@@ -9,7 +9,9 @@ namespace {
 // exists.
 constexpr int32_t frame_margin = 64;
 
-int32_t width_for(int64_t height) { return int32_t((height * 4 + 1) / 3); }
+int32_t width_for(int64_t height) {
+    return int32_t((height * 4 + 1) / 3);
+}
 } // namespace
 
 Rect letterbox(int32_t width, int32_t height) {

@@ -25,4 +25,20 @@ ChildResult run_in_child(const std::function<void()>& body, const Environment& e
 ChildResult run_program(const std::string& path, const std::vector<std::string>& args,
                         const Environment& env = {}, const std::string& dir = {});
 
+// A child started without waiting for it, for tests that act on a running
+// program (signals, input, screenshots). Its output is collected by finish().
+struct Started {
+    int pid = -1;
+    int out_fd = -1, err_fd = -1;
+};
+
+Started start_in_child(const std::function<void()>& body, const Environment& env = {});
+Started start_program(const std::string& path, const std::vector<std::string>& args,
+                      const Environment& env = {}, const std::string& dir = {});
+// Whether the child is still running (it is not reaped).
+bool running(const Started& child);
+// Waits for the child to end, at most `seconds`; a child still running then
+// is killed (status 128 + 9) and `timed_out` is set.
+ChildResult finish(Started& child, double seconds = 30, bool* timed_out = nullptr);
+
 } // namespace test

@@ -1,0 +1,276 @@
+#include "tests/support/x_display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace test {
+
+std::string find_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::unique_ptr<XServer> XServer::start(int width, int height, std::string& why) {
+    std::string xvfb = find_on_path("Xvfb");
+    if (xvfb.empty()) {
+        why = "Xvfb is not installed (Debian package xvfb; scripts/deps installs it)";
+        return nullptr;
+    }
+    int ready[2];
+    if (pipe(ready) != 0) {
+        why = "no pipe";
+        return nullptr;
+    }
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string fd = std::to_string(ready[1]);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        // -displayfd: the server takes the first free display number and
+        // writes it here once it accepts clients.
+        execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+              "-nolisten", "tcp", "-noreset", nullptr);
+        _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    pollfd p{ready[0], POLLIN, 0};
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+        if (poll(&p, 1, 200) <= 0) continue;
+        char c;
+        ssize_t n = read(ready[0], &c, 1);
+        if (n <= 0 || c == '\n') break;
+        number += c;
+    }
+    close(ready[0]);
+    if (number.empty()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        why = "Xvfb did not start";
+        return nullptr;
+    }
+    return std::unique_ptr<XServer>(new XServer(pid, ":" + number));
+}
+
+XServer::~XServer() {
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool eventually(const std::function<bool()>& check, double seconds) {
+    auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
+    for (;;) {
+        if (check()) return true;
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+namespace {
+Display* dpy(void* d) {
+    return static_cast<Display*>(d);
+}
+
+// X errors (a window that went away while it was looked at) are answers,
+// not reasons to end the test.
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+std::string title_of(Display* d, ::Window w) {
+    Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, net_name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        if (!title.empty()) return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+} // namespace
+
+XClient::XClient(const std::string& display) {
+    XSetErrorHandler(ignore_error);
+    display_ = XOpenDisplay(display.c_str());
+}
+
+XClient::~XClient() {
+    if (display_) XCloseDisplay(dpy(display_));
+}
+
+unsigned long XClient::find_window(const std::string& title) {
+    Display* d = dpy(display_);
+    ::Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    unsigned long found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        if (title_of(d, children[i]) == title) found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+unsigned long XClient::wait_for_window(const std::string& title, double seconds) {
+    unsigned long w = 0;
+    eventually([&] { return (w = find_window(title)) != 0; }, seconds);
+    return w;
+}
+
+std::optional<Geometry> XClient::geometry(unsigned long window) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy(display_), window, &a)) return std::nullopt;
+    return Geometry{a.x, a.y, a.width, a.height};
+}
+
+std::optional<Picture> XClient::screenshot(unsigned long window) {
+    auto g = geometry(window);
+    if (!g) return std::nullopt;
+    XImage* image =
+        XGetImage(dpy(display_), window, 0, 0, unsigned(g->w), unsigned(g->h), AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    Picture p;
+    p.w = g->w;
+    p.h = g->h;
+    p.rgb.resize(size_t(p.w) * size_t(p.h) * 3);
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (!mask) return uint8_t(0);
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        unsigned long v = (pixel & mask) >> shift, max = mask >> shift;
+        return uint8_t(v * 255 / max);
+    };
+    for (int y = 0; y < p.h; ++y) {
+        for (int x = 0; x < p.w; ++x) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            uint8_t* to = p.rgb.data() + (size_t(y) * size_t(p.w) + size_t(x)) * 3;
+            to[0] = channel(pixel, image->red_mask);
+            to[1] = channel(pixel, image->green_mask);
+            to[2] = channel(pixel, image->blue_mask);
+        }
+    }
+    XDestroyImage(image);
+    return p;
+}
+
+void XClient::request_close(unsigned long window) {
+    Display* d = dpy(display_);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
+void XClient::resize(unsigned long window, int w, int h) {
+    XResizeWindow(dpy(display_), window, unsigned(w), unsigned(h));
+    XSync(dpy(display_), False);
+}
+
+void XClient::unmap(unsigned long window) {
+    XUnmapWindow(dpy(display_), window);
+    XSync(dpy(display_), False);
+}
+
+void XClient::map(unsigned long window) {
+    XMapWindow(dpy(display_), window);
+    XSync(dpy(display_), False);
+}
+
+void XClient::warp_pointer(int x, int y) {
+    Display* d = dpy(display_);
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XSync(d, False);
+}
+
+void XClient::watch_wm_requests() {
+    Display* d = dpy(display_);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+}
+
+std::optional<bool> XClient::fullscreen_request(unsigned long window, double seconds) {
+    Display* d = dpy(display_);
+    Atom state = XInternAtom(d, "_NET_WM_STATE", False);
+    Atom fullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    std::optional<bool> answer;
+    eventually(
+        [&] {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type != ClientMessage || e.xclient.window != window ||
+                    e.xclient.message_type != state)
+                    continue;
+                if (Atom(e.xclient.data.l[1]) != fullscreen &&
+                    Atom(e.xclient.data.l[2]) != fullscreen)
+                    continue;
+                answer = e.xclient.data.l[0] == 1; // 1 add, 0 remove
+                return true;
+            }
+            return false;
+        },
+        seconds);
+    return answer;
+}
+
+void XClient::move_resize(unsigned long window, int x, int y, int w, int h) {
+    XMoveResizeWindow(dpy(display_), window, x, y, unsigned(w), unsigned(h));
+    XSync(dpy(display_), False);
+}
+
+void XClient::sync() {
+    XSync(dpy(display_), False);
+}
+
+} // namespace test

@@ -1,0 +1,85 @@
+// A virtual X server of the test's own (Xvfb on a free display number,
+// stopped by its process id), and a small X client to look at and act on the
+// windows a program opens there: find them by title, read their size and
+// picture, send the close request a window manager sends, move the pointer.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class XServer {
+  public:
+    // Starts Xvfb with one screen of width x height at 24 bits. Null, with
+    // the reason in `why`, when it cannot (for instance not installed).
+    static std::unique_ptr<XServer> start(int width, int height, std::string& why);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N", for DISPLAY.
+    const std::string& display() const { return display_; }
+
+  private:
+    XServer(int pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+    int pid_;
+    std::string display_;
+};
+
+// The path of a program on PATH, or empty.
+std::string find_on_path(const std::string& name);
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// 8-bit R, G, B of every pixel, rows top to bottom.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* at(int x, int y) const {
+        return rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
+    }
+};
+
+class XClient {
+  public:
+    explicit XClient(const std::string& display);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+    bool connected() const { return display_ != nullptr; }
+
+    // A viewable top-level window with this title, or 0.
+    unsigned long find_window(const std::string& title);
+    // Waits up to `seconds` for such a window.
+    unsigned long wait_for_window(const std::string& title, double seconds);
+    std::optional<Geometry> geometry(unsigned long window);
+    std::optional<Picture> screenshot(unsigned long window);
+    // What a window manager sends when the close button is pressed.
+    void request_close(unsigned long window);
+    void resize(unsigned long window, int w, int h);
+    void unmap(unsigned long window);
+    void map(unsigned long window);
+    // Window manager requests: after watch_wm_requests(), the next request
+    // to put `window` into fullscreen (true) or out of it (false), if one
+    // comes within `seconds`.
+    void watch_wm_requests();
+    std::optional<bool> fullscreen_request(unsigned long window, double seconds);
+    void move_resize(unsigned long window, int x, int y, int w, int h);
+    // Moves the pointer to a place on the screen.
+    void warp_pointer(int x, int y);
+    void sync();
+
+  private:
+    void* display_ = nullptr; // Display*
+};
+
+// Repeats `check` until it holds, at most `seconds`.
+bool eventually(const std::function<bool()>& check, double seconds);
+
+} // namespace test

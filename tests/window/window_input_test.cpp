@@ -1,0 +1,224 @@
+// What the window makes of host input before the machine sees it: pointer
+// motion scaled to the emulated screen, the Alt+Enter chord, quick taps, and
+// requests to leave.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/alt_enter.h"
+#include "pc/key_taps.h"
+#include "pc/leave_requests.h"
+#include "pc/mouse_driver.h"
+#include "pc/pointer_motion.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pc::Key;
+using Time = std::chrono::steady_clock::time_point;
+
+const Time t0 = Time{} + 1000s;
+
+TEST(PointerMotion, AcrossThePictureIsAcrossTheScreenInAnySteps) {
+    for (int step : {1, 3, 7, 960}) {
+        pc::PointerMotion m;
+        // A 960-wide picture with bars of 160 on each side, showing 320 x 240.
+        m.set_picture({160, 0, 960, 720}, 320, 240);
+        int64_t total_x = 0, total_y = 0;
+        m.moved_to(160, 0);
+        for (int x = 160 + step, y = 0; x <= 1120; x += step) {
+            y = (x - 160) * 720 / 960;
+            auto [dx, dy] = m.moved_to(x, y);
+            total_x += dx;
+            total_y += dy;
+        }
+        int last_x = 160 + (960 / step) * step;
+        EXPECT_EQ(total_x, int64_t(last_x - 160) * 320 * pc::MouseDriver::mickeys_per_pixel / 960)
+            << step;
+        if (step == 1 || step == 960) {
+            EXPECT_EQ(total_x, 320 * pc::MouseDriver::mickeys_per_pixel) << step;
+            EXPECT_EQ(total_y, 240 * pc::MouseDriver::mickeys_per_pixel) << step;
+        }
+    }
+}
+
+TEST(PointerMotion, StartingPointsAreNotMotion) {
+    pc::PointerMotion m;
+    m.set_picture({0, 0, 960, 720}, 320, 240);
+    EXPECT_EQ(m.moved_to(500, 400), (std::pair{0, 0})); // the window opened under it
+    EXPECT_EQ(m.moved_to(503, 400), (std::pair{8, 0}));
+    m.forget(); // left and came back elsewhere, or the focus moved
+    EXPECT_EQ(m.moved_to(100, 100), (std::pair{0, 0}));
+    EXPECT_EQ(m.moved_to(100, 94), (std::pair{0, -16}));
+    // A new picture size is a new start too.
+    m.set_picture({0, 0, 320, 240}, 320, 240);
+    EXPECT_EQ(m.moved_to(0, 0), (std::pair{0, 0}));
+    EXPECT_EQ(m.moved_to(1, 1), (std::pair{8, 8}));
+}
+
+// The chord, fed a script of host key events; what the program gets.
+struct Event {
+    int ms;
+    Key key;
+    bool down;
+};
+
+struct ChordCase {
+    const char* name;
+    std::vector<Event> host;
+    int run_until_ms;
+    std::vector<std::string> seen; // "+key@ms" / "-key@ms" / "toggle@ms"
+};
+
+void PrintTo(const ChordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string name_of(Key k) {
+    switch (k) {
+    case Key::left_alt: return "alt";
+    case Key::right_alt: return "altgr";
+    case Key::enter: return "enter";
+    case Key::keypad_enter: return "kpenter";
+    case Key::a: return "a";
+    default: return "?";
+    }
+}
+
+class Chord : public testing::TestWithParam<ChordCase> {};
+
+TEST_P(Chord, DeliversWhatTheProgramShouldSee) {
+    const ChordCase& c = GetParam();
+    std::vector<std::string> seen;
+    int now_ms = 0;
+    pc::AltEnterChord chord({[&](Key k, bool down) {
+                                 seen.push_back((down ? "+" : "-") + name_of(k) + "@" +
+                                                std::to_string(now_ms));
+                             },
+                             [&] { seen.push_back("toggle@" + std::to_string(now_ms)); }});
+    size_t next = 0;
+    for (now_ms = 0; now_ms <= c.run_until_ms; ++now_ms) {
+        while (next < c.host.size() && c.host[next].ms == now_ms) {
+            chord.key(c.host[next].key, c.host[next].down, t0 + std::chrono::milliseconds(now_ms));
+            ++next;
+        }
+        chord.tick(t0 + std::chrono::milliseconds(now_ms));
+    }
+    EXPECT_EQ(seen, c.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Chord,
+    testing::Values(ChordCase{"AltEnterTogglesAndNeitherKeyArrives",
+                              {{0, Key::left_alt, true},
+                               {80, Key::enter, true},
+                               {120, Key::enter, false},
+                               {150, Key::left_alt, false}},
+                              600,
+                              {"toggle@80"}},
+                    ChordCase{"RightAltAndKeypadEnterToo",
+                              {{0, Key::right_alt, true},
+                               {30, Key::keypad_enter, true},
+                               {40, Key::right_alt, false},
+                               {50, Key::keypad_enter, false}},
+                              600,
+                              {"toggle@30"}},
+                    ChordCase{"ALoneAltArrivesLate",
+                              {{0, Key::left_alt, true}, {400, Key::left_alt, false}},
+                              600,
+                              {"+alt@250", "-alt@400"}},
+                    ChordCase{"AQuickAltTapArrivesWhole",
+                              {{0, Key::left_alt, true}, {60, Key::left_alt, false}},
+                              600,
+                              {"+alt@60", "-alt@60"}},
+                    ChordCase{"AltWithAnotherKeyArrivesFirst",
+                              {{0, Key::left_alt, true},
+                               {50, Key::a, true},
+                               {90, Key::a, false},
+                               {100, Key::left_alt, false}},
+                              600,
+                              {"+alt@50", "+a@50", "-a@90", "-alt@100"}},
+                    ChordCase{"EnterAfterTheHoldStillToggles",
+                              {{0, Key::left_alt, true},
+                               {300, Key::enter, true},
+                               {320, Key::enter, false},
+                               {330, Key::left_alt, false}},
+                              600,
+                              {"+alt@250", "toggle@300", "-alt@330"}},
+                    ChordCase{"EnterAloneIsAKey",
+                              {{0, Key::enter, true}, {50, Key::enter, false}},
+                              100,
+                              {"+enter@0", "-enter@50"}},
+                    ChordCase{"EnterTwiceUnderOneAltTogglesTwice",
+                              {{0, Key::left_alt, true},
+                               {20, Key::enter, true},
+                               {30, Key::enter, false},
+                               {200, Key::enter, true},
+                               {210, Key::enter, false},
+                               {220, Key::left_alt, false}},
+                              600,
+                              {"toggle@20", "toggle@200"}}),
+    [](const testing::TestParamInfo<ChordCase>& i) { return std::string(i.param.name); });
+
+TEST(Chord, FocusLossReleasesWhatTheProgramSawAndDropsWhatWasHeld) {
+    std::vector<std::string> seen;
+    pc::AltEnterChord chord(
+        {[&](Key k, bool down) { seen.push_back((down ? "+" : "-") + name_of(k)); }, [] {}});
+    chord.key(Key::a, true, t0);
+    chord.key(Key::left_alt, true, t0 + 10ms);
+    chord.release_all();
+    EXPECT_EQ(seen, (std::vector<std::string>{"+a", "-a"}));
+    // The Alt's own release, arriving later, is of a key the program never
+    // saw go down.
+    chord.key(Key::left_alt, false, t0 + 500ms);
+    chord.tick(t0 + 1s);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(KeyTaps, AQuickTapIsHeldDownLongEnoughToBeSeen) {
+    std::vector<std::pair<bool, Time>> seen;
+    Time now = t0;
+    pc::KeyTaps taps([&](Key, bool down) { seen.push_back({down, now}); });
+    taps.key(Key::a, true, now);
+    taps.key(Key::a, false, now); // press and release in one batch
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(taps.deadline(), t0 + pc::KeyTaps::minimum_press);
+    now = t0 + pc::KeyTaps::minimum_press - 1ms;
+    taps.tick(now);
+    EXPECT_EQ(seen.size(), 1u);
+    now = t0 + pc::KeyTaps::minimum_press;
+    taps.tick(now);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[1].first);
+    EXPECT_FALSE(taps.deadline());
+}
+
+TEST(KeyTaps, ALongPressIsReleasedAtOnceAndAPressAgainFlushesTheRelease) {
+    std::vector<std::string> seen;
+    pc::KeyTaps taps([&](Key, bool down) { seen.push_back(down ? "+" : "-"); });
+    taps.key(Key::a, true, t0);
+    taps.key(Key::a, false, t0 + 100ms);
+    EXPECT_EQ(seen, (std::vector<std::string>{"+", "-"}));
+    taps.key(Key::a, true, t0 + 200ms);
+    taps.key(Key::a, false, t0 + 201ms);
+    taps.key(Key::a, true, t0 + 202ms); // before the held-back release was due
+    EXPECT_EQ(seen, (std::vector<std::string>{"+", "-", "+", "-", "+"}));
+    taps.key(Key::a, false, t0 + 203ms);
+    taps.flush();
+    EXPECT_EQ(seen.back(), "-");
+    EXPECT_EQ(seen.size(), 6u);
+}
+
+TEST(LeaveRequests, ASecondRequestWithinTwoSecondsEndsAtOnce) {
+    using A = pc::LeaveRequests::Action;
+    pc::LeaveRequests r;
+    EXPECT_EQ(r.request(t0), A::press_escape);
+    EXPECT_EQ(r.request(t0 + 1900ms), A::end_now);
+    pc::LeaveRequests slow;
+    EXPECT_EQ(slow.request(t0), A::press_escape);
+    EXPECT_EQ(slow.request(t0 + 2100ms), A::press_escape); // a new first request
+    EXPECT_EQ(slow.request(t0 + 3000ms), A::end_now);
+}
+
+} // namespace

@@ -1,0 +1,495 @@
+// The window on a real X server (Xvfb, one per test): when it opens and
+// closes, its size, the picture it shows, host input, and leaving.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "lib/korvel.h"
+#include "pc/machine.h"
+#include "pc/window.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x_display.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string bin_dir = KORVEL_BIN_DIR;
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+class WindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        server_ = test::XServer::start(1280, 1024, why);
+        if (!server_) GTEST_SKIP() << "no X server for the window tests: " << why;
+        x_ = std::make_unique<test::XClient>(server_->display());
+        ASSERT_TRUE(x_->connected());
+    }
+    void TearDown() override {
+        if (child_.pid > 0) test::finish(child_, 5);
+    }
+
+    const std::string& display() const { return server_->display(); }
+    test::Environment env(test::Environment more = {}) const {
+        more.push_back({"DISPLAY", display()});
+        more.push_back({"KORVEL_DISPLAY", "window"});
+        return more;
+    }
+    // Real X input events, as a person at the keyboard would make them.
+    void xdotool(const std::vector<std::string>& args) {
+        static const std::string tool = test::find_on_path("xdotool");
+        if (tool.empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
+        auto r = test::run_program(tool, args, {{"DISPLAY", display()}});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    // A demo from build/bin, running in the window.
+    unsigned long start_demo(const std::string& name, test::Environment more = {}) {
+        child_ = test::start_program(bin_dir + "/" + name, {}, env(std::move(more)), bin_dir);
+        unsigned long w = x_->wait_for_window(name, 20);
+        EXPECT_NE(w, 0u) << "no window titled " << name;
+        return w;
+    }
+    std::optional<test::Geometry> geometry(unsigned long w) { return x_->geometry(w); }
+    bool has_size(unsigned long w, int width, int height) {
+        auto g = x_->geometry(w);
+        return g && g->w == width && g->h == height;
+    }
+
+    std::unique_ptr<test::XServer> server_;
+    std::unique_ptr<test::XClient> x_;
+    test::Started child_;
+};
+
+// --- the demos in the window -------------------------------------------------
+
+class DemoInWindow : public WindowTest, public testing::WithParamInterface<const char*> {};
+
+// Whether the window's picture, taken back to one pixel per emulated pixel,
+// is the captured frame: every 3 x 3 block one colour, the frame's.
+bool shows(const test::Picture& shot, const test::PngFile& frame, std::string& why) {
+    if (shot.w != int(frame.width) * 3 || shot.h != int(frame.height) * 3) {
+        why = "window " + std::to_string(shot.w) + "x" + std::to_string(shot.h);
+        return false;
+    }
+    for (uint32_t y = 0; y < frame.height; ++y)
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            const auto& colour = frame.palette[frame.at(x, y)];
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx) {
+                    const uint8_t* p = shot.at(int(x) * 3 + dx, int(y) * 3 + dy);
+                    if (p[0] != colour[0] || p[1] != colour[1] || p[2] != colour[2]) {
+                        why = "pixel " + std::to_string(x) + "," + std::to_string(y);
+                        return false;
+                    }
+                }
+        }
+    return true;
+}
+
+TEST_P(DemoInWindow, ShowsTheCapturedFrameAndAKeyEndsIt) {
+    const std::string name = GetParam();
+    test::TempDir captures;
+    unsigned long w = start_demo(name, {{"KORVEL_CAPTURE", captures.path()}});
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(has_size(w, 960, 720)); // three times 240 lines fit the 1280 x 1024 screen
+    ASSERT_TRUE(test::eventually(
+        [&] { return std::filesystem::exists(captures.file("frame_000040.png")); }, 20));
+
+    // Hold the program between two frames and look at the screen.
+    kill(child_.pid, SIGSTOP);
+    sleep_ms(100);
+    auto shot = x_->screenshot(w);
+    ASSERT_TRUE(shot);
+    // The frame on the screen is among the last written (the last may be
+    // half written, or written but not yet shown).
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(captures.path()))
+        files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    bool matched = false;
+    std::string why;
+    for (size_t i = 0; i < 3 && i < files.size() && !matched; ++i) {
+        test::PngFile frame = test::read_png(files[files.size() - 1 - i]);
+        if (frame.ok) matched = shows(*shot, frame, why);
+    }
+    EXPECT_TRUE(matched) << "the window does not show any of the last frames: " << why;
+    kill(child_.pid, SIGCONT);
+
+    xdotool({"key", "space"});
+    auto r = test::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "the audit is clean";
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, DemoInWindow, testing::Values("starfield", "bulge"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param);
+                         });
+
+// --- leaving -------------------------------------------------------------------
+
+struct Request {
+    const char* name;
+    int signal;        // 0: the close button
+    int forced_status; // when asked twice
+};
+
+void PrintTo(const Request& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class LeaveRequest : public WindowTest, public testing::WithParamInterface<Request> {
+  protected:
+    void ask(unsigned long w) {
+        if (GetParam().signal)
+            kill(child_.pid, GetParam().signal);
+        else
+            x_->request_close(w);
+    }
+};
+
+TEST_P(LeaveRequest, PressesEscSoTheProgramLeavesByItsOwnPath) {
+    unsigned long w = start_demo("starfield");
+    ASSERT_NE(w, 0u);
+    sleep_ms(300);
+    ask(w);
+    auto r = test::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "the audit is clean";
+    EXPECT_EQ(x_->find_window("starfield"), 0u);
+}
+
+// A program that never looks at the keyboard and waits for the retrace for
+// ever.
+void stubborn_program() {
+    init_modex(1);
+    for (;;) gfx.wait_retrace();
+}
+
+TEST_P(LeaveRequest, ASecondWithinTwoSecondsEndsTheProcessWithTheAudit) {
+    child_ = test::start_in_child(stubborn_program, env());
+    unsigned long w = x_->wait_for_window("window_tests", 20);
+    ASSERT_NE(w, 0u);
+    ask(w);
+    sleep_ms(500);
+    EXPECT_TRUE(test::running(child_)) << "one request only presses Esc";
+    ask(w);
+    bool timed_out = false;
+    auto r = test::finish(child_, 5, &timed_out);
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(r.status, GetParam().forced_status) << r.err;
+    EXPECT_NE(r.err.find("korvel machine: the screen was left in video mode"), std::string::npos)
+        << r.err;
+}
+
+TEST_P(LeaveRequest, RequestsMoreThanTwoSecondsApartAreEachAFirst) {
+    child_ = test::start_in_child(stubborn_program, env());
+    unsigned long w = x_->wait_for_window("window_tests", 20);
+    ASSERT_NE(w, 0u);
+    ask(w);
+    sleep_ms(2300);
+    ask(w);
+    sleep_ms(300);
+    EXPECT_TRUE(test::running(child_));
+    ask(w);
+    auto r = test::finish(child_, 5);
+    EXPECT_EQ(r.status, GetParam().forced_status) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveRequest,
+                         testing::Values(Request{"CloseButton", 0, 3},
+                                         Request{"Sigint", SIGINT, 128 + SIGINT},
+                                         Request{"Sigterm", SIGTERM, 128 + SIGTERM}),
+                         [](const testing::TestParamInfo<Request>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// --- Alt+Enter -------------------------------------------------------------------
+
+TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
+    // There is no window manager on this server: the test answers the
+    // requests to go fullscreen and back as one would.
+    x_->watch_wm_requests();
+    unsigned long w = start_demo("starfield");
+    ASSERT_NE(w, 0u);
+    auto before = geometry(w);
+    ASSERT_TRUE(before);
+    sleep_ms(300);
+    xdotool({"key", "alt+Return"});
+    EXPECT_EQ(x_->fullscreen_request(w, 5), true);
+    x_->move_resize(w, 0, 0, 1280, 1024);
+    sleep_ms(500);
+    EXPECT_TRUE(test::running(child_)) << "the demo ends at any key it sees";
+    xdotool({"key", "alt+Return"});
+    EXPECT_EQ(x_->fullscreen_request(w, 5), false);
+    x_->move_resize(w, before->x, before->y, before->w, before->h);
+    sleep_ms(500);
+    EXPECT_TRUE(test::running(child_));
+    // A lone Alt reaches the program once no Enter has come.
+    xdotool({"key", "alt"});
+    auto r = test::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// --- the window's life and size ---------------------------------------------------
+
+struct Sizing {
+    const char* name;
+    test::Environment settings;
+    std::string shown;
+};
+
+void PrintTo(const Sizing& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class WindowSize : public WindowTest, public testing::WithParamInterface<Sizing> {};
+
+TEST_P(WindowSize, OpensOnAGraphicsModeAndClosesOnTextMode) {
+    auto r = test::run_in_child(
+        [&] {
+            test::XClient x(display());
+            x.watch_wm_requests();
+            pc::Machine::get();
+            std::printf("before: %s\n", x.find_window("window_tests") ? "window" : "none");
+            init_modex(1);
+            for (int i = 0; i < 3; ++i) gfx.wait_retrace();
+            unsigned long w = x.wait_for_window("window_tests", 5);
+            auto g = x.geometry(w);
+            std::printf("graphics: %dx%d%s\n", g ? g->w : 0, g ? g->h : 0,
+                        x.fullscreen_request(w, 1) == true ? " fullscreen" : "");
+            shutdown();
+            bool gone = test::eventually([&] { return x.find_window("window_tests") == 0; }, 5);
+            std::printf("text: %s\n", gone ? "none" : "window");
+        },
+        env(GetParam().settings));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "before: none\ngraphics: " + GetParam().shown + "\ntext: none\n");
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WindowSize,
+    testing::Values(Sizing{"Default", {}, "960x720"},
+                    Sizing{"Scale1", {{"KORVEL_SCALE", "1"}}, "320x240"},
+                    Sizing{"Scale2", {{"KORVEL_SCALE", "2"}}, "640x480"},
+                    // Made fullscreen by the window manager, if any; the
+                    // windowed size stays the default.
+                    Sizing{"Fullscreen", {{"KORVEL_FULLSCREEN", "1"}}, "960x720 fullscreen"}),
+    [](const testing::TestParamInfo<Sizing>& i) { return std::string(i.param.name); });
+
+TEST_F(WindowTest, AResizedWindowLetterboxesThePicture) {
+    auto r = test::run_in_child(
+        [&] {
+            test::XClient x(display());
+            init_modex(1);
+            uint8_t palette[768] = {};
+            palette[15 * 3] = palette[15 * 3 + 1] = palette[15 * 3 + 2] = 63;
+            gfx.set_palette(palette);
+            gfx.clear_page(15);
+            gfx.show_page(0);
+            unsigned long w = x.wait_for_window("window_tests", 5);
+            x.resize(w, 1000, 600);
+            for (int i = 0; i < 10; ++i) gfx.wait_retrace();
+            auto shot = x.screenshot(w);
+            if (!shot) return;
+            std::printf("%dx%d\n", shot->w, shot->h);
+            // White where the picture is, black bars left and right.
+            auto white = [&](int px, int py) { return shot->at(px, py)[0] == 255; };
+            auto black = [&](int px, int py) {
+                const uint8_t* p = shot->at(px, py);
+                return p[0] == 0 && p[1] == 0 && p[2] == 0;
+            };
+            int picture = 0, bars = 0, other = 0;
+            for (int py = 0; py < shot->h; ++py)
+                for (int px = 0; px < shot->w; ++px) {
+                    bool in = px >= 100 && px < 900;
+                    if (in && white(px, py))
+                        ++picture;
+                    else if (!in && black(px, py))
+                        ++bars;
+                    else
+                        ++other;
+                }
+            std::printf("picture %d bars %d other %d\n", picture, bars, other);
+            shutdown();
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1000x600\npicture 480000 bars 120000 other 0\n");
+}
+
+// --- the mouse -------------------------------------------------------------------
+
+TEST_F(WindowTest, PointerMotionAcrossThePictureMovesTheMouseAcrossTheScreen) {
+    // The pointer rests in the middle of the screen, where the window opens.
+    x_->warp_pointer(640, 512);
+    auto r = test::run_in_child(
+        [&] {
+            test::XClient x(display());
+            pc::Machine& m = pc::Machine::get();
+            init_modex(1);
+            auto frames = [](int n) {
+                for (int i = 0; i < n; ++i) gfx.wait_retrace();
+            };
+            frames(10);
+            unsigned long w = x.wait_for_window("window_tests", 5);
+            auto g = x.geometry(w);
+            if (!g) return;
+            std::printf("opened: %d %d\n", m.mouse().x(), m.mouse().y());
+            x.warp_pointer(g->x + 300, g->y + 300);
+            frames(5);
+            // 96 x 48 window pixels of a 960 x 720 picture of 320 x 240:
+            // 32 x 16 emulated pixels, eight units each.
+            x.warp_pointer(g->x + 396, g->y + 348);
+            frames(5);
+            std::printf("moved: %d %d\n", m.mouse().x(), m.mouse().y());
+            // Out of the window and back in elsewhere: no motion.
+            x.warp_pointer(5, 5);
+            frames(5);
+            x.warp_pointer(g->x + 800, g->y + 600);
+            frames(5);
+            std::printf("re-entered: %d %d\n", m.mouse().x(), m.mouse().y());
+            shutdown();
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "opened: 1280 960\nmoved: 1536 1088\nre-entered: 1536 1088\n");
+}
+
+TEST_F(WindowTest, ButtonsReachTheMouseDriver) {
+    std::string tool = test::find_on_path("xdotool");
+    if (tool.empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
+    auto r = test::run_in_child(
+        [&] {
+            pc::Machine& m = pc::Machine::get();
+            init_modex(1);
+            for (int i = 0; i < 30; ++i) gfx.wait_retrace();
+            for (const char* step : {"mousedown", "mouseup"}) {
+                for (const char* button : {"1", "3"})
+                    test::run_program(tool, {step, button}, {{"DISPLAY", display()}});
+                for (int i = 0; i < 5; ++i) gfx.wait_retrace();
+                std::printf("%s: %d\n", step, m.mouse().buttons());
+            }
+            shutdown();
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "mousedown: 3\nmouseup: 0\n");
+}
+
+// --- the front end itself ------------------------------------------------------------
+
+// A 320 x 240 frame of stripes and steps in colours of their own.
+pc::Frame test_card(uint8_t shift) {
+    pc::Frame f;
+    f.number = 1;
+    f.width = 320;
+    f.height = 240;
+    f.pixels.resize(320 * 240);
+    for (uint32_t y = 0; y < 240; ++y)
+        for (uint32_t x = 0; x < 320; ++x)
+            f.pixels[y * 320 + x] = uint8_t((x / 5 + y / 3 * 7 + shift) & 0xFF);
+    for (int i = 0; i < 256; ++i) {
+        f.palette[size_t(i) * 3] = uint8_t(i & 63);
+        f.palette[size_t(i) * 3 + 1] = uint8_t((i * 3) & 63);
+        f.palette[size_t(i) * 3 + 2] = uint8_t((63 - i) & 63);
+    }
+    return f;
+}
+
+class DrawingPath : public WindowTest,
+                    public testing::WithParamInterface<pc::WindowOptions::Path> {};
+
+TEST_P(DrawingPath, ShowsEveryPixelAsACrispBlockOfItsColour) {
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            std::string error;
+            auto window = pc::Window::open({"card", 3u, false, GetParam()}, error);
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            test::XClient x(display());
+            window->graphics_mode_started(m);
+            window->present(m, test_card(0));
+            unsigned long w = x.wait_for_window("card", 5);
+            window->wait_until(m, std::chrono::steady_clock::now() + 200ms);
+            pc::Frame card = test_card(1);
+            window->present(m, card);
+            x.sync();
+            auto shot = x.screenshot(w);
+            if (!shot) return;
+            int wrong = 0;
+            for (int py = 0; py < shot->h; ++py)
+                for (int px = 0; px < shot->w; ++px) {
+                    uint8_t index = card.pixels[size_t(py / 3) * 320 + size_t(px / 3)];
+                    const uint8_t* p = shot->at(px, py);
+                    for (int c = 0; c < 3; ++c)
+                        if (p[c] != pc::dac_to_8bit(card.palette[index * 3u + unsigned(c)]))
+                            ++wrong;
+                }
+            std::printf("%s %dx%d, %d wrong\n", window->uses_renderer() ? "renderer" : "surface",
+                        shot->w, shot->h, wrong);
+            // The OpenGL driver keeps memory of its own to the end, which the
+            // leak checker would report; the machine is not being tested here.
+            std::fflush(stdout);
+            _exit(0);
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string path = GetParam() == pc::WindowOptions::Path::renderer ? "renderer" : "surface";
+    EXPECT_EQ(r.out, path + " 960x720, 0 wrong\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DrawingPath,
+                         testing::Values(pc::WindowOptions::Path::surface,
+                                         pc::WindowOptions::Path::renderer),
+                         [](const testing::TestParamInfo<pc::WindowOptions::Path>& i) {
+                             return i.param == pc::WindowOptions::Path::renderer ? "Renderer"
+                                                                                 : "Surface";
+                         });
+
+TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            std::string error;
+            auto window = pc::Window::open({"hidden", {}, false, {}}, error);
+            if (!window) return;
+            test::XClient x(display());
+            auto pump = [&] { window->wait_until(m, std::chrono::steady_clock::now() + 300ms); };
+            window->graphics_mode_started(m);
+            window->present(m, test_card(0));
+            unsigned long w = x.wait_for_window("hidden", 5);
+            pump();
+            std::printf("shown: %d\n", window->wants_frame(2));
+            x.unmap(w);
+            pump();
+            std::printf("hidden: %d\n", window->wants_frame(3));
+            x.map(w);
+            pump();
+            std::printf("shown again: %d\n", window->wants_frame(4));
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "shown: 1\nhidden: 0\nshown again: 1\n");
+}
+
+} // namespace
