@@ -61,8 +61,7 @@ EM_JS(void, korvel_screen_text, (const uint8_t* cells, int columns, int rows,
 // The page hands the program's standard output here, line by line.
 extern "C" EMSCRIPTEN_KEEPALIVE void korvel_console_write(const char* text) {
     if (!text || !pc::Machine::exists()) return;
-    if (pc::Canvas* canvas = pc::Canvas::current())
-        canvas->console_write(pc::Machine::get(), text);
+    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->console_write(pc::Machine::get(), text);
 }
 
 namespace pc {
@@ -82,7 +81,9 @@ constexpr auto focus_click = 250ms;
 // enough to meet the retrace with them.
 constexpr auto shortest_sleep = 2ms;
 
-Canvas::Time host_now() { return std::chrono::steady_clock::now(); }
+Canvas::Time host_now() {
+    return std::chrono::steady_clock::now();
+}
 
 bool same_picture(const Frame& a, const Frame& b) {
     return a.width == b.width && a.height == b.height && a.palette == b.palette &&
@@ -94,8 +95,7 @@ Colours canvas_colours(const Frame& frame) {
     Colours colours;
     for (size_t i = 0; i < colours.size(); ++i)
         colours[i] = 0xFF000000u | dac_to_8bit(frame.palette[i * 3 + 2]) << 16 |
-                     dac_to_8bit(frame.palette[i * 3 + 1]) << 8 |
-                     dac_to_8bit(frame.palette[i * 3]);
+                     dac_to_8bit(frame.palette[i * 3 + 1]) << 8 | dac_to_8bit(frame.palette[i * 3]);
     return colours;
 }
 
@@ -104,8 +104,10 @@ Colours canvas_colours(const Frame& frame) {
 Canvas::Canvas()
     : taps_([this](Key k, bool down) {
           if (!machine_) return;
-          if (down) machine_->keys().press(k);
-          else machine_->keys().release(k);
+          if (down)
+              machine_->keys().press(k);
+          else
+              machine_->keys().release(k);
       }) {
     current_ = this;
     events_.resize(event_batch);
@@ -162,8 +164,7 @@ void Canvas::present(Machine& m, const Frame& frame) {
     // A frame like the one on show is left standing.
     if (redraw_all_ || !same_picture(frame, last_)) {
         Drawn d = scaler_.draw(frame, canvas_colours(frame), pixels_.data(), size_t(width_),
-                               uint32_t(width_), uint32_t(height_),
-                               redraw_all_ ? nullptr : &last_);
+                               uint32_t(width_), uint32_t(height_), redraw_all_ ? nullptr : &last_);
         if (!d.empty())
             korvel_screen_draw(pixels_.data(), width_, height_, int(d.x0), int(d.y0), int(d.x1),
                                int(d.y1));
@@ -263,8 +264,8 @@ void Canvas::key(Machine& m, const PageEvent& e, Time now) {
 }
 
 void Canvas::button(Machine& m, const PageEvent& e, Time now) {
-    uint8_t bit = uint8_t(e.button) &
-                  (MouseDriver::left_button | MouseDriver::right_button | MouseDriver::middle_button);
+    uint8_t bit = uint8_t(e.button) & (MouseDriver::left_button | MouseDriver::right_button |
+                                       MouseDriver::middle_button);
     if (!bit) return;
     if (e.kind == PageEvent::button_down) {
         if (!graphics_) return;

@@ -29,13 +29,13 @@ struct PageEvent {
     enum Kind : int32_t {
         key_down = 1,
         key_up,
-        pointer_move,   // x, y: CSS pixels from the canvas's top-left corner
-        button_down,    // button: the mouse driver's button bit
+        pointer_move, // x, y: CSS pixels from the canvas's top-left corner
+        button_down,  // button: the mouse driver's button bit
         button_up,
-        pointer_lost,   // the pointer entered or left the canvas
+        pointer_lost, // the pointer entered or left the canvas
         focus_gained,
         focus_lost,
-        resized,        // the canvas has a new size (its picture is gone)
+        resized, // the canvas has a new size (its picture is gone)
     };
     int32_t kind = 0;
     int32_t x = 0, y = 0;
@@ -75,7 +75,7 @@ class Canvas final : public FrontEnd {
     Machine* machine_ = nullptr; // the machine the held-back releases go to
     bool graphics_ = false;
     SharpScaler scaler_;
-    std::vector<uint32_t> pixels_; // the canvas's picture, RGBA bytes in memory order
+    std::vector<uint32_t> pixels_;   // the canvas's picture, RGBA bytes in memory order
     int32_t width_ = 0, height_ = 0; // the canvas's pixels
     Frame last_;
     bool redraw_all_ = true;
@@ -83,8 +83,8 @@ class Canvas final : public FrontEnd {
     KeyTaps taps_;
     std::vector<Key> pressed_; // keys whose presses went to the keyboard
     PointerMotion motion_;
-    uint8_t buttons_ = 0;            // as the mouse driver was told
-    uint8_t swallowed_buttons_ = 0;  // pressed to give the page the focus
+    uint8_t buttons_ = 0;           // as the mouse driver was told
+    uint8_t swallowed_buttons_ = 0; // pressed to give the page the focus
     Time focus_gained_{};
     std::vector<PageEvent> events_;
 };

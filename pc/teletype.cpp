@@ -45,8 +45,10 @@ void teletype_write(Machine& m, std::string_view text) {
     uint32_t column = std::min<uint32_t>(m.read8(cursor_column), s.columns - 1);
     uint32_t row = std::min<uint32_t>(m.read8(cursor_row), s.rows - 1);
     auto line_feed = [&] {
-        if (row + 1 < s.rows) ++row;
-        else s.scroll_up();
+        if (row + 1 < s.rows)
+            ++row;
+        else
+            s.scroll_up();
     };
     for (char ch : text) {
         uint8_t c = uint8_t(ch);

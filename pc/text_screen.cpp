@@ -14,8 +14,7 @@ namespace {
 // the mode control register says so).
 uint8_t dac_index(const Vga& vga, uint8_t c) {
     uint8_t palette = vga.attribute(c), select = vga.attribute(0x14);
-    if (vga.attribute(0x10) & 0x80)
-        return uint8_t((palette & 0x0F) | (select & 0x0F) << 4);
+    if (vga.attribute(0x10) & 0x80) return uint8_t((palette & 0x0F) | (select & 0x0F) << 4);
     return uint8_t((palette & 0x3F) | (select & 0x0C) << 4);
 }
 
@@ -32,8 +31,8 @@ TextScreen read_text_screen(Machine& m) {
     const auto& dac = vga.dac();
     for (uint8_t c = 0; c < 16; ++c) {
         size_t at = size_t(dac_index(vga, c)) * 3;
-        s.colours[c] = dac_to_8bit(dac[at]) << 16 | dac_to_8bit(dac[at + 1]) << 8 |
-                       dac_to_8bit(dac[at + 2]);
+        s.colours[c] =
+            dac_to_8bit(dac[at]) << 16 | dac_to_8bit(dac[at + 1]) << 8 | dac_to_8bit(dac[at + 2]);
     }
 
     // With blinking on, the top bit of an attribute makes the character

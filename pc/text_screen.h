@@ -11,7 +11,7 @@ namespace pc {
 class Machine;
 
 struct TextCell {
-    uint8_t glyph = ' ';           // code page 437
+    uint8_t glyph = ' ';                    // code page 437
     uint8_t foreground = 7, background = 0; // indexes into TextScreen::colours
     bool blinks = false;
     friend bool operator==(const TextCell&, const TextCell&) = default;

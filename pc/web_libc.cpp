@@ -14,6 +14,10 @@ pc::GnuRand& generator() {
 } // namespace
 
 extern "C" {
-void srand(unsigned seed) { generator().seed(seed); }
-int rand() { return generator().next(); }
+void srand(unsigned seed) {
+    generator().seed(seed);
+}
+int rand() {
+    return generator().next();
+}
 }

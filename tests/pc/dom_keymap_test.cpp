@@ -9,18 +9,36 @@ using pc::key_for_dom_code;
 
 TEST(DomKeymap, KeysByTheirPlaceOnTheKeyboard) {
     const std::pair<const char*, Key> cases[] = {
-        {"KeyA", Key::a},         {"KeyQ", Key::q},           {"KeyZ", Key::z},
-        {"KeyM", Key::m},         {"Digit1", Key::digit_1},   {"Digit0", Key::digit_0},
-        {"Escape", Key::escape},  {"Space", Key::space},      {"Enter", Key::enter},
-        {"Equal", Key::equals},   {"Quote", Key::apostrophe}, {"Backquote", Key::grave},
-        {"Backslash", Key::backslash},                        {"IntlBackslash", Key::international},
-        {"F1", Key::f1},          {"F12", Key::f12},          {"ShiftRight", Key::right_shift},
-        {"ControlLeft", Key::left_ctrl},                      {"AltRight", Key::right_alt},
-        {"MetaLeft", Key::left_system},                       {"OSRight", Key::right_system},
-        {"ArrowUp", Key::up},     {"PageDown", Key::page_down}, {"Delete", Key::delete_key},
-        {"NumpadEnter", Key::keypad_enter},                   {"NumpadSubtract", Key::keypad_minus},
-        {"NumpadDecimal", Key::keypad_period},                {"Numpad7", Key::keypad_7},
-        {"PrintScreen", Key::print_screen},                   {"Pause", Key::pause},
+        {"KeyA", Key::a},
+        {"KeyQ", Key::q},
+        {"KeyZ", Key::z},
+        {"KeyM", Key::m},
+        {"Digit1", Key::digit_1},
+        {"Digit0", Key::digit_0},
+        {"Escape", Key::escape},
+        {"Space", Key::space},
+        {"Enter", Key::enter},
+        {"Equal", Key::equals},
+        {"Quote", Key::apostrophe},
+        {"Backquote", Key::grave},
+        {"Backslash", Key::backslash},
+        {"IntlBackslash", Key::international},
+        {"F1", Key::f1},
+        {"F12", Key::f12},
+        {"ShiftRight", Key::right_shift},
+        {"ControlLeft", Key::left_ctrl},
+        {"AltRight", Key::right_alt},
+        {"MetaLeft", Key::left_system},
+        {"OSRight", Key::right_system},
+        {"ArrowUp", Key::up},
+        {"PageDown", Key::page_down},
+        {"Delete", Key::delete_key},
+        {"NumpadEnter", Key::keypad_enter},
+        {"NumpadSubtract", Key::keypad_minus},
+        {"NumpadDecimal", Key::keypad_period},
+        {"Numpad7", Key::keypad_7},
+        {"PrintScreen", Key::print_screen},
+        {"Pause", Key::pause},
     };
     for (const auto& [code, key] : cases) {
         auto k = key_for_dom_code(code);
@@ -33,8 +51,8 @@ TEST(DomKeymap, KeysByTheirPlaceOnTheKeyboard) {
 }
 
 TEST(DomKeymap, KeysAPcKeyboardDidNotHaveAreNone) {
-    for (const char* code : {"", "AudioVolumeUp", "MediaPlayPause", "IntlRo", "Lang1", "Fn",
-                             "keya", "KeyA ", "Key"})
+    for (const char* code :
+         {"", "AudioVolumeUp", "MediaPlayPause", "IntlRo", "Lang1", "Fn", "keya", "KeyA ", "Key"})
         EXPECT_FALSE(key_for_dom_code(code)) << code;
 }
 

@@ -10,8 +10,8 @@ namespace {
 TEST(GnuRand, DrawsWhatTheLinuxLibraryDraws) {
     // Seeds as the programs make them from the clock, 0 (which counts as 1),
     // and seeds that are negative as the signed word the generator keeps.
-    for (unsigned seed : {0u, 1u, 2u, 0x2F3Au, 12345u, 0x7FFFFFFFu, 0x80000000u, 3000000000u,
-                          0xFFFFFFFFu}) {
+    for (unsigned seed :
+         {0u, 1u, 2u, 0x2F3Au, 12345u, 0x7FFFFFFFu, 0x80000000u, 3000000000u, 0xFFFFFFFFu}) {
         pc::GnuRand mine;
         mine.seed(seed);
         std::srand(seed);

@@ -15,7 +15,8 @@ using pc::Machine;
 // Row `row` of the text screen as text, trailing blanks dropped.
 std::string row_text(int row, int columns = 80) {
     std::string s;
-    for (int c = 0; c < columns; ++c) s += char(Machine::get().read8(0xB8000 + (row * columns + c) * 2));
+    for (int c = 0; c < columns; ++c)
+        s += char(Machine::get().read8(0xB8000 + (row * columns + c) * 2));
     return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
@@ -41,13 +42,13 @@ TEST(Teletype, ControlCharacters) {
         std::pair<int, int> cursor;
     };
     const Case cases[] = {
-        {"\nfatal\n", "", "fatal", {0, 2}},     // a line ends at column 0 of the next
-        {"abc\rX", "Xbc", "", {1, 0}},          // carriage return
-        {"abc\b\bZ", "aZc", "", {2, 0}},        // back space moves without erasing
-        {"\b\bok", "ok", "", {2, 0}},           // ... and stops at the first column
+        {"\nfatal\n", "", "fatal", {0, 2}}, // a line ends at column 0 of the next
+        {"abc\rX", "Xbc", "", {1, 0}},      // carriage return
+        {"abc\b\bZ", "aZc", "", {2, 0}},    // back space moves without erasing
+        {"\b\bok", "ok", "", {2, 0}},       // ... and stops at the first column
         {"a\tb\tc", "a       b       c", "", {17, 0}},
         {"beep\a!", "beep!", "", {5, 0}},
-        {"\x01\xDB", "\x01\xDB", "", {2, 0}},   // other bytes are glyphs
+        {"\x01\xDB", "\x01\xDB", "", {2, 0}}, // other bytes are glyphs
     };
     for (const Case& c : cases) {
         pc::set_video_mode(Machine::get(), 0x03);
@@ -131,8 +132,8 @@ TEST(TextScreen, WithoutBlinkingTheTopBitBrightensTheBackground) {
 
 TEST(TextScreen, ColoursComeThroughThePaletteRegistersAndTheDac) {
     Machine& m = Machine::get();
-    m.vga().set_attribute(0x01, 0x3F);            // colour 1 shows DAC entry 63...
-    m.vga().set_dac_entry(0x3F, 63, 32, 0);       // ...made orange
+    m.vga().set_attribute(0x01, 0x3F);      // colour 1 shows DAC entry 63...
+    m.vga().set_dac_entry(0x3F, 63, 32, 0); // ...made orange
     EXPECT_EQ(pc::read_text_screen(m).colours[1], 0xFF8200u);
 }
 

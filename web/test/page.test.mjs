@@ -194,15 +194,25 @@ describe("a demo ends through its own exit path", () => {
 
   test("starfield: the pointer resting where the picture opens is no motion; moving it is", async () => {
     const page = await browser.newPage({ viewport: VIEWPORT });
-    await page.mouse.move(PICTURE.x + 400, PICTURE.y + 300);
+    const resting = { x: PICTURE.x + 400, y: PICTURE.y + 300 };
+    await page.mouse.move(resting.x, resting.y);
     await page.addInitScript(() => {
-      window.shown = { last: 0 };
+      window.shown = { last: 0, moves: 0 };
       window.addEventListener("korvel-frame", (e) => (window.shown.last = e.detail.number));
+      window.addEventListener("pointermove", (e) => {
+        if (e.target.id === "picture") ++window.shown.moves;
+      });
     });
     await page.goto(base + "?demo=starfield");
-    await frameReached(page, 60);
+    await frameReached(page, 20);
+    // The browser tells the page where the pointer rests once the picture
+    // is under it, as a move to where it already is.
+    await page.mouse.move(resting.x, resting.y);
+    const seen = await page.evaluate(() => window.shown.last);
+    await frameReached(page, seen + 30);
+    assert.ok((await page.evaluate(() => window.shown.moves)) > 0, "no pointer event reached the picture");
     assert.equal(await page.evaluate(() => window.korvel.run.exitStatus), null);
-    await page.mouse.move(PICTURE.x + 420, PICTURE.y + 310, { steps: 2 });
+    await page.mouse.move(resting.x + 20, resting.y + 10, { steps: 2 });
     const run = await ended(page);
     await page.close();
     assert.equal(run.exitStatus, 0);
