@@ -59,4 +59,17 @@ void compose_frame(const Vga& vga, uint32_t start_address, Frame& out) {
     }
 }
 
+void frame_to_xrgb(const Frame& frame, uint32_t* out, size_t pitch) {
+    // The palette once per frame, then one lookup per pixel.
+    uint32_t colours[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        const uint8_t* rgb = &frame.palette[i * 3];
+        colours[i] = uint32_t(dac_to_8bit(rgb[0])) << 16 | uint32_t(dac_to_8bit(rgb[1])) << 8 |
+                     dac_to_8bit(rgb[2]);
+    }
+    const uint8_t* from = frame.pixels.data();
+    for (uint32_t y = 0; y < frame.height; ++y, out += pitch, from += frame.width)
+        for (uint32_t x = 0; x < frame.width; ++x) out[x] = colours[from[x]];
+}
+
 } // namespace pc
