@@ -17,8 +17,16 @@ constexpr size_t frame_pixels = 320 * 240;
 
 void scanout_320x240_xrgb(benchmark::State& state) {
     bench::use_mode1();
-    // Something on the page and a palette that is not all black.
-    for (int32_t y = 0; y < screen_height; ++y) gfx.hline(0, screen_width - 1, y, uint32_t(y));
+    // Random pixels through the default palette: no run of one colour to
+    // make the lookups easy.
+    Bitmap* picture_bits = gfx.create_bitmap(screen_width, screen_height);
+    uint32_t seed = 7;
+    for (int32_t i = 0; i < screen_width * screen_height; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        picture_bits->pixels[i] = uint8_t(seed >> 24);
+    }
+    gfx.put_bitmap(picture_bits, 0, 0);
+    gfx.free_bitmap(picture_bits);
     gfx.show_page(1);
     pc::Machine& machine = pc::Machine::get();
     pc::Frame frame;
@@ -33,6 +41,24 @@ void scanout_320x240_xrgb(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * frame_pixels * 4));
 }
 BENCHMARK(scanout_320x240_xrgb);
+
+// The palette step alone, from the composed frame to host colours: one table
+// lookup per pixel. Not a figure: it shows what of the scan-out's time the
+// lookups take.
+void scanout_palette_only(benchmark::State& state) {
+    bench::use_mode1();
+    pc::Machine& machine = pc::Machine::get();
+    pc::Frame frame;
+    pc::compose_frame(machine.vga(), machine.displayed_start(), frame);
+    std::vector<uint32_t> picture(frame_pixels);
+    for (auto _ : state) {
+        pc::frame_to_xrgb(frame, picture.data(), frame.width);
+        benchmark::DoNotOptimize(picture.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * frame_pixels * 4));
+}
+BENCHMARK(scanout_palette_only);
 
 void write_307200(benchmark::State& state) {
     std::vector<uint32_t> picture(frame_pixels);

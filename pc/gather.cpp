@@ -126,35 +126,45 @@ inline void gather_last_4(uint8_t* to, const uint8_t* from, uint32_t count, uint
     std::memcpy(to + count - 4, &v, 4);
 }
 
-template <bool SkipZero>
-__attribute__((target("avx2"))) void gather_avx2(uint8_t* to, size_t to_pitch, const uint8_t* from,
-                                                 size_t from_pitch, uint32_t count, uint32_t rows) {
+// Rows of at least 33 bytes in 32-byte vectors. A row whose length is 1 to 4
+// bytes past a multiple of 32 ends with one 32-bit store (the bitmap
+// routines' 35-byte rows in mode 1); any other ends with a vector placed at
+// its end. The shape is the same for every row, so it is chosen once.
+template <bool SkipZero, bool ShortTail>
+__attribute__((target("avx2"))) void gather_rows_32(uint8_t* to, size_t to_pitch,
+                                                    const uint8_t* from, size_t from_pitch,
+                                                    uint32_t count, uint32_t rows) {
+    const uint32_t whole = ShortTail ? count / 32 * 32 : count - 32;
     for (size_t r = 0; r < rows; ++r) {
         uint8_t* row_to = to + r * to_pitch;
         const uint8_t* row_from = from + r * from_pitch;
-        if (count >= 33) {
-            const uint32_t whole = count / 32 * 32, rest = count - whole;
-            if (rest > 0 && rest <= 4) {
-                uint32_t old = 0;
-                if (SkipZero) std::memcpy(&old, row_to + count - 4, 4);
-                for (uint32_t i = 0; i < whole; i += 32)
-                    store_32<SkipZero>(row_to + i, every_fourth_32<false>(row_from + 4 * i),
-                                       old_32<SkipZero>(row_to + i));
-                gather_last_4<SkipZero>(row_to, row_from, count, old);
-                continue;
-            }
-            const uint32_t last = count - 32;
-            const __m256i last_bytes = every_fourth_32<true>(row_from + 4 * last - 3);
-            const __m256i last_old = old_32<SkipZero>(row_to + last);
-            for (uint32_t i = 0; i < last; i += 32)
+        if (ShortTail) {
+            uint32_t old = 0;
+            if (SkipZero) std::memcpy(&old, row_to + count - 4, 4);
+            for (uint32_t i = 0; i < whole; i += 32)
                 store_32<SkipZero>(row_to + i, every_fourth_32<false>(row_from + 4 * i),
                                    old_32<SkipZero>(row_to + i));
-            store_32<SkipZero>(row_to + last, last_bytes, last_old);
-        } else if (count >= 17) {
-            gather_row_16<SkipZero>(row_to, row_from, count);
+            gather_last_4<SkipZero>(row_to, row_from, count, old);
         } else {
-            gather_row_bytes<SkipZero>(row_to, row_from, count);
+            const __m256i last_bytes = every_fourth_32<true>(row_from + 4 * whole - 3);
+            const __m256i last_old = old_32<SkipZero>(row_to + whole);
+            for (uint32_t i = 0; i < whole; i += 32)
+                store_32<SkipZero>(row_to + i, every_fourth_32<false>(row_from + 4 * i),
+                                   old_32<SkipZero>(row_to + i));
+            store_32<SkipZero>(row_to + whole, last_bytes, last_old);
         }
+    }
+}
+
+template <bool SkipZero>
+__attribute__((target("avx2"))) void gather_avx2(uint8_t* to, size_t to_pitch, const uint8_t* from,
+                                                 size_t from_pitch, uint32_t count, uint32_t rows) {
+    if (count < 33) {
+        gather_sse2<SkipZero>(to, to_pitch, from, from_pitch, count, rows);
+    } else if (count % 32 != 0 && count % 32 <= 4) {
+        gather_rows_32<SkipZero, true>(to, to_pitch, from, from_pitch, count, rows);
+    } else {
+        gather_rows_32<SkipZero, false>(to, to_pitch, from, from_pitch, count, rows);
     }
 }
 
