@@ -8,6 +8,7 @@
 
 #include "bench/screen.h"
 #include "lib/korvel.h"
+#include "pc/gather.h"
 
 namespace {
 
@@ -83,6 +84,28 @@ void put_bitmap_masked_140_half_zeros(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * bitmap_bytes));
 }
 BENCHMARK(put_bitmap_masked_140_half_zeros);
+
+// The four passes of put_bitmap as plain gathers into four 64 KiB arrays laid
+// out like the planes, without the machine: ports, registers and address
+// checks left out. Not a figure: it shows what the machine adds.
+void bitmap_passes_outside_machine(benchmark::State& state, bool skip_zero) {
+    static uint8_t planes[4][0x10000];
+    Bitmap* b = random_bitmap(skip_zero);
+    const uint32_t dest = 19200 + uint32_t(lens_y) * 80 + uint32_t(lens_x) / 4;
+    for (auto _ : state) {
+        for (int32_t k = 0; k < 4; ++k) {
+            const uint32_t plane = (uint32_t(lens_x) + uint32_t(k)) & 3;
+            const uint32_t to = dest + (plane < (uint32_t(lens_x) & 3) ? 1 : 0);
+            pc::gather_every_fourth(planes[plane] + to, 80, b->pixels + k, bitmap_side,
+                                    uint32_t(bitmap_side + 3 - k) / 4, bitmap_side, skip_zero);
+        }
+        benchmark::ClobberMemory();
+    }
+    gfx.free_bitmap(b);
+    state.SetBytesProcessed(int64_t(state.iterations() * bitmap_bytes));
+}
+BENCHMARK_CAPTURE(bitmap_passes_outside_machine, opaque, false);
+BENCHMARK_CAPTURE(bitmap_passes_outside_machine, masked, true);
 
 void memcpy_19600(benchmark::State& state) {
     std::vector<uint8_t> from(bitmap_bytes, 1), to(bitmap_bytes);

@@ -166,9 +166,11 @@ BENCHMARK_CAPTURE(real_time_window, bulge, "bulge")
     ->Unit(benchmark::kMillisecond);
 
 // From the start of the process to its first displayed frame, headless in
-// real time. Esc is pressed at frame 1, and the program sees it once its
-// first own frame is shown, at frame 2, and leaves: so the time of the whole
-// run bounds the time to frame 1 and to the first frame the program drew.
+// real time. Frame 1 is the first retrace after the graphics mode is set, the
+// first picture a display shows. Esc is pressed then, and the program leaves
+// at its next look at the keyboard: the bulge program before it draws, the
+// starfield after its own first frame (frame 2). So the time from making the
+// process to its end bounds the time to frame 1, shutdown and exit included.
 // The median of several runs.
 void first_frame(benchmark::State& state, const char* program) {
     const int runs = bench::quick ? 1 : 7;

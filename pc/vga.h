@@ -47,9 +47,10 @@ public:
             write8_chained(offset, v);
         } else {
             const unsigned mask = seq_[2];
-            uint8_t* to = planes_[0].data() + offset;
-            for (unsigned p = 0; p < 4; ++p, to += plane_size)
-                if (mask & (1u << p)) *to = v;
+            if (mask & 1) planes_[0][offset] = v;
+            if (mask & 2) planes_[1][offset] = v;
+            if (mask & 4) planes_[2][offset] = v;
+            if (mask & 8) planes_[3][offset] = v;
         }
     }
     [[gnu::always_inline]] uint8_t read8(uint32_t offset) const {
@@ -153,8 +154,6 @@ private:
     void crtc_write(uint8_t index, uint8_t v);
     void timing_changed() { ++timing_generation_; }
 
-    // One block, plane after plane: the paths above step from one plane to
-    // the next by plane_size.
     std::array<std::array<uint8_t, plane_size>, 4> planes_{};
     uint8_t* write_plane_ = nullptr; // the one plane a byte store reaches, when there is one
 
