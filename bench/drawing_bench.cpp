@@ -130,20 +130,24 @@ void hline_0_319(benchmark::State& state) {
 BENCHMARK(hline_0_319);
 
 // What hline(0, 319) must store, without the machine: a byte, 76 bytes, 2
-// bytes and a byte in each of four planes 64 KiB apart, in the same stores of
-// at most 16 bytes the machine uses. Not a figure: it shows how much of the
-// line's time is the planar layout itself.
+// bytes and a byte in each of four planes 64 KiB apart, the four groups kept
+// apart as the Map Mask writes between them keep them. Not a figure: it shows
+// how much of the line's time is the planar layout itself.
 void hline_plane_stores_only(benchmark::State& state) {
     static uint8_t planes[4][0x10000];
+    benchmark::DoNotOptimize(planes);
     const uint32_t at = 19200 + 120 * 80; // page 1, row 120
     uint8_t colour = 0;
     for (auto _ : state) {
         for (auto& plane : planes) plane[at] = colour;
-        for (auto& plane : planes) plane[at + 79] = colour;
-        for (auto& plane : planes) std::memset(plane + at + 1, colour, 76);
-        for (auto& plane : planes) std::memset(plane + at + 77, colour, 2);
-        ++colour;
         benchmark::ClobberMemory();
+        for (auto& plane : planes) plane[at + 79] = colour;
+        benchmark::ClobberMemory();
+        for (auto& plane : planes) std::memset(plane + at + 1, colour, 76);
+        benchmark::ClobberMemory();
+        for (auto& plane : planes) std::memset(plane + at + 77, colour, 2);
+        benchmark::ClobberMemory();
+        ++colour;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * row_bytes_320));
 }
