@@ -71,7 +71,7 @@ constexpr uint16_t input_status = 0x3DA;
 constexpr uint8_t map_mask = 0x02;
 constexpr uint8_t read_map_select = 0x04;
 
-void set_map_mask(uint32_t planes) {
+[[gnu::always_inline]] inline void set_map_mask(uint32_t planes) {
     platform::out16(sequencer, uint16_t(map_mask | planes << 8));
 }
 
@@ -102,16 +102,15 @@ void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zer
         platform::out8(sequencer + 1, uint8_t(1u << plane));
         int32_t count = (width + 3 - k) / 4;
         if (count > 0) {
-            uint32_t to = dest;
-            const uint8_t* from = source + k;
-            for (int32_t r = 0; r < height; ++r) {
-                if (skip_zero)
-                    platform::copy_strided_nonzero(vram_selector, to, from, 4, uint32_t(count));
-                else
-                    platform::copy_strided(vram_selector, to, from, 4, uint32_t(count));
-                to += uint32_t(row_bytes);
-                if (r + 1 < height) from += width;
-            }
+            // The pass's rows in one block store: each row of the plane takes
+            // every fourth byte of its bitmap row.
+            if (skip_zero)
+                platform::copy_strided_rows_nonzero(vram_selector, dest, uint32_t(row_bytes),
+                                                    source + k, 4, size_t(width), uint32_t(count),
+                                                    uint32_t(height));
+            else
+                platform::copy_strided_rows(vram_selector, dest, uint32_t(row_bytes), source + k, 4,
+                                            size_t(width), uint32_t(count), uint32_t(height));
         }
         // The next pass's plane wraps round to 0 one byte further right.
         if (plane == 3) ++dest;
@@ -157,7 +156,7 @@ void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
         set_map_mask(0x0F);
         uint32_t at = row + gl + 1, bytes = gr - gl - 1;
         platform::fill32(vram_selector, at, c * 0x01010101u, bytes / 4);
-        for (uint32_t i = bytes & ~3u; i < bytes; ++i) platform::poke8(vram_selector, at + i, c);
+        platform::fill8(vram_selector, at + (bytes & ~3u), c, bytes & 3);
     }
 }
 

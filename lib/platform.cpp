@@ -106,6 +106,10 @@ void heap_release(void* block) {
     machine().heap().release(block);
 }
 
+void fill32_words(uint16_t sel, uint32_t offset, uint32_t v, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) poke32(sel, offset + 4 * i, v);
+}
+
 void in_block8(uint16_t port, uint8_t* dst, size_t n) {
     for (size_t i = 0; i < n; ++i) dst[i] = in8(port);
 }

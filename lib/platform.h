@@ -80,8 +80,10 @@ uint16_t conventional_selector();
 // Byte and 32-bit accesses through a selector. Offsets are linear addresses
 // within the first megabyte for the conventional selector; no offset, however
 // wrong, reaches memory outside the machine.
-inline uint8_t peek8(uint16_t /*selector*/, uint32_t offset) { return machine().read8(offset); }
-inline void poke8(uint16_t /*selector*/, uint32_t offset, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t peek8(uint16_t /*selector*/, uint32_t offset) {
+    return machine().read8(offset);
+}
+[[gnu::always_inline]] inline void poke8(uint16_t /*selector*/, uint32_t offset, uint8_t v) {
     machine().write8(offset, v);
 }
 inline uint32_t peek32(uint16_t sel, uint32_t offset) {
@@ -100,28 +102,47 @@ inline void poke32(uint16_t sel, uint32_t offset, uint32_t v) {
 // and chaining in force, the window's edges), in one block where it can.
 //
 // `count` bytes of value v from `offset` upward.
-inline void fill8(uint16_t /*selector*/, uint32_t offset, uint8_t v, uint32_t count) {
+[[gnu::always_inline]] inline void fill8(uint16_t /*selector*/, uint32_t offset, uint8_t v,
+                                         uint32_t count) {
     machine().fill8(offset, v, count);
 }
 // `count` 32-bit stores of v from `offset` upward.
-inline void fill32(uint16_t sel, uint32_t offset, uint32_t v, uint32_t count) {
-    if (v == (v & 0xFFu) * 0x01010101u) {
+void fill32_words(uint16_t sel, uint32_t offset, uint32_t v, uint32_t count);
+[[gnu::always_inline]] inline void fill32(uint16_t sel, uint32_t offset, uint32_t v,
+                                          uint32_t count) {
+    // The drawing routines store one colour in all four bytes: a byte fill.
+    if (v == (v & 0xFFu) * 0x01010101u)
         machine().fill8(offset, uint8_t(v), uint64_t(count) * 4);
-        return;
-    }
-    for (uint32_t i = 0; i < count; ++i) poke32(sel, offset + 4 * i, v);
+    else
+        fill32_words(sel, offset, v, count);
 }
 // `count` bytes taken from every `step`th byte of src, stored at consecutive
 // offsets from `offset`.
-inline void copy_strided(uint16_t /*selector*/, uint32_t offset, const uint8_t* src, size_t step,
-                         uint32_t count) {
+[[gnu::always_inline]] inline void copy_strided(uint16_t /*selector*/, uint32_t offset,
+                                                const uint8_t* src, size_t step, uint32_t count) {
     machine().store_strided(offset, src, step, count, false);
 }
 // The same, except that a source byte of 0 is not stored: its destination
 // byte is passed over and keeps what it held.
-inline void copy_strided_nonzero(uint16_t /*selector*/, uint32_t offset, const uint8_t* src,
-                                 size_t step, uint32_t count) {
+[[gnu::always_inline]] inline void copy_strided_nonzero(uint16_t /*selector*/, uint32_t offset,
+                                                        const uint8_t* src, size_t step,
+                                                        uint32_t count) {
     machine().store_strided(offset, src, step, count, true);
+}
+// copy_strided for `rows` rows, one after the other: row r goes to
+// offset + r * pitch and is taken from src + r * src_pitch.
+[[gnu::always_inline]] inline void copy_strided_rows(uint16_t /*selector*/, uint32_t offset,
+                                                     uint32_t pitch, const uint8_t* src,
+                                                     size_t step, size_t src_pitch, uint32_t count,
+                                                     uint32_t rows) {
+    machine().store_strided_rows(offset, pitch, src, step, src_pitch, count, rows, false);
+}
+// copy_strided_nonzero for `rows` rows, likewise.
+[[gnu::always_inline]] inline void copy_strided_rows_nonzero(uint16_t /*selector*/, uint32_t offset,
+                                                             uint32_t pitch, const uint8_t* src,
+                                                             size_t step, size_t src_pitch,
+                                                             uint32_t count, uint32_t rows) {
+    machine().store_strided_rows(offset, pitch, src, step, src_pitch, count, rows, true);
 }
 
 // The heap the DOS extender's run time hands out (null when it is exhausted).
@@ -130,13 +151,16 @@ void heap_release(void* block);
 
 // --- ports ------------------------------------------------------------------
 
-inline uint8_t in8(uint16_t port) { return machine().in8(port); }
-inline void out8(uint16_t port, uint8_t v) { machine().out8(port, v); }
+[[gnu::always_inline]] inline uint8_t in8(uint16_t port) {
+    return machine().in8(port);
+}
+[[gnu::always_inline]] inline void out8(uint16_t port, uint8_t v) {
+    machine().out8(port, v);
+}
 // A 16-bit output to an index/data pair: index in the low byte to `port`,
 // value in the high byte to `port` + 1.
-inline void out16(uint16_t port, uint16_t v) {
-    out8(port, uint8_t(v));
-    out8(uint16_t(port + 1), uint8_t(v >> 8));
+[[gnu::always_inline]] inline void out16(uint16_t port, uint16_t v) {
+    machine().out16(port, v);
 }
 // String input and output: n successive accesses to the same port.
 void in_block8(uint16_t port, uint8_t* dst, size_t n);

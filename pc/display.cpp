@@ -43,6 +43,7 @@ Display open_display(const Settings& s) {
     }
     d.front_end = with_capture(std::make_unique<Headless>(), s);
     d.real_time = false;
+    d.takes_host_events = false;
     return d;
 }
 

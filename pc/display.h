@@ -10,6 +10,9 @@ namespace pc {
 struct Display {
     std::unique_ptr<FrontEnd> front_end;
     bool real_time = false; // the default pacing for this display
+    // Whether the front end takes host events and so is polled at every bus
+    // access; a front end without a window is never polled.
+    bool takes_host_events = true;
 };
 
 // Opens the front end the settings ask for. A window that was asked for and

@@ -9,6 +9,9 @@ Display open_display(const Settings&) {
     Display d;
     d.front_end = std::make_unique<Canvas>();
     d.real_time = true;
+    // The page's events can only arrive while the program yields to the
+    // browser, in its waits, which is where the canvas takes them.
+    d.takes_host_events = false;
     return d;
 }
 

@@ -76,7 +76,8 @@ Machine& Machine::create() {
 Machine::Machine()
     : settings_(resolved().settings), clock_(settings_.time == TimeKind::real),
       heap_(settings_.memory_bytes, journal_), mouse_(settings_.mouse),
-      front_end_(std::move(resolved().display.front_end)) {
+      front_end_(std::move(resolved().display.front_end)),
+      polls_front_end_(front_end_ && resolved().display.takes_host_events) {
     start_time_of_day_ = settings_.clock_hundredths ? *settings_.clock_hundredths
                                                      : host_time_of_day();
     // Vector 9 starts with the BIOS keyboard handler; the others with host
@@ -95,12 +96,6 @@ Machine::Machine()
         clock_.set_host_wait([this](std::chrono::steady_clock::time_point until) {
             front_end_->wait_until(*this, until);
         });
-}
-
-void Machine::on_bus_access() {
-    if (front_end_) front_end_->poll(*this);
-    if (keys_.repeating()) keys_.run_typematic();
-    deliver_interrupts();
 }
 
 void Machine::deliver_interrupts() {
@@ -153,25 +148,29 @@ void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory)
 
 } // namespace
 
-void Machine::fill8(uint32_t linear, uint8_t v, uint64_t count) {
+void Machine::fill8_split(uint32_t linear, uint8_t v, uint64_t count) {
     for_each_run(
         linear, count, [&](uint32_t offset, uint64_t, uint32_t run) { vga_.fill(offset, v, run); },
         [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.data() + at, v, run); });
 }
 
-void Machine::store_strided_split(uint32_t linear, const uint8_t* src, size_t step, uint32_t count,
-                                  bool skip_zero) {
-    for_each_run(
-        linear, count,
-        [&](uint32_t offset, uint64_t done, uint32_t run) {
-            vga_.store_strided(offset, src + done * step, step, run, skip_zero);
-        },
-        [&](uint32_t at, uint64_t done, uint32_t run) {
-            for (uint32_t i = 0; i < run; ++i) {
-                uint8_t b = src[(done + i) * step];
-                if (!skip_zero || b) memory_[at + i] = b;
-            }
-        });
+void Machine::store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src,
+                                       size_t step, size_t src_pitch, uint32_t count, uint32_t rows,
+                                       bool skip_zero) {
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* row = src + size_t(r) * src_pitch;
+        for_each_run(
+            linear + r * pitch, count,
+            [&](uint32_t offset, uint64_t done, uint32_t run) {
+                vga_.store_strided(offset, 0, row + done * step, step, 0, run, 1, skip_zero);
+            },
+            [&](uint32_t at, uint64_t done, uint32_t run) {
+                for (uint32_t i = 0; i < run; ++i) {
+                    uint8_t b = row[(done + i) * step];
+                    if (!skip_zero || b) memory_[at + i] = b;
+                }
+            });
+    }
 }
 
 uint8_t Machine::in8(uint16_t port) {
@@ -189,17 +188,14 @@ uint8_t Machine::in8(uint16_t port) {
     }
 }
 
-void Machine::out8(uint16_t port, uint8_t v) {
-    on_bus_access();
+void Machine::out8_devices(uint16_t port, uint8_t v) {
     switch (port) {
     case 0x20:
     case 0x21: pic_.out8(port, v); break;
     case 0x60:
     case 0x61:
     case 0x64: keyboard_.out8(port, v); break;
-    default:
-        if (port >= 0x3C0 && port <= 0x3DF) vga_.out8(port, v);
-        break;
+    default: break;
     }
 }
 

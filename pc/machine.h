@@ -44,16 +44,29 @@ public:
 
     // --- the bus --------------------------------------------------------
     uint8_t in8(uint16_t port);
-    void out8(uint16_t port, uint8_t v);
+    // Inline, with the VGA's ports first: the drawing routines write the Map
+    // Mask before nearly every store.
+    [[gnu::always_inline]] void out8(uint16_t port, uint8_t v) {
+        on_bus_access();
+        write_port(port, v);
+    }
+    // A 16-bit output to an index/data pair, index in the low byte to `port`
+    // and value in the high byte to port + 1. One instruction on the PC, so
+    // one bus access: no interrupt comes between the two bytes.
+    [[gnu::always_inline]] void out16(uint16_t port, uint16_t v) {
+        on_bus_access();
+        write_port(port, uint8_t(v));
+        write_port(uint16_t(port + 1), uint8_t(v >> 8));
+    }
 
     // Conventional memory by linear address. Every address is wrapped into
     // the first megabyte; the VGA window goes to the planes.
-    uint8_t read8(uint32_t linear) const {
+    [[gnu::always_inline]] uint8_t read8(uint32_t linear) const {
         linear &= memory_size - 1;
         if (linear - vga_window < 0x10000) return vga_.read8(linear - vga_window);
         return memory_[linear];
     }
-    void write8(uint32_t linear, uint8_t v) {
+    [[gnu::always_inline]] void write8(uint32_t linear, uint8_t v) {
         linear &= memory_size - 1;
         if (linear - vga_window < 0x10000) vga_.write8(linear - vga_window, v);
         else memory_[linear] = v;
@@ -61,17 +74,33 @@ public:
     // Block forms of write8: each does exactly what its run of byte stores
     // from `linear` upward would, across the window's edges and the wrap at
     // one megabyte, but inside the window as one block.
-    void fill8(uint32_t linear, uint8_t v, uint64_t count);
+    [[gnu::always_inline]] void fill8(uint32_t linear, uint8_t v, uint64_t count) {
+        linear &= memory_size - 1;
+        if (in_window(linear, count)) {
+            vga_.fill(linear - vga_window, v, uint32_t(count));
+            return;
+        }
+        fill8_split(linear, v, count);
+    }
     // `count` bytes from every `step`th byte of src; with skip_zero, source
     // bytes of 0 are passed over.
     void store_strided(uint32_t linear, const uint8_t* src, size_t step, uint32_t count,
                        bool skip_zero) {
+        store_strided_rows(linear, 0, src, step, 0, count, 1, skip_zero);
+    }
+    // The same for `rows` rows: row r from src + r * src_pitch to
+    // linear + r * pitch.
+    [[gnu::always_inline]] void store_strided_rows(uint32_t linear, uint32_t pitch,
+                                                   const uint8_t* src, size_t step,
+                                                   size_t src_pitch, uint32_t count, uint32_t rows,
+                                                   bool skip_zero) {
         linear &= memory_size - 1;
-        if (linear - vga_window < 0x10000 && count <= vga_window + 0x10000 - linear) {
-            vga_.store_strided(linear - vga_window, src, step, count, skip_zero);
+        if (rows > 0 && in_window(linear, uint64_t(rows - 1) * pitch + count)) {
+            vga_.store_strided(linear - vga_window, pitch, src, step, src_pitch, count, rows,
+                               skip_zero);
             return;
         }
-        store_strided_split(linear, src, step, count, skip_zero);
+        store_strided_rows_split(linear, pitch, src, step, src_pitch, count, rows, skip_zero);
     }
 
     // --- real mode and the DPMI host ---------------------------------------
@@ -130,9 +159,26 @@ private:
     static Machine& create();
     static inline Machine* instance_ = nullptr;
 
-    void store_strided_split(uint32_t linear, const uint8_t* src, size_t step, uint32_t count,
-                             bool skip_zero);
-    void on_bus_access();
+    [[gnu::always_inline]] static bool in_window(uint32_t linear, uint64_t count) {
+        return linear - vga_window < 0x10000 && count <= vga_window + 0x10000 - linear;
+    }
+    [[gnu::always_inline]] void write_port(uint16_t port, uint8_t v) {
+        if (port - 0x3C0u < 0x20u)
+            vga_.out8(port, v);
+        else
+            out8_devices(port, v);
+    }
+    void out8_devices(uint16_t port, uint8_t v);
+    void fill8_split(uint32_t linear, uint8_t v, uint64_t count);
+    void store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src, size_t step,
+                                  size_t src_pitch, uint32_t count, uint32_t rows, bool skip_zero);
+    // At every bus access: host events, typematic repeats and interrupts, each
+    // looked at only when it could have something to do.
+    [[gnu::always_inline]] void on_bus_access() {
+        if (polls_front_end_) front_end_->poll(*this);
+        if (keys_.repeating()) keys_.run_typematic();
+        if (keyboard_.has_pending() || mouse_.has_event()) deliver_interrupts();
+    }
     void deliver_interrupts();
     uint8_t read_input_status();
     void refresh_timing();
@@ -154,6 +200,7 @@ private:
     Keyboard keys_{keyboard_, clock_};
     MouseDriver mouse_;
     std::unique_ptr<FrontEnd> front_end_;
+    bool polls_front_end_ = false; // the front end takes host events
     std::array<uint8_t, memory_size> memory_{};
 
     uint32_t start_time_of_day_ = 0;

@@ -4,34 +4,14 @@ namespace pc {
 
 Vga::Vga() { update_write_path(); }
 
-void Vga::update_write_path() {
-    // Exactly one plane enabled and no chaining: a byte store is one store.
-    write_plane_ = nullptr;
-    if (chain4()) return;
-    switch (seq_[2] & 0x0F) {
-    case 0x1: write_plane_ = planes_[0].data(); break;
-    case 0x2: write_plane_ = planes_[1].data(); break;
-    case 0x4: write_plane_ = planes_[2].data(); break;
-    case 0x8: write_plane_ = planes_[3].data(); break;
-    default: break;
-    }
+void Vga::write8_chained(uint32_t offset, uint8_t v) {
+    unsigned p = offset & 3;
+    if (seq_[2] & (1u << p)) planes_[p][offset & 0xFFFC] = v;
 }
 
-void Vga::write8_general(uint32_t offset, uint8_t v) {
-    uint8_t mask = seq_[2] & 0x0F;
+void Vga::fill_general(uint32_t offset, uint8_t v, uint32_t count) {
     if (chain4()) {
-        unsigned p = offset & 3;
-        if (mask & (1u << p)) planes_[p][offset & 0xFFFC] = v;
-        return;
-    }
-    for (unsigned p = 0; p < 4; ++p)
-        if (mask & (1u << p)) planes_[p][offset] = v;
-}
-
-void Vga::fill(uint32_t offset, uint8_t v, uint32_t count) {
-    offset &= 0xFFFF;
-    if (chain4()) {
-        for (uint32_t i = 0; i < count; ++i) write8_general((offset + i) & 0xFFFF, v);
+        for (uint32_t i = 0; i < count; ++i) write8_chained((offset + i) & 0xFFFF, v);
         return;
     }
     uint8_t mask = seq_[2] & 0x0F;
@@ -41,6 +21,18 @@ void Vga::fill(uint32_t offset, uint8_t v, uint32_t count) {
             if (mask & (1u << p)) std::memset(planes_[p].data() + offset, v, run);
         count -= run;
         offset = 0;
+    }
+}
+
+void Vga::store_strided_general(uint32_t offset, uint32_t pitch, const uint8_t* src, size_t step,
+                                size_t src_pitch, uint32_t count, uint32_t rows, bool skip_zero) {
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* row_from = src + size_t(r) * src_pitch;
+        const uint32_t row_at = offset + r * pitch;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t b = row_from[i * step];
+            if (!skip_zero || b) write8(row_at + i, b);
+        }
     }
 }
 
@@ -95,7 +87,7 @@ void Vga::crtc_write(uint8_t index, uint8_t v) {
     set_crtc(index, v);
 }
 
-void Vga::out8(uint16_t port, uint8_t v) {
+void Vga::out8_register(uint16_t port, uint8_t v) {
     switch (port) {
     case 0x3C0:
         if (!attr_flip_) {

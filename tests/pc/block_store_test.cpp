@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "pc/gather.h"
 #include "pc/machine.h"
 
 namespace {
@@ -114,6 +115,91 @@ TEST(BlockStores, StridedCopiesEqualTheirSingleStores) {
                     what, mask != 0 || &r != &ranges[0]);
             }
     }
+}
+
+// Rows of strided copies, as the bitmap routines make them: row r from
+// source + r * source pitch to linear + r * pitch. Row lengths around the
+// vector widths (16 and 32 bytes) and their remainders; each source holds
+// exactly the bytes read, so that a read past them shows under the address
+// sanitizer.
+TEST(BlockStores, StridedRowsEqualTheirSingleStores) {
+    pc::Machine& m = pc::Machine::get();
+    m.vga().set_sequencer(4, 0x06);
+    const uint32_t counts[] = {1, 3, 4, 5, 15, 16, 17, 20, 31, 32, 33, 35, 36, 37, 40, 64, 65, 80};
+    const uint8_t masks[] = {0x04, 0x0F};
+    for (uint8_t mask : masks) {
+        m.vga().set_sequencer(2, mask);
+        for (uint32_t count : counts)
+            for (uint32_t rows : {1u, 3u})
+                for (bool skip_zero : {false, true}) {
+                    const size_t src_pitch = 4 * size_t(count) + 3;
+                    std::vector<uint8_t> source((rows - 1) * src_pitch + 4 * size_t(count - 1) + 1);
+                    for (size_t i = 0; i < source.size(); ++i)
+                        source[i] = uint8_t(i % 3 == 1 ? 0 : i * 7 + 1);
+                    const uint32_t linear = 0xA0000 + 1000 + count, pitch = 90;
+                    std::string what = "count " + std::to_string(count) + " rows " +
+                                       std::to_string(rows) + " mask " + std::to_string(mask) +
+                                       (skip_zero ? " masked" : "");
+                    expect_same_as_single_stores(
+                        [&](pc::Machine& mm) {
+                            mm.store_strided_rows(linear, pitch, source.data(), 4, src_pitch, count,
+                                                  rows, skip_zero);
+                        },
+                        [&](pc::Machine& mm) {
+                            for (uint32_t r = 0; r < rows; ++r)
+                                for (uint32_t i = 0; i < count; ++i) {
+                                    uint8_t b = source[r * src_pitch + 4 * size_t(i)];
+                                    if (!skip_zero || b) mm.write8(linear + r * pitch + i, b);
+                                }
+                        },
+                        what);
+                }
+    }
+}
+
+// Rows that leave the window part of the way store what their single stores
+// would, inside the window and out of it.
+TEST(BlockStores, StridedRowsAcrossTheWindowsEndEqualTheirSingleStores) {
+    pc::Machine& m = pc::Machine::get();
+    m.vga().set_sequencer(4, 0x06);
+    m.vga().set_sequencer(2, 0x02);
+    std::vector<uint8_t> source(64 * 6);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i + 1);
+    const uint32_t linear = 0xAFF00;
+    expect_same_as_single_stores(
+        [&](pc::Machine& mm) {
+            mm.store_strided_rows(linear, 100, source.data(), 4, 64, 16, 6, false);
+        },
+        [&](pc::Machine& mm) {
+            for (uint32_t r = 0; r < 6; ++r)
+                for (uint32_t i = 0; i < 16; ++i)
+                    mm.write8(linear + r * 100 + i, source[r * 64 + 4 * i]);
+        },
+        "rows from 0xAFF00");
+}
+
+// Every form of the gather the host has gives what the plain loop gives.
+TEST(Gather, EveryVectorUnitMatchesTheByteLoop) {
+    for (pc::VectorUnit unit : {pc::VectorUnit::widest, pc::VectorUnit::sse2})
+        for (uint32_t count = 1; count <= 100; ++count)
+            for (bool skip_zero : {false, true}) {
+                const uint32_t rows = 3;
+                const size_t from_pitch = 4 * size_t(count) + 1, to_pitch = count + 5;
+                std::vector<uint8_t> from((rows - 1) * from_pitch + 4 * size_t(count - 1) + 1);
+                for (size_t i = 0; i < from.size(); ++i) from[i] = uint8_t(i % 5 == 0 ? 0 : i);
+                std::vector<uint8_t> expected(rows * to_pitch, 0xEE), got = expected;
+                pc::gather_every_fourth(got.data(), to_pitch, from.data(), from_pitch, count, rows,
+                                        skip_zero, unit);
+                pc::gather_every_fourth(expected.data(), to_pitch, from.data(), from_pitch, count,
+                                        rows, skip_zero, pc::VectorUnit::none);
+                for (uint32_t r = 0; r < rows; ++r)
+                    for (uint32_t i = 0; i < count; ++i) {
+                        uint8_t b = from[r * from_pitch + 4 * size_t(i)];
+                        ASSERT_EQ(expected[r * to_pitch + i], !skip_zero || b ? b : 0xEE);
+                    }
+                EXPECT_EQ(got, expected) << "count " << count << (skip_zero ? " masked" : "")
+                                         << (unit == pc::VectorUnit::sse2 ? " sse2" : " widest");
+            }
 }
 
 } // namespace

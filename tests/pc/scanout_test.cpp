@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "lib/korvel.h"
 #include "pc/machine.h"
@@ -222,6 +223,25 @@ TEST(Scanout, TheStartAddressWrapsWithinThePlane) {
     pc::compose_frame(vga(), 0xFFFF - 79, f); // row 1 starts at 0x10000
     EXPECT_EQ(f.pixels[320 + 1], 0x42);
     shutdown();
+}
+
+// Host colours: each 6-bit component widened to 8 bits (0 -> 0, 63 -> 255),
+// one word per pixel, rows `pitch` words apart and nothing written between.
+TEST(Scanout, HostColoursComeThroughThePaletteIntoRowsOfTheGivenPitch) {
+    pc::Frame f;
+    f.width = 3;
+    f.height = 2;
+    f.pixels = {0, 1, 2, 2, 1, 0};
+    f.palette[3 * 1 + 0] = 63; // 1: red
+    f.palette[3 * 2 + 1] = 32; // 2: green at about half
+    f.palette[3 * 2 + 2] = 1;  //    and a trace of blue
+    const uint32_t pitch = 5, gap = 0xDEADBEEF;
+    std::vector<uint32_t> out(pitch * 2, gap);
+    pc::frame_to_xrgb(f, out.data(), pitch);
+    const uint32_t black = 0, red = 0xFF0000, green = uint32_t(pc::dac_to_8bit(32)) << 8 | 4;
+    EXPECT_EQ(pc::dac_to_8bit(32), 130);
+    EXPECT_EQ(out,
+              (std::vector<uint32_t>{black, red, green, gap, gap, green, red, black, gap, gap}));
 }
 
 } // namespace

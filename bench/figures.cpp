@@ -1,0 +1,215 @@
+#include "bench/figures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+CollectingReporter::CollectingReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+bool CollectingReporter::ReportContext(const Context& context) {
+    return display_->ReportContext(context);
+}
+
+void CollectingReporter::ReportRuns(const std::vector<Run>& runs) {
+    display_->ReportRuns(runs);
+    for (const Run& run : runs) {
+        if (run.run_type != Run::RT_Iteration) continue;
+        Result& r = results_[run.run_name.function_name];
+        if (run.error_occurred) {
+            r.skipped = true;
+            r.message = run.error_message;
+            continue;
+        }
+        const double seconds =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        if (r.counters.empty() || seconds < r.seconds) {
+            r.seconds = seconds;
+            r.counters.clear();
+            for (const auto& [name, counter] : run.counters) r.counters[name] = counter.value;
+        }
+    }
+}
+
+void CollectingReporter::Finalize() {
+    display_->Finalize();
+}
+
+namespace {
+
+enum class Unit { seconds, mib };
+enum class Ratio { times, percent, none };
+
+// A benchmark's time per iteration, or one of its counters.
+struct Measure {
+    const char* benchmark;
+    const char* counter = nullptr;
+    Unit unit = Unit::seconds;
+};
+
+struct Figure {
+    const char* name;
+    Measure value;
+    const char* baseline_name; // null: an absolute figure, compared with target directly
+    Measure baseline;
+    Ratio ratio;
+    double target; // the largest ratio, or for an absolute figure the largest value
+    // A part of the figure's work measured on its own, shown against the same
+    // baseline: what no implementation of the figure can go below.
+    const char* part_name = nullptr;
+    Measure part = {nullptr};
+};
+
+const Measure none{nullptr};
+
+// The figures and their targets, in the order of the README's table.
+// clang-format off
+const Figure figures[] = {
+    {"clear_page, mode 1 (76,800 bytes)", {"clear_page_mode1"},
+     "memset of 76,800 bytes", {"memset_76800"}, Ratio::times, 1.5},
+    {"put_bitmap, 140 x 140", {"put_bitmap_140"},
+     "memcpy of 19,600 bytes", {"memcpy_19600"}, Ratio::times, 4,
+     "its four gathers outside the machine", {"bitmap_passes_outside_machine/opaque"}},
+    {"put_bitmap_masked, 140 x 140, half zeros", {"put_bitmap_masked_140_half_zeros"},
+     "memcpy of 19,600 bytes", {"memcpy_19600"}, Ratio::times, 6,
+     "its four gathers outside the machine", {"bitmap_passes_outside_machine/masked"}},
+    {"hline(0, 319, y, c)", {"hline_0_319"},
+     "memset of 320 bytes", {"memset_320"}, Ratio::times, 4,
+     "its stores into four planes alone", {"hline_plane_stores_only"}},
+    {"scan-out, 320 x 240 to 32-bit colour", {"scanout_320x240_xrgb"},
+     "writing 307,200 bytes", {"write_307200"}, Ratio::times, 3,
+     "its palette lookups alone", {"scanout_palette_only"}},
+    {"rotate_points, 1000 points", {"rotate_points_1000"},
+     "3 x 3 float matrix, 1000 points", {"float_matrix_1000"}, Ratio::times, 4},
+    {"starfield frame, headless, virtual time", {"frame_cost/starfield"},
+     "frame period of mode 1", {"mode1_frame_period"}, Ratio::percent, 0.01},
+    {"bulge frame, headless, virtual time", {"frame_cost/bulge"},
+     "frame period of mode 1", {"mode1_frame_period"}, Ratio::percent, 0.01},
+    {"starfield host CPU, real time, headless", {"real_time_headless/starfield", "cpu_s"},
+     "wall time", {"real_time_headless/starfield", "wall_s"}, Ratio::percent, 0.01},
+    {"bulge host CPU, real time, headless", {"real_time_headless/bulge", "cpu_s"},
+     "wall time", {"real_time_headless/bulge", "wall_s"}, Ratio::percent, 0.01},
+    {"starfield host CPU, 960 x 720 window, Xvfb", {"real_time_window/starfield", "cpu_s"},
+     "wall time", {"real_time_window/starfield", "wall_s"}, Ratio::percent, 0.05},
+    {"bulge host CPU, 960 x 720 window, Xvfb", {"real_time_window/bulge", "cpu_s"},
+     "wall time", {"real_time_window/bulge", "wall_s"}, Ratio::percent, 0.05},
+    {"starfield peak resident memory, headless", {"frame_cost/starfield", "peak_rss_mib", Unit::mib},
+     nullptr, none, Ratio::none, 16},
+    {"bulge peak resident memory, headless", {"frame_cost/bulge", "peak_rss_mib", Unit::mib},
+     nullptr, none, Ratio::none, 16},
+    {"starfield start to first frame, real time", {"first_frame/starfield"},
+     nullptr, none, Ratio::none, 0.050},
+    {"bulge start to first frame, real time", {"first_frame/bulge"},
+     nullptr, none, Ratio::none, 0.050},
+};
+// clang-format on
+
+std::string format_value(double v, Unit unit) {
+    char text[32];
+    if (unit == Unit::mib) {
+        std::snprintf(text, sizeof text, "%.1f MiB", v);
+    } else if (v < 1e-6) {
+        std::snprintf(text, sizeof text, "%.1f ns", v * 1e9);
+    } else if (v < 1e-3) {
+        std::snprintf(text, sizeof text, "%.2f us", v * 1e6);
+    } else if (v < 1) {
+        std::snprintf(text, sizeof text, "%.2f ms", v * 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f s", v);
+    }
+    return text;
+}
+
+std::string format_ratio(double r, Ratio kind) {
+    char text[32];
+    if (kind == Ratio::percent)
+        std::snprintf(text, sizeof text, "%.3f %%", r * 100);
+    else
+        std::snprintf(text, sizeof text, "%.2f x", r);
+    return text;
+}
+
+// The measure's value, or the reason there is none.
+bool look_up(const Results& results, const Measure& m, double& value, std::string& why) {
+    auto found = results.find(m.benchmark);
+    if (found == results.end()) {
+        why = std::string("not run (") + m.benchmark + ")";
+        return false;
+    }
+    const Result& r = found->second;
+    if (r.skipped) {
+        why = r.message;
+        return false;
+    }
+    if (!m.counter) {
+        value = r.seconds;
+        return true;
+    }
+    auto counter = r.counters.find(m.counter);
+    if (counter == r.counters.end()) {
+        why = std::string("no ") + m.counter + " from " + m.benchmark;
+        return false;
+    }
+    value = counter->second;
+    return true;
+}
+
+} // namespace
+
+int print_figures(const Results& results, std::ostream& out) {
+    int met = 0, missed = 0, skipped = 0;
+    char line[400];
+    out << "\nkorvel performance figures, each against its baseline from this run\n\n";
+    std::snprintf(line, sizeof line, "%-44s %-11s %-34s %-10s %-9s %s\n", "figure", "value",
+                  "baseline", "ratio", "target", "");
+    out << line;
+    for (const Figure& f : figures) {
+        double value = 0, base = 0;
+        std::string why;
+        bool have = look_up(results, f.value, value, why);
+        if (have && f.baseline_name) have = look_up(results, f.baseline, base, why);
+        std::string target = f.ratio == Ratio::none ? "<= " + format_value(f.target, f.value.unit)
+                                                    : "<= " + format_ratio(f.target, f.ratio);
+        if (!have) {
+            ++skipped;
+            std::snprintf(line, sizeof line, "%-44s %s\n", f.name, why.c_str());
+            out << line;
+            continue;
+        }
+        const double ratio = f.baseline_name ? value / base : value;
+        const bool ok = std::isfinite(ratio) && ratio <= f.target;
+        ++(ok ? met : missed);
+        std::string baseline = f.baseline_name ? std::string(f.baseline_name) + " " +
+                                                     format_value(base, f.baseline.unit)
+                                               : "-";
+        std::string shown = f.ratio == Ratio::none ? "-" : format_ratio(ratio, f.ratio);
+        std::snprintf(line, sizeof line, "%-44s %-11s %-34s %-10s %-9s %s\n", f.name,
+                      format_value(value, f.value.unit).c_str(), baseline.c_str(), shown.c_str(),
+                      target.c_str(), ok ? "met" : "MISSED");
+        out << line;
+        double part = 0;
+        if (f.part_name && look_up(results, f.part, part, why)) {
+            std::snprintf(line, sizeof line, "  %-42s %-11s %-34s %s\n", f.part_name,
+                          format_value(part, f.part.unit).c_str(), "",
+                          format_ratio(part / base, f.ratio).c_str());
+            out << line;
+        }
+    }
+    std::snprintf(line, sizeof line, "\n%d of %d targets met, %d missed, %d not measured\n", met,
+                  met + missed + skipped, missed, skipped);
+    out << line;
+    return missed;
+}
+
+int print_failures(const Results& results, std::ostream& out) {
+    int failed = 0;
+    for (const auto& [name, r] : results) {
+        if (!r.skipped || r.message.rfind(deliberate_skip, 0) == 0) continue;
+        if (failed++ == 0) out << "\nFailed benchmarks:\n";
+        out << "  " << name << ": " << r.message << "\n";
+    }
+    return failed;
+}
+
+} // namespace bench

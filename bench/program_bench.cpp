@@ -1,0 +1,207 @@
+// The built programs as a whole: what a frame costs in virtual time, the host
+// CPU they take while running in real time (headless, and in a window under
+// a virtual X server), their peak memory and how soon the first frame is
+// shown. Each program runs in a process of its own through korvel_measure.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/child_run.h"
+#include "bench/figures.h"
+#include "bench/run_length.h"
+#include "bench/screen.h"
+#include "bench/xvfb.h"
+#include "lib/korvel.h"
+
+namespace {
+
+const std::string bin_dir = KORVEL_BIN_DIR;
+
+std::string path_of(const char* program) {
+    return bin_dir + "/" + program;
+}
+
+// The same DOS time at every start, so that every run draws the same stars
+// and picks the same wallpaper.
+const std::pair<std::string, std::string> fixed_clock = {"KORVEL_CLOCK", "12:00:00.00"};
+
+// Skips the benchmark unless the program ran and ended cleanly.
+bool ran_cleanly(benchmark::State& state, const bench::ProgramRun& run, const char* program) {
+    if (!run.measured()) {
+        state.SkipWithError((std::string(program) + ": " + run.problem).c_str());
+        return false;
+    }
+    if (run.status != 0) {
+        state.SkipWithError((std::string(program) + " exited with status " +
+                             std::to_string(run.status) + ": " + bench::first_line(run.err))
+                                .c_str());
+        return false;
+    }
+    return true;
+}
+
+// The baseline of the frame figures: the time from one retrace start to the
+// next in mode 1, on the machine's own clock.
+void mode1_frame_period(benchmark::State& state) {
+    bench::use_mode1();
+    pc::Machine& machine = pc::Machine::get();
+    for (auto _ : state) {
+        gfx.wait_retrace();
+        const pc::Picoseconds from = machine.clock().now();
+        gfx.wait_retrace();
+        state.SetIterationTime(double(machine.clock().now() - from) * 1e-12);
+    }
+}
+BENCHMARK(mode1_frame_period)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicrosecond);
+
+// Host CPU time per frame of a whole run in virtual time, start and end
+// included; also the run's peak resident memory.
+void frame_cost(benchmark::State& state, const char* program) {
+    const uint32_t frames = bench::quick ? 30 : 2000;
+    for (auto _ : state) {
+        bench::ProgramRun run = bench::run_program(path_of(program), bin_dir,
+                                                   {{"KORVEL_DISPLAY", "headless"},
+                                                    {"KORVEL_TIME", "virtual"},
+                                                    {"KORVEL_FRAMES", std::to_string(frames)},
+                                                    fixed_clock},
+                                                   120);
+        if (!ran_cleanly(state, run, program)) break;
+        state.SetIterationTime(run.cpu_seconds / frames);
+        state.counters["frames"] = frames;
+        state.counters["peak_rss_mib"] = run.peak_rss_mib;
+    }
+}
+BENCHMARK_CAPTURE(frame_cost, starfield, "starfield")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame_cost, bulge, "bulge")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMicrosecond);
+
+// A run in real time: the host CPU it takes against the wall time it lasts.
+void set_cpu_counters(benchmark::State& state, const bench::ProgramRun& run) {
+    state.SetIterationTime(run.wall_seconds);
+    state.counters["cpu_s"] = run.cpu_seconds;
+    state.counters["wall_s"] = run.wall_seconds;
+    state.counters["cpu_share"] = run.cpu_seconds / run.wall_seconds;
+}
+
+uint32_t real_time_frames() {
+    return bench::quick ? 20 : 300;
+} // 5 s of mode 1
+
+void real_time_headless(benchmark::State& state, const char* program) {
+    const uint32_t frames = real_time_frames();
+    for (auto _ : state) {
+        bench::ProgramRun run = bench::run_program(path_of(program), bin_dir,
+                                                   {{"KORVEL_DISPLAY", "headless"},
+                                                    {"KORVEL_TIME", "real"},
+                                                    {"KORVEL_FRAMES", std::to_string(frames)},
+                                                    fixed_clock},
+                                                   60);
+        if (!ran_cleanly(state, run, program)) break;
+        set_cpu_counters(state, run);
+    }
+}
+BENCHMARK_CAPTURE(real_time_headless, starfield, "starfield")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(real_time_headless, bulge, "bulge")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same in a 960 x 720 window (mode 1 at three times its size) on an X
+// server without a graphics card, so everything is drawn in software. The
+// server's own CPU time is shown beside the program's.
+void real_time_window(benchmark::State& state, const char* program) {
+    bench::VirtualDisplay x;
+    if (!x.ready()) {
+        state.SkipWithError(
+            (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
+        return;
+    }
+    const uint32_t frames = real_time_frames();
+    for (auto _ : state) {
+        const double server_before = x.cpu_seconds();
+        bench::ProgramRun run = bench::run_program(path_of(program), bin_dir,
+                                                   {{"DISPLAY", x.display()},
+                                                    {"KORVEL_DISPLAY", "window"},
+                                                    {"KORVEL_TIME", "real"},
+                                                    {"KORVEL_SCALE", "3"},
+                                                    {"KORVEL_FRAMES", std::to_string(frames)},
+                                                    fixed_clock},
+                                                   60);
+        if (run.measured() && run.status == 2 &&
+            run.err.find("no window front end") != std::string::npos) {
+            state.SkipWithError((bench::deliberate_skip +
+                                 std::string("this build has no window front end: ") +
+                                 bench::first_line(run.err))
+                                    .c_str());
+            break;
+        }
+        if (!ran_cleanly(state, run, program)) break;
+        set_cpu_counters(state, run);
+        state.counters["server_cpu_share"] = (x.cpu_seconds() - server_before) / run.wall_seconds;
+    }
+}
+BENCHMARK_CAPTURE(real_time_window, starfield, "starfield")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(real_time_window, bulge, "bulge")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+
+// From the start of the process to its first displayed frame, headless in
+// real time. Frame 1 is the first retrace after the graphics mode is set, the
+// first picture a display shows. Esc is pressed then, and the program leaves
+// at its next look at the keyboard: the bulge program before it draws, the
+// starfield after its own first frame (frame 2). So the time from making the
+// process to its end bounds the time to frame 1, shutdown and exit included.
+// The median of several runs.
+void first_frame(benchmark::State& state, const char* program) {
+    const int runs = bench::quick ? 1 : 7;
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            bench::ProgramRun run = bench::run_program(path_of(program), bin_dir,
+                                                       {{"KORVEL_DISPLAY", "headless"},
+                                                        {"KORVEL_TIME", "real"},
+                                                        {"KORVEL_FRAMES", "1"},
+                                                        fixed_clock},
+                                                       30);
+            if (!ran_cleanly(state, run, program)) break;
+            times.push_back(run.wall_seconds);
+        }
+        if (int(times.size()) < runs) break;
+        std::sort(times.begin(), times.end());
+        state.SetIterationTime(times[times.size() / 2]);
+        state.counters["runs"] = runs;
+        state.counters["slowest_ms"] = times.back() * 1e3;
+    }
+}
+BENCHMARK_CAPTURE(first_frame, starfield, "starfield")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(first_frame, bulge, "bulge")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
