@@ -84,29 +84,43 @@ BENCHMARK_CAPTURE(frame_cost, bulge, "bulge")
     ->Repetitions(1)
     ->Unit(benchmark::kMicrosecond);
 
-// A run in real time: the host CPU it takes against the wall time it lasts.
-void set_cpu_counters(benchmark::State& state, const bench::ProgramRun& run) {
-    state.SetIterationTime(run.wall_seconds);
-    state.counters["cpu_s"] = run.cpu_seconds;
-    state.counters["wall_s"] = run.wall_seconds;
-    state.counters["cpu_share"] = run.cpu_seconds / run.wall_seconds;
+// The host CPU a demo takes while it runs in real time, against the wall time:
+// a short run (start-up, a few frames, exit) is taken off a long one, so that
+// what is left is the running alone. The whole long run is shown beside it.
+void set_cpu_counters(benchmark::State& state, const bench::ProgramRun& run,
+                      const bench::ProgramRun& short_run) {
+    const double cpu = run.cpu_seconds - short_run.cpu_seconds;
+    const double wall = run.wall_seconds - short_run.wall_seconds;
+    state.SetIterationTime(wall > 0 ? wall : run.wall_seconds);
+    state.counters["cpu_s"] = cpu;
+    state.counters["wall_s"] = wall;
+    state.counters["cpu_share"] = wall > 0 ? cpu / wall : run.cpu_seconds / run.wall_seconds;
+    state.counters["whole_run_cpu_share"] = run.cpu_seconds / run.wall_seconds;
 }
 
 uint32_t real_time_frames() {
     return bench::quick ? 20 : 300;
 } // 5 s of mode 1
 
+uint32_t short_run_frames() {
+    return bench::quick ? 5 : 30;
+}
+
 void real_time_headless(benchmark::State& state, const char* program) {
-    const uint32_t frames = real_time_frames();
+    auto run_for = [&](uint32_t frames) {
+        return bench::run_program(path_of(program), bin_dir,
+                                  {{"KORVEL_DISPLAY", "headless"},
+                                   {"KORVEL_TIME", "real"},
+                                   {"KORVEL_FRAMES", std::to_string(frames)},
+                                   fixed_clock},
+                                  60);
+    };
     for (auto _ : state) {
-        bench::ProgramRun run = bench::run_program(path_of(program), bin_dir,
-                                                   {{"KORVEL_DISPLAY", "headless"},
-                                                    {"KORVEL_TIME", "real"},
-                                                    {"KORVEL_FRAMES", std::to_string(frames)},
-                                                    fixed_clock},
-                                                   60);
+        bench::ProgramRun short_run = run_for(short_run_frames());
+        if (!ran_cleanly(state, short_run, program)) break;
+        bench::ProgramRun run = run_for(real_time_frames());
         if (!ran_cleanly(state, run, program)) break;
-        set_cpu_counters(state, run);
+        set_cpu_counters(state, run, short_run);
     }
 }
 BENCHMARK_CAPTURE(real_time_headless, starfield, "starfield")
@@ -130,17 +144,20 @@ void real_time_window(benchmark::State& state, const char* program) {
             (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
         return;
     }
-    const uint32_t frames = real_time_frames();
+    auto run_for = [&](uint32_t frames) {
+        return bench::run_program(path_of(program), bin_dir,
+                                  {{"DISPLAY", x.display()},
+                                   {"KORVEL_DISPLAY", "window"},
+                                   {"KORVEL_TIME", "real"},
+                                   {"KORVEL_SCALE", "3"},
+                                   {"KORVEL_FRAMES", std::to_string(frames)},
+                                   fixed_clock},
+                                  60);
+    };
     for (auto _ : state) {
+        bench::ProgramRun short_run = run_for(short_run_frames());
         const double server_before = x.cpu_seconds();
-        bench::ProgramRun run = bench::run_program(path_of(program), bin_dir,
-                                                   {{"DISPLAY", x.display()},
-                                                    {"KORVEL_DISPLAY", "window"},
-                                                    {"KORVEL_TIME", "real"},
-                                                    {"KORVEL_SCALE", "3"},
-                                                    {"KORVEL_FRAMES", std::to_string(frames)},
-                                                    fixed_clock},
-                                                   60);
+        bench::ProgramRun run = run_for(real_time_frames());
         if (run.measured() && run.status == 2 &&
             run.err.find("no window front end") != std::string::npos) {
             state.SkipWithError((bench::deliberate_skip +
@@ -149,8 +166,8 @@ void real_time_window(benchmark::State& state, const char* program) {
                                     .c_str());
             break;
         }
-        if (!ran_cleanly(state, run, program)) break;
-        set_cpu_counters(state, run);
+        if (!ran_cleanly(state, short_run, program) || !ran_cleanly(state, run, program)) break;
+        set_cpu_counters(state, run, short_run);
         state.counters["server_cpu_share"] = (x.cpu_seconds() - server_before) / run.wall_seconds;
     }
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "pc/machine.h"
+#include "pc/scanout.h"
 
 namespace pc {
 
@@ -52,11 +53,9 @@ bool encode_png(std::FILE* file, const Frame& frame, PngError& error) {
     png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
-    for (int i = 0; i < 256; ++i) {
-        auto scale = [](uint8_t v) { return png_byte(((v & 0x3F) * 255 + 31) / 63); };
-        palette[i] = {scale(frame.palette[size_t(i) * 3]), scale(frame.palette[size_t(i) * 3 + 1]),
-                      scale(frame.palette[size_t(i) * 3 + 2])};
-    }
+    for (size_t i = 0; i < 256; ++i)
+        palette[i] = {dac_to_8bit(frame.palette[i * 3]), dac_to_8bit(frame.palette[i * 3 + 1]),
+                      dac_to_8bit(frame.palette[i * 3 + 2])};
     png_set_PLTE(png, info, palette, 256);
     auto [x_ppu, y_ppu] = pixels_per_unit_4_3(frame.width, frame.height);
     png_set_pHYs(png, info, x_ppu, y_ppu, PNG_RESOLUTION_UNKNOWN);
