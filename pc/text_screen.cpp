@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pc/machine.h"
-#include "pc/sharp_scaler.h"
+#include "pc/scanout.h"
 
 namespace pc {
 
