@@ -3,6 +3,11 @@
 #include "lib/gfx.h"
 #include "lib/trig.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KORVEL_POINTS_AVX2 1
+#endif
+
 int32_t focal_length = 256;
 
 namespace {
@@ -58,19 +63,90 @@ int32_t project_fixed(int32_t v, int32_t z, int32_t center) {
 
 } // namespace
 
+namespace {
+
+// One point of rotate_points; the vector form below computes the same, eight
+// points at a time.
+void rotate_point(Point3& p, const SinCos& r1, const SinCos& r2, const SinCos& r3) {
+    const int32_t z0 = add32(p.z, focal_length);
+    const int32_t y1 = sub32(mul32(r1.c, p.y), mul32(r1.s, z0));
+    const int32_t z1 = add32(mul32(r1.s, p.y), mul32(r1.c, z0));
+    const int32_t x2 = sub32(mul32(r2.c, p.x), fixed_mul(r2.s, z1));
+    const int32_t z2 = add32(mul32(r2.s, p.x), fixed_mul(r2.c, z1));
+    p.z = sub32(round16(z2), focal_length);
+    p.x = round16(sub32(fixed_mul(r3.c, x2), fixed_mul(r3.s, y1)));
+    p.y = round16(add32(fixed_mul(r3.s, x2), fixed_mul(r3.c, y1)));
+}
+
+#ifdef KORVEL_POINTS_AVX2
+
+// fixed_mul of a broadcast factor and eight values. The 64-bit products come
+// from the even and the odd 32-bit lanes separately; bits 16..47 of product +
+// 0x8000 are the result, the same whether the shift is arithmetic or logical.
+__attribute__((target("avx2"))) inline __m256i fixed_mul_8(__m256i factor, __m256i v) {
+    const __m256i half = _mm256_set1_epi64x(0x8000);
+    const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(factor, v), half), 16);
+    const __m256i odd = _mm256_srli_epi64(
+        _mm256_add_epi64(_mm256_mul_epi32(factor, _mm256_srli_epi64(v, 32)), half), 16);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+__attribute__((target("avx2"))) inline __m256i round16_8(__m256i v) {
+    return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(0x8000)), 16);
+}
+
+// Eight points at a time from the end, the rest one by one. Each group is
+// read whole before any of it is written back; the write-back goes point by
+// point, last first, z then x then y, so memory sees the same stores in the
+// same order as from rotate_point alone.
+__attribute__((target("avx2"))) void rotate_points_avx2(uint32_t count, Point3* points,
+                                                        const SinCos& r1, const SinCos& r2,
+                                                        const SinCos& r3) {
+    const __m256i s1 = _mm256_set1_epi32(r1.s), c1 = _mm256_set1_epi32(r1.c);
+    const __m256i s2 = _mm256_set1_epi32(r2.s), c2 = _mm256_set1_epi32(r2.c);
+    const __m256i s3 = _mm256_set1_epi32(r3.s), c3 = _mm256_set1_epi32(r3.c);
+    const __m256i eye = _mm256_set1_epi32(focal_length);
+    const __m256i fields = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    uint32_t i = count;
+    for (; i >= 8; i -= 8) {
+        Point3* group = points + (i - 8);
+        const int* base = reinterpret_cast<const int*>(group);
+        const __m256i x = _mm256_i32gather_epi32(base, fields, 4);
+        const __m256i y = _mm256_i32gather_epi32(base + 1, fields, 4);
+        const __m256i z0 = _mm256_add_epi32(_mm256_i32gather_epi32(base + 2, fields, 4), eye);
+        const __m256i y1 = _mm256_sub_epi32(_mm256_mullo_epi32(c1, y), _mm256_mullo_epi32(s1, z0));
+        const __m256i z1 = _mm256_add_epi32(_mm256_mullo_epi32(s1, y), _mm256_mullo_epi32(c1, z0));
+        const __m256i x2 = _mm256_sub_epi32(_mm256_mullo_epi32(c2, x), fixed_mul_8(s2, z1));
+        const __m256i z2 = _mm256_add_epi32(_mm256_mullo_epi32(s2, x), fixed_mul_8(c2, z1));
+        alignas(32) int32_t xs[8], ys[8], zs[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(zs), _mm256_sub_epi32(round16_8(z2), eye));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(xs),
+                           round16_8(_mm256_sub_epi32(fixed_mul_8(c3, x2), fixed_mul_8(s3, y1))));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ys),
+                           round16_8(_mm256_add_epi32(fixed_mul_8(s3, x2), fixed_mul_8(c3, y1))));
+        for (int k = 8; k-- > 0;) {
+            group[k].z = zs[k];
+            group[k].x = xs[k];
+            group[k].y = ys[k];
+        }
+    }
+    while (i-- > 0) rotate_point(points[i], r1, r2, r3);
+}
+
+#endif
+
+} // namespace
+
 void rotate_points(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3) {
     const SinCos r1 = look_up_signed(a1), r2 = look_up_signed(a2), r3 = look_up_signed(a3);
-    for (uint32_t i = count; i-- > 0;) {
-        Point3& p = points[i];
-        const int32_t z0 = add32(p.z, focal_length);
-        const int32_t y1 = sub32(mul32(r1.c, p.y), mul32(r1.s, z0));
-        const int32_t z1 = add32(mul32(r1.s, p.y), mul32(r1.c, z0));
-        const int32_t x2 = sub32(mul32(r2.c, p.x), fixed_mul(r2.s, z1));
-        const int32_t z2 = add32(mul32(r2.s, p.x), fixed_mul(r2.c, z1));
-        p.z = sub32(round16(z2), focal_length);
-        p.x = round16(sub32(fixed_mul(r3.c, x2), fixed_mul(r3.s, y1)));
-        p.y = round16(add32(fixed_mul(r3.s, x2), fixed_mul(r3.c, y1)));
+#ifdef KORVEL_POINTS_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        rotate_points_avx2(count, points, r1, r2, r3);
+        return;
     }
+#endif
+    for (uint32_t i = count; i-- > 0;) rotate_point(points[i], r1, r2, r3);
 }
 
 void rotate_points_fixed(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3) {

@@ -337,4 +337,30 @@ INSTANTIATE_TEST_SUITE_P(Operations, RotateProjectArrays,
                              return std::string(info.param.name);
                          });
 
+// --- many points at once ------------------------------------------------------
+
+// Long runs of points go through the host's vector unit where it has one, a
+// single point never does: both must give the same bits, wrap-around and
+// rounding included, for every point of a run whose length is not a
+// multiple of the vector width.
+TEST_F(Points, ARunOfPointsTurnsAsEachPointDoesAlone) {
+    std::vector<Point3> points;
+    uint32_t state = 99;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int32_t(state);
+    };
+    for (int i = 0; i < 40; ++i) points.push_back({next() >> 20, next() >> 20, next() >> 20});
+    // Far outside the working range, where the products wrap.
+    points.push_back({INT32_MAX, INT32_MIN, INT32_MAX});
+    points.push_back({INT32_MIN, INT32_MAX, -256});
+    for (int i = 0; i < 5; ++i) points.push_back({next(), next(), next()});
+    for (const Turn t : {Turn{6, -6, 6}, Turn{-1439, 700, 13}, Turn{360, 0, -360}}) {
+        std::vector<Point3> together = points, alone = points;
+        rotate_points(uint32_t(together.size()), together.data(), t.a1, t.a2, t.a3);
+        for (Point3& p : alone) rotate_points(1, &p, t.a1, t.a2, t.a3);
+        for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(together[i], alone[i]) << i;
+    }
+}
+
 } // namespace
