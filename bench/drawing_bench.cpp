@@ -8,7 +8,7 @@
 
 #include "bench/screen.h"
 #include "lib/korvel.h"
-#include "pc/gather.h"
+#include "pc/devices/vga/plane_store.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "bench/screen.h"
 #include "lib/korvel.h"
-#include "pc/scanout.h"
+#include "pc/devices/vga/scanout.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc/machine.h"
-#include "pc/registers.h"
+#include "pc/machine/machine.h"
+#include "pc/core/cpu.h"
 
 namespace platform {
 

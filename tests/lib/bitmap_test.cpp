@@ -6,7 +6,7 @@
 
 #include "lib/bitmap.h"
 #include "lib/memory.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "lib/korvel.h"
-#include "pc/default_palette.h"
+#include "pc/firmware/default_palette.h"
 #include "tests/support/child_process.h"
 
 namespace {

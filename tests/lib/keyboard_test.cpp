@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/korvel.h"
-#include "pc/bios_keyboard.h"
+#include "pc/firmware/bios_keyboard.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -16,7 +16,7 @@ using pc::Machine;
 // access that follows it.
 void keys(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) {
-        Machine::get().keyboard().feed(b);
+        Machine::get().keyboard_controller().feed(b);
         Machine::get().touch();
     }
 }
@@ -97,8 +97,8 @@ TEST(KeyboardInterrupt, WithoutChainingAcknowledgesEveryByteAndTheBiosSeesNothin
     keyboard_init();
     Machine& m = Machine::get();
     keys({0x2A, 0x1E, 0x9E, 0x1C});
-    EXPECT_EQ(m.keyboard().acknowledges(), 4u);
-    EXPECT_EQ(m.keyboard().port_b() & 0x80, 0) << "bit 7 of port B is left clear";
+    EXPECT_EQ(m.keyboard_controller().acknowledges(), 4u);
+    EXPECT_EQ(m.keyboard_controller().port_b() & 0x80, 0) << "bit 7 of port B is left clear";
     EXPECT_EQ(m.pic().end_of_interrupts(), 4u);
     EXPECT_EQ(m.pic().in_service(), 0);
     EXPECT_TRUE(pc::bios_keyboard_buffer(m).empty());
@@ -117,7 +117,7 @@ TEST(KeyboardInterrupt, WithChainingTheBiosGetsEveryKeyAndAcknowledgesItOnce) {
     EXPECT_EQ(last_key, 0x1E);
     // The BIOS alone ends each interrupt; the routine only passed it on.
     EXPECT_EQ(m.pic().end_of_interrupts(), 6u);
-    EXPECT_EQ(m.keyboard().acknowledges(), 6u);
+    EXPECT_EQ(m.keyboard_controller().acknowledges(), 6u);
     EXPECT_EQ(m.pic().in_service(), 0);
     shutdown();
 }

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "lib/korvel.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/planes.h"
 
@@ -478,7 +478,7 @@ TEST_F(Planar, ShowPageReturnsAtTheNextRetraceStartWithItsPageLatched) {
     pc::Machine& m = machine();
     uint32_t frame = m.frame_number();
     gfx.show_page(1);
-    EXPECT_TRUE(m.raster().retrace_starts_at(m.clock().now()));
+    EXPECT_TRUE(m.beam().retrace_starts_at(m.clock().now()));
     EXPECT_EQ(m.frame_number(), frame + 1);
     EXPECT_EQ(m.displayed_start(), 19200u);
 }
@@ -486,17 +486,17 @@ TEST_F(Planar, ShowPageReturnsAtTheNextRetraceStartWithItsPageLatched) {
 TEST_F(Planar, ShowPageCalledInARetraceWaitsForTheNextOne) {
     pc::Machine& m = machine();
     gfx.wait_retrace();
-    const pc::Picoseconds period = m.raster().timing().frame_period();
+    const pc::Picoseconds period = m.beam().timing().frame_period();
     const pc::Picoseconds retrace = m.clock().now();
     ASSERT_EQ(platform::in8(0x3DA) & 0x08, 0); // the program last saw no retrace
     // The program arrives 10 us into the next retrace.
     m.run_until(retrace + period + 10'000'000);
-    ASSERT_TRUE(m.raster().in_retrace(m.clock().now()));
+    ASSERT_TRUE(m.beam().in_retrace(m.clock().now()));
     uint32_t frame = m.frame_number();
     gfx.show_page(2);
     // One frame on (to the rounding of line times to picoseconds).
     EXPECT_NEAR(double(m.clock().now() - retrace), double(2 * period), 2.0);
-    EXPECT_TRUE(m.raster().retrace_starts_at(m.clock().now()));
+    EXPECT_TRUE(m.beam().retrace_starts_at(m.clock().now()));
     EXPECT_EQ(m.frame_number(), frame + 1);
     EXPECT_EQ(m.displayed_start(), 38400u);
 }

@@ -445,7 +445,7 @@ TEST_F(PcxTest, SetPaletteLoadsTheDacAtTheStartOfARetrace) {
     EXPECT_EQ(m.frame_number(), frame + 1);
     ASSERT_EQ(dac_at_retrace_start.size(), 1u);
     EXPECT_EQ(dac_at_retrace_start[0], before);
-    EXPECT_TRUE(m.raster().retrace_starts_at(m.clock().now()));
+    EXPECT_TRUE(m.beam().retrace_starts_at(m.clock().now()));
     EXPECT_EQ(m.vga().dac(), wanted);
     EXPECT_EQ(std::memcmp(current_palette, wanted.data(), 768), 0);
 }
@@ -453,22 +453,22 @@ TEST_F(PcxTest, SetPaletteLoadsTheDacAtTheStartOfARetrace) {
 TEST_F(PcxTest, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
     test::start_generic_graphics();
     pc::Machine& m = pc::Machine::get();
-    pc::Picoseconds period = m.raster().timing().frame_period();
+    pc::Picoseconds period = m.beam().timing().frame_period();
 
     // From the middle of a frame: at the next start.
     m.run_until(m.clock().now() + period / 3);
-    ASSERT_FALSE(m.raster().in_retrace(m.clock().now()));
+    ASSERT_FALSE(m.beam().in_retrace(m.clock().now()));
     uint32_t frame = m.frame_number();
     wait_retrace();
     EXPECT_EQ(m.frame_number(), frame + 1);
     pc::Picoseconds start = m.clock().now();
-    EXPECT_TRUE(m.raster().retrace_starts_at(start));
+    EXPECT_TRUE(m.beam().retrace_starts_at(start));
 
     // From inside a retrace: that one is not used.
     wait_retrace();
     EXPECT_EQ(m.frame_number(), frame + 2);
     EXPECT_EQ(m.clock().now(), start + period);
-    EXPECT_TRUE(m.raster().retrace_starts_at(m.clock().now()));
+    EXPECT_TRUE(m.beam().retrace_starts_at(m.clock().now()));
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "pc/bios_keyboard.h"
-#include "pc/machine.h"
+#include "pc/firmware/bios_keyboard.h"
+#include "pc/machine/machine.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace bios = pc::bios_data;
 // at the bus access that follows it.
 void keys(const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) {
-        Machine::get().keyboard().feed(b);
+        Machine::get().keyboard_controller().feed(b);
         Machine::get().touch();
     }
 }

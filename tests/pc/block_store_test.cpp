@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "pc/gather.h"
-#include "pc/machine.h"
+#include "pc/devices/vga/plane_store.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/capture.h"
-#include "pc/machine.h"
+#include "pc/front_ends/capture.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"

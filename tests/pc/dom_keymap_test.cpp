@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/dom_keymap.h"
+#include "pc/front_ends/common/dom_keymap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "pc/gnu_rand.h"
+#include "pc/web_host/gnu_rand.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/platform.h"
-#include "pc/machine.h"
-#include "pc/video_bios.h"
+#include "pc/machine/machine.h"
+#include "pc/firmware/video_bios.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -55,16 +55,16 @@ TEST(Dpmi, VectorsNameRoutinesAndComeBackToTheirOwner) {
     ASSERT_TRUE(platform::set_protected_vector(9, mine));
     EXPECT_EQ(platform::get_protected_vector(9), mine);
     // A key byte is delivered through the vector at the next bus access.
-    Machine::get().keyboard().feed(0x1E);
+    Machine::get().keyboard_controller().feed(0x1E);
     platform::in8(0x61);
     EXPECT_EQ(Machine::get().journal().entries().back(), "routine ran");
     // The routine never acknowledged: IRQ 1 stays in service and no second byte comes.
-    Machine::get().keyboard().feed(0x9E);
+    Machine::get().keyboard_controller().feed(0x9E);
     platform::in8(0x61);
-    EXPECT_EQ(Machine::get().keyboard().pending(), 1u);
+    EXPECT_EQ(Machine::get().keyboard_controller().pending(), 1u);
     platform::out8(0x20, 0x20);
     platform::in8(0x61);
-    EXPECT_EQ(Machine::get().keyboard().pending(), 0u);
+    EXPECT_EQ(Machine::get().keyboard_controller().pending(), 0u);
     platform::set_protected_vector(9, owner);
     EXPECT_TRUE(Machine::get().audit().empty());
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lib/platform.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -161,7 +161,7 @@ TEST(MouseDriver, EventsAreNeverDeliveredInsideAnInterruptRoutine) {
     platform::RealPtr at;
     ASSERT_TRUE(platform::allocate_real_mode_callback(ordered_handler, &callback_regs, at));
     int33(0x000C, 0, 0x1F, at.offset, at.segment);
-    m.keyboard().feed(0x1E);
+    m.keyboard_controller().feed(0x1E);
     m.mouse().move(1, 1);
     m.touch();
     EXPECT_EQ(order, (std::vector<std::string>{"key routine starts", "key routine ends"}))
@@ -183,7 +183,7 @@ TEST(MouseDriver, ScriptedMotionIsInScreenPixels) {
     mode.eax = 0x13;
     platform::real_mode_interrupt(0x10, mode);
     // The event is taken at the start of frame 2.
-    m.run_until(m.clock().now() + 3 * m.raster().timing().frame_period());
+    m.run_until(m.clock().now() + 3 * m.beam().timing().frame_period());
     ASSERT_GE(m.frame_number(), 2u);
     m.touch();
     ASSERT_EQ(calls.size(), 1u);

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "pc/bios_keyboard.h"
-#include "pc/clock.h"
-#include "pc/keyboard_controller.h"
-#include "pc/machine.h"
-#include "pc/scancodes.h"
+#include "pc/firmware/bios_keyboard.h"
+#include "pc/core/clock.h"
+#include "pc/devices/keyboard_controller.h"
+#include "pc/machine/machine.h"
+#include "pc/devices/keyboard.h"
 
 namespace {
 
@@ -122,11 +122,11 @@ TEST_F(KeyboardDevice, RepeatsAreDroppedWhileItsBufferIsFull) {
 
 TEST(KeyboardOnTheMachine, HeldKeysRepeatOnTheMachineClockIntoTheBiosBuffer) {
     pc::Machine& m = pc::Machine::get();
-    m.keys().press(Key::a);
+    m.keyboard().press(Key::a);
     m.touch();
     m.run_until(m.clock().now() + 550'000'000'000); // 0.55 s: the first repeat is due
     m.touch();
-    m.keys().release(Key::a);
+    m.keyboard().release(Key::a);
     m.touch();
     m.touch();
     EXPECT_EQ(pc::bios_keyboard_buffer(m), (std::vector<uint16_t>{0x1E61, 0x1E61}));

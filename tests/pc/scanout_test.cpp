@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "lib/korvel.h"
-#include "pc/machine.h"
-#include "pc/scanout.h"
+#include "pc/machine/machine.h"
+#include "pc/devices/vga/scanout.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST_P(ModeXPicture, HasTheSizeAndRateTheCrtcGives) {
     pc::Picoseconds from = m.clock().now();
     m.run_until(from + 10'000'000'000'000);
     double counted = (m.frame_number() - first) / 10.0;
-    const pc::CrtcTiming& t = m.raster().timing();
+    const pc::CrtcTiming& t = m.beam().timing();
     std::printf("mode %d: %u x %u visible, %u of %u lines, %.2f MHz dot clock, %.3f Hz "
                 "(%.1f frames a second counted)\n",
                 v.mode, f.width, f.height, t.display_lines, t.total_lines, t.dot_clock_hz / 1e6,

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
-#include "pc/settings.h"
+#include "pc/machine/machine.h"
+#include "pc/core/settings.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "lib/platform.h"
-#include "pc/machine.h"
-#include "pc/teletype.h"
-#include "pc/text_screen.h"
-#include "pc/video_bios.h"
+#include "pc/machine/machine.h"
+#include "pc/firmware/teletype.h"
+#include "pc/firmware/text_screen.h"
+#include "pc/firmware/video_bios.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "lib/platform.h"
-#include "pc/machine.h"
-#include "pc/video_bios.h"
+#include "pc/machine/machine.h"
+#include "pc/firmware/video_bios.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void set_mode(uint8_t mode) {
 
 TEST(CrtcTiming, ModeThirteenIsASeventyHertzMode) {
     set_mode(0x13);
-    const pc::CrtcTiming& t = Machine::get().raster().timing();
+    const pc::CrtcTiming& t = Machine::get().beam().timing();
     EXPECT_EQ(t.dot_clock_hz, 25'175'000u);
     EXPECT_EQ(t.dots_per_line, 800u);
     EXPECT_EQ(t.total_lines, 449u);
@@ -35,7 +35,7 @@ TEST(CrtcTiming, ModeThirteenIsASeventyHertzMode) {
 }
 
 TEST(CrtcTiming, TextModeRunsOnTheNineDotClock) {
-    const pc::CrtcTiming& t = Machine::get().raster().timing(); // DOS left mode 3
+    const pc::CrtcTiming& t = Machine::get().beam().timing(); // DOS left mode 3
     EXPECT_EQ(t.dot_clock_hz, 28'322'000u);
     EXPECT_EQ(t.dots_per_line, 900u);
     EXPECT_NEAR(t.refresh_hz(), 70.08, 0.01);
@@ -51,7 +51,7 @@ TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     vga.set_crtc(0x10, 0xEA);
     vga.set_crtc(0x11, 0xAC);
     vga.set_crtc(0x12, 0xDF);
-    const pc::CrtcTiming& t = Machine::get().raster().timing();
+    const pc::CrtcTiming& t = Machine::get().beam().timing();
     EXPECT_EQ(t.total_lines, 527u);
     EXPECT_EQ(t.display_lines, 480u);
     EXPECT_EQ(t.retrace_start, 490u);
@@ -59,9 +59,9 @@ TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     EXPECT_NEAR(t.refresh_hz(), 59.71, 0.005);
     // The 28 MHz clock and the halving bit of the clocking mode register.
     vga.set_misc_output(0xE7);
-    EXPECT_EQ(Machine::get().raster().timing().dot_clock_hz, 28'322'000u);
+    EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 28'322'000u);
     vga.set_sequencer(1, 0x09);
-    EXPECT_EQ(Machine::get().raster().timing().dot_clock_hz, 14'161'000u);
+    EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 14'161'000u);
     set_mode(0x03);
 }
 
@@ -127,7 +127,7 @@ TEST(RetraceBit, RealTimeNeverRunsAheadOfTheHost) {
         ASSERT_GE(std::chrono::steady_clock::now(), m.clock().host_time(m.clock().now()));
     }
     // So the host waited through at least nineteen whole frames of 14.27 ms.
-    EXPECT_GE(m.clock().now(), 19 * m.raster().timing().frame_period());
+    EXPECT_GE(m.clock().now(), 19 * m.beam().timing().frame_period());
     EXPECT_GE(std::chrono::steady_clock::now(), m.clock().host_time(0) + std::chrono::milliseconds(271));
     set_mode(0x03);
 }

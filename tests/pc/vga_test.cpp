@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "lib/platform.h"
-#include "pc/default_palette.h"
-#include "pc/machine.h"
-#include "pc/video_bios.h"
+#include "pc/firmware/default_palette.h"
+#include "pc/machine/machine.h"
+#include "pc/firmware/video_bios.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tests/support/planes.h"
 
 #include "lib/gfx.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace test {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "pc/scancodes.h"
-#include "pc/sdl_keymap.h"
+#include "pc/devices/keyboard.h"
+#include "pc/front_ends/window/sdl_keymap.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <map>
 
-#include "pc/sharp_scaler.h"
-#include "pc/window_geometry.h"
+#include "pc/front_ends/common/sharp_scaler.h"
+#include "pc/front_ends/common/window_geometry.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/alt_enter.h"
-#include "pc/key_taps.h"
-#include "pc/leave_requests.h"
-#include "pc/mouse_driver.h"
-#include "pc/pointer_motion.h"
+#include "pc/front_ends/common/alt_enter.h"
+#include "pc/front_ends/common/key_taps.h"
+#include "pc/front_ends/common/leave_requests.h"
+#include "pc/firmware/mouse_driver.h"
+#include "pc/front_ends/common/pointer_motion.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "lib/korvel.h"
-#include "pc/machine.h"
-#include "pc/window.h"
+#include "pc/machine/machine.h"
+#include "pc/front_ends/window/window.h"
 #include "tests/support/child_process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"

@@ -1,0 +1,34 @@
+#include "pc/core/clock.h"
+
+#include <thread>
+
+namespace pc {
+
+namespace {
+// A host that stops the process (a debugger, a suspended laptop) would
+// otherwise make the machine replay every frame it missed. Beyond this lag
+// the machine forgets the missed time instead of racing through it.
+constexpr Picoseconds max_lag = 250'000'000'000; // 250 ms
+} // namespace
+
+Clock::Clock(bool real_time) : real_(real_time), host_origin_(std::chrono::steady_clock::now()) {}
+
+void Clock::advance_to(Picoseconds t) {
+    if (t <= now_) return;
+    if (real_) {
+        using namespace std::chrono;
+        auto host_now = steady_clock::now();
+        auto target = host_time(t);
+        if (target > host_now) {
+            if (host_wait_) host_wait_(target);
+            else std::this_thread::sleep_until(target);
+        } else {
+            Picoseconds lag = duration_cast<nanoseconds>(host_now - target).count() * 1000;
+            if (lag > max_lag)
+                host_origin_ += duration_cast<steady_clock::duration>(nanoseconds(lag / 1000));
+        }
+    }
+    now_ = t;
+}
+
+} // namespace pc

@@ -1,0 +1,41 @@
+#include "pc/devices/pic.h"
+
+namespace pc {
+
+void Pic::out8(uint16_t port, uint8_t v) {
+    if (port == 0x21) {
+        mask_ = v;
+        return;
+    }
+    if (port != 0x20) return;
+    if ((v & 0x18) == 0x08) { // OCW3: choose what a read of port 0x20 returns
+        if (v & 0x02) read_isr_ = v & 0x01;
+        return;
+    }
+    if ((v & 0x18) != 0x00) return; // initialisation words are not modelled
+    if (v == 0x20) { // non-specific EOI: the highest-priority level in service ends
+        for (int i = 0; i < 8; ++i) {
+            if (in_service_ & (1u << i)) {
+                in_service_ &= uint8_t(~(1u << i));
+                break;
+            }
+        }
+        ++eoi_count_;
+    } else if ((v & 0xF8) == 0x60) { // specific EOI
+        in_service_ &= uint8_t(~(1u << (v & 7)));
+        ++eoi_count_;
+    }
+}
+
+uint8_t Pic::in8(uint16_t port) const {
+    if (port == 0x21) return mask_;
+    return read_isr_ ? in_service_ : 0;
+}
+
+bool Pic::can_raise(int irq) const {
+    if (mask_ & (1u << irq)) return false;
+    uint8_t higher_or_equal = uint8_t((1u << (irq + 1)) - 1);
+    return (in_service_ & higher_or_equal) == 0;
+}
+
+} // namespace pc

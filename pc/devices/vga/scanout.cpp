@@ -1,0 +1,139 @@
+#include "pc/devices/vga/scanout.h"
+
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace pc {
+
+namespace {
+
+// Pixel 4c + p of a row is byte `first` + c of plane p, for `clocks` values
+// of c.
+void interleave_planes(const uint8_t* const planes[4], uint32_t first, uint32_t clocks,
+                       uint8_t* to) {
+    const uint8_t *p0 = planes[0] + first, *p1 = planes[1] + first, *p2 = planes[2] + first,
+                  *p3 = planes[3] + first;
+    uint32_t c = 0;
+#ifdef __SSE2__
+    auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    for (; c + 16 <= clocks; c += 16) {
+        const __m128i a = load(p0 + c), b = load(p1 + c), d = load(p2 + c), e = load(p3 + c);
+        const __m128i ab_low = _mm_unpacklo_epi8(a, b), ab_high = _mm_unpackhi_epi8(a, b);
+        const __m128i de_low = _mm_unpacklo_epi8(d, e), de_high = _mm_unpackhi_epi8(d, e);
+        uint8_t* at = to + 4 * c;
+        store(at, _mm_unpacklo_epi16(ab_low, de_low));
+        store(at + 16, _mm_unpackhi_epi16(ab_low, de_low));
+        store(at + 32, _mm_unpacklo_epi16(ab_high, de_high));
+        store(at + 48, _mm_unpackhi_epi16(ab_high, de_high));
+    }
+#endif
+    for (; c < clocks; ++c) {
+        to[4 * c + 0] = p0[c];
+        to[4 * c + 1] = p1[c];
+        to[4 * c + 2] = p2[c];
+        to[4 * c + 3] = p3[c];
+    }
+}
+
+} // namespace
+
+ScanoutGeometry ScanoutGeometry::from(const Vga& vga) {
+    ScanoutGeometry g;
+    // Either the graphics controller's 256-colour shift or the attribute
+    // controller's 8-bit pixel width puts the adapter in 256-colour mode.
+    g.colour256 = (vga.graphics(0x05) & 0x40) || (vga.attribute(0x10) & 0x40);
+
+    uint8_t overflow = vga.crtc(0x07);
+    uint32_t display_end =
+        uint32_t(vga.crtc(0x12)) | ((overflow >> 1) & 1u) << 8 | ((overflow >> 6) & 1u) << 9;
+    g.scan_lines = display_end + 1;
+    uint8_t max_scan = vga.crtc(0x09);
+    g.lines_per_row = (uint32_t(max_scan & 0x1F) + 1) * ((max_scan & 0x80) ? 2 : 1);
+    // A last row cut short by the display end still shows its first lines.
+    g.height = (g.scan_lines + g.lines_per_row - 1) / g.lines_per_row;
+
+    // Doubleword mode takes precedence over the byte/word choice.
+    if (vga.crtc(0x14) & 0x40)
+        g.address_step = 4;
+    else if (vga.crtc(0x17) & 0x40)
+        g.address_step = 1;
+    else
+        g.address_step = 2;
+    g.row_pitch = uint32_t(vga.crtc(0x13)) * 2;
+
+    // In 256-colour mode a character clock shows the four bytes, one per
+    // plane, that sit at one memory address: four pixels.
+    g.width = g.colour256 ? (uint32_t(vga.crtc(0x01)) + 1) * 4 : 0;
+    if (!g.colour256) g.height = 0;
+    return g;
+}
+
+void compose_frame(const Vga& vga, uint32_t start_address, Frame& out) {
+    out.start_address = start_address;
+    out.palette = vga.dac();
+    ScanoutGeometry g = ScanoutGeometry::from(vga);
+    out.width = g.width;
+    out.height = g.height;
+    out.pixels.resize(size_t(g.width) * g.height);
+
+    const uint8_t* planes[4] = {vga.plane(0), vga.plane(1), vga.plane(2), vga.plane(3)};
+    const uint32_t clocks = g.width / 4;
+    uint8_t* to = out.pixels.data();
+    uint32_t row_counter = start_address;
+    for (uint32_t y = 0; y < g.height; ++y, to += g.width, row_counter += g.row_pitch) {
+        const uint32_t first = row_counter & 0xFFFF;
+        // Byte mode, a row that does not wrap: four runs of bytes to
+        // interleave, the way Mode-X is shown.
+        if (g.address_step == 1 && first + clocks <= Vga::plane_size) {
+            interleave_planes(planes, first, clocks, to);
+            continue;
+        }
+        uint32_t counter = row_counter;
+        for (uint32_t c = 0; c < clocks; ++c, ++counter) {
+            // Video memory addresses wrap within the 64 KiB of a plane.
+            uint32_t at = (counter * g.address_step) & 0xFFFF;
+            to[4 * c + 0] = planes[0][at];
+            to[4 * c + 1] = planes[1][at];
+            to[4 * c + 2] = planes[2][at];
+            to[4 * c + 3] = planes[3][at];
+        }
+    }
+}
+
+void frame_to_xrgb(const Frame& frame, uint32_t* out, size_t pitch) {
+    // The palette once per frame, then one lookup per pixel.
+    uint32_t colours[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        const uint8_t* rgb = &frame.palette[i * 3];
+        colours[i] = uint32_t(dac_to_8bit(rgb[0])) << 16 | uint32_t(dac_to_8bit(rgb[1])) << 8 |
+                     dac_to_8bit(rgb[2]);
+    }
+    // Eight indexes per load; the sizes in locals, since the stores could
+    // otherwise be taken to change them.
+    const size_t width = frame.width, height = frame.height;
+    const uint8_t* from = frame.pixels.data();
+    for (size_t y = 0; y < height; ++y, out += pitch, from += width) {
+        size_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, from + x, 8);
+            out[x + 0] = colours[eight & 0xFF];
+            out[x + 1] = colours[(eight >> 8) & 0xFF];
+            out[x + 2] = colours[(eight >> 16) & 0xFF];
+            out[x + 3] = colours[(eight >> 24) & 0xFF];
+            out[x + 4] = colours[(eight >> 32) & 0xFF];
+            out[x + 5] = colours[(eight >> 40) & 0xFF];
+            out[x + 6] = colours[(eight >> 48) & 0xFF];
+            out[x + 7] = colours[eight >> 56];
+        }
+        for (; x < width; ++x) out[x] = colours[from[x]];
+    }
+}
+
+} // namespace pc

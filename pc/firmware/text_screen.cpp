@@ -1,0 +1,53 @@
+#include "pc/firmware/text_screen.h"
+
+#include <algorithm>
+
+#include "pc/firmware/board.h"
+#include "pc/devices/vga/scanout.h"
+
+namespace pc {
+
+namespace {
+
+// The DAC entry that attribute colour c selects: the palette register gives
+// the low bits, the colour select register the high ones (bits 4-5 too when
+// the mode control register says so).
+uint8_t dac_index(const Vga& vga, uint8_t c) {
+    uint8_t palette = vga.attribute(c), select = vga.attribute(0x14);
+    if (vga.attribute(0x10) & 0x80) return uint8_t((palette & 0x0F) | (select & 0x0F) << 4);
+    return uint8_t((palette & 0x3F) | (select & 0x0C) << 4);
+}
+
+} // namespace
+
+TextScreen read_text_screen(Board& m) {
+    TextScreen s;
+    s.columns = std::clamp<uint32_t>(m.read8(0x44A), 1, 80);
+    s.rows = std::clamp<uint32_t>(uint32_t(m.read8(0x484)) + 1, 1, 50);
+    s.cursor_column = std::min<uint32_t>(m.read8(0x450), s.columns - 1);
+    s.cursor_row = std::min<uint32_t>(m.read8(0x451), s.rows - 1);
+
+    const Vga& vga = m.vga();
+    const auto& dac = vga.dac();
+    for (uint8_t c = 0; c < 16; ++c) {
+        size_t at = size_t(dac_index(vga, c)) * 3;
+        s.colours[c] =
+            dac_to_8bit(dac[at]) << 16 | dac_to_8bit(dac[at + 1]) << 8 | dac_to_8bit(dac[at + 2]);
+    }
+
+    // With blinking on, the top bit of an attribute makes the character
+    // blink instead of brightening its background.
+    const bool blinking = vga.attribute(0x10) & 0x08;
+    s.cells.resize(size_t(s.columns) * s.rows);
+    for (uint32_t i = 0; i < s.cells.size(); ++i) {
+        uint8_t glyph = m.read8(0xB8000 + i * 2), attribute = m.read8(0xB8000 + i * 2 + 1);
+        TextCell& cell = s.cells[i];
+        cell.glyph = glyph;
+        cell.foreground = attribute & 0x0F;
+        cell.background = blinking ? (attribute >> 4) & 0x07 : attribute >> 4;
+        cell.blinks = blinking && (attribute & 0x80);
+    }
+    return s;
+}
+
+} // namespace pc

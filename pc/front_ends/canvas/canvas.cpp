@@ -1,0 +1,308 @@
+#include "pc/front_ends/canvas/canvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <emscripten.h>
+
+#include "pc/front_ends/common/dom_keymap.h"
+#include "pc/machine/machine.h"
+#include "pc/firmware/mouse_driver.h"
+#include "pc/firmware/teletype.h"
+#include "pc/firmware/text_screen.h"
+
+// The page's side, in web/screen.js: Module.korvelScreen. These stubs only
+// move values between the machine's memory and it.
+// clang-format off
+EM_JS(void, korvel_screen_graphics, (int on), {
+    Module.korvelScreen.setGraphics(!!on);
+});
+EM_JS(void, korvel_screen_size, (int32_t* out), {
+    const size = Module.korvelScreen.canvasSize();
+    HEAP32[out >> 2] = size.width;
+    HEAP32[(out >> 2) + 1] = size.height;
+    HEAP32[(out >> 2) + 2] = size.cssWidth;
+    HEAP32[(out >> 2) + 3] = size.cssHeight;
+});
+EM_JS(int, korvel_screen_visible, (), {
+    return Module.korvelScreen.visible() ? 1 : 0;
+});
+EM_JS(void, korvel_screen_draw, (const uint32_t* pixels, int width, int height, int x0, int y0,
+                                 int x1, int y1), {
+    const data = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    Module.korvelScreen.draw(new ImageData(data, width, height), x0, y0, x1 - x0, y1 - y0);
+});
+EM_JS(void, korvel_screen_frame_shown, (uint32_t number), {
+    Module.korvelScreen.frameShown(number >>> 0);
+});
+EM_JS(int, korvel_screen_take_events, (pc::PageEvent* to, int capacity), {
+    const events = Module.korvelScreen.takeEvents(capacity);
+    for (let i = 0; i < events.length; ++i) {
+        const e = events[i], at = to + i * 32;
+        HEAP32[at >> 2] = e.kind;
+        HEAP32[(at >> 2) + 1] = e.x | 0;
+        HEAP32[(at >> 2) + 2] = e.y | 0;
+        HEAP32[(at >> 2) + 3] = e.button | 0;
+        stringToUTF8(e.code || "", at + 16, 16);
+    }
+    return events.length;
+});
+EM_JS(void, korvel_screen_text, (const uint8_t* cells, int columns, int rows,
+                                 const uint32_t* colours, int cursor_column, int cursor_row), {
+    const palette = [];
+    for (let i = 0; i < 16; ++i) palette.push(HEAPU32[(colours >> 2) + i]);
+    Module.korvelScreen.showText({
+        columns: columns, rows: rows,
+        cells: HEAPU8.slice(cells, cells + columns * rows * 4),
+        colours: palette, cursorColumn: cursor_column, cursorRow: cursor_row,
+    });
+});
+// clang-format on
+
+// The page hands the program's standard output here, line by line.
+extern "C" EMSCRIPTEN_KEEPALIVE void korvel_console_write(const char* text) {
+    pc::Machine* machine = pc::Machine::built();
+    if (!text || !machine) return;
+    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->console_write(*machine, text);
+}
+
+namespace pc {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+static_assert(sizeof(PageEvent) == 32, "screen.js writes events 32 bytes apart");
+
+// The page's events are taken this many at a time.
+constexpr int event_batch = 64;
+// A button press this soon after the page gained the focus is the click
+// that gave it the focus, not one meant for the program.
+constexpr auto focus_click = 250ms;
+// Waits shorter than this are spun out: the page's timers are not precise
+// enough to meet the retrace with them.
+constexpr auto shortest_sleep = 2ms;
+
+Canvas::Time host_now() {
+    return std::chrono::steady_clock::now();
+}
+
+bool same_picture(const Frame& a, const Frame& b) {
+    return a.width == b.width && a.height == b.height && a.palette == b.palette &&
+           a.pixels == b.pixels;
+}
+
+// ImageData wants the bytes R, G, B, A in memory order.
+Colours canvas_colours(const Frame& frame) {
+    Colours colours;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = 0xFF000000u | dac_to_8bit(frame.palette[i * 3 + 2]) << 16 |
+                     dac_to_8bit(frame.palette[i * 3 + 1]) << 8 | dac_to_8bit(frame.palette[i * 3]);
+    return colours;
+}
+
+} // namespace
+
+Canvas::Canvas()
+    : taps_([this](Key k, bool down) {
+          if (!machine_) return;
+          if (down)
+              machine_->keyboard().press(k);
+          else
+              machine_->keyboard().release(k);
+      }) {
+    current_ = this;
+    events_.resize(event_batch);
+}
+
+Canvas::~Canvas() {
+    if (current_ == this) current_ = nullptr;
+}
+
+void Canvas::graphics_mode_started(Machine& m) {
+    machine_ = &m;
+    if (graphics_) return;
+    graphics_ = true;
+    korvel_screen_graphics(1);
+    // As a window opening: the pointer resting where the picture appears
+    // has not moved, and a click at once is the one that chose the page.
+    motion_.forget();
+    focus_gained_ = host_now();
+    redraw_all_ = true;
+}
+
+void Canvas::text_mode_set(Machine& m) {
+    machine_ = &m;
+    if (graphics_) {
+        graphics_ = false;
+        // Keys and buttons held as the picture goes would stay down for good.
+        taps_.flush();
+        release_buttons(m);
+        swallowed_buttons_ = 0;
+        last_ = Frame{};
+        korvel_screen_graphics(0);
+    }
+    show_text(m);
+}
+
+bool Canvas::wants_frame(uint32_t) const {
+    // Nothing is composed for a page nobody can see.
+    return graphics_ && korvel_screen_visible();
+}
+
+void Canvas::present(Machine& m, const Frame& frame) {
+    machine_ = &m;
+    if (!graphics_) return;
+    int32_t size[4] = {};
+    korvel_screen_size(size);
+    if (size[0] <= 0 || size[1] <= 0) return;
+    if (size[0] != width_ || size[1] != height_) {
+        width_ = size[0];
+        height_ = size[1];
+        pixels_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
+        redraw_all_ = true;
+    }
+    motion_.set_picture(Rect{0, 0, size[2], size[3]}, frame.width, frame.height);
+    // A frame like the one on show is left standing.
+    if (redraw_all_ || !same_picture(frame, last_)) {
+        Drawn d = scaler_.draw(frame, canvas_colours(frame), pixels_.data(), size_t(width_),
+                               uint32_t(width_), uint32_t(height_), redraw_all_ ? nullptr : &last_);
+        if (!d.empty())
+            korvel_screen_draw(pixels_.data(), width_, height_, int(d.x0), int(d.y0), int(d.x1),
+                               int(d.y1));
+        last_.width = frame.width;
+        last_.height = frame.height;
+        last_.pixels = frame.pixels;
+        last_.palette = frame.palette;
+        redraw_all_ = false;
+    }
+    korvel_screen_frame_shown(frame.number);
+}
+
+void Canvas::wait_until(Machine& m, Time until) {
+    machine_ = &m;
+    for (;;) {
+        take_events(m);
+        Time now = host_now();
+        taps_.tick(now);
+        if (now >= until) return;
+        Time wake = until;
+        if (auto d = taps_.deadline(); d && *d < wake) wake = std::max(*d, now);
+        auto left = wake - now;
+        if (left >= shortest_sleep) {
+            // A millisecond early: the page's timers tend to fire late.
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() - 1;
+            emscripten_sleep(unsigned(ms));
+        }
+    }
+}
+
+void Canvas::console_write(Machine& m, std::string_view text) {
+    teletype_write(m, text);
+    if (!graphics_) show_text(m);
+}
+
+void Canvas::take_events(Machine& m) {
+    // The page can only have queued events while the program slept; each
+    // batch is handled before the next is asked for.
+    for (;;) {
+        int n = korvel_screen_take_events(events_.data(), event_batch);
+        if (n <= 0) return;
+        Time now = host_now();
+        for (int i = 0; i < n; ++i) handle(m, events_[size_t(i)], now);
+        if (n < event_batch) return;
+    }
+}
+
+void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
+    switch (e.kind) {
+    case PageEvent::key_down:
+    case PageEvent::key_up: key(m, e, now); break;
+    case PageEvent::pointer_move: {
+        if (!graphics_) break;
+        auto [dx, dy] = motion_.moved_to(e.x, e.y);
+        if (dx || dy) m.mouse().move(dx, dy);
+        break;
+    }
+    case PageEvent::button_down:
+    case PageEvent::button_up: button(m, e, now); break;
+    case PageEvent::pointer_lost: motion_.forget(); break;
+    case PageEvent::focus_gained:
+        focus_gained_ = now;
+        motion_.forget();
+        break;
+    case PageEvent::focus_lost:
+        // The page will not hear of the keys and buttons let go elsewhere.
+        for (Key k : pressed_) taps_.key(k, false, now);
+        pressed_.clear();
+        taps_.flush();
+        release_buttons(m);
+        motion_.forget();
+        break;
+    case PageEvent::resized:
+        motion_.forget();
+        redraw_all_ = true;
+        break;
+    default: break;
+    }
+}
+
+void Canvas::key(Machine& m, const PageEvent& e, Time now) {
+    machine_ = &m;
+    auto k = key_for_dom_code(std::string_view(e.code, strnlen(e.code, sizeof e.code)));
+    if (!k) return;
+    auto held = std::find(pressed_.begin(), pressed_.end(), *k);
+    if (e.kind == PageEvent::key_down) {
+        if (!graphics_ || held != pressed_.end()) return;
+        pressed_.push_back(*k);
+        taps_.key(*k, true, now);
+    } else {
+        // A release whose press the program never had (a key that followed
+        // a link to the page, say) is not passed on.
+        if (held == pressed_.end()) return;
+        pressed_.erase(held);
+        taps_.key(*k, false, now);
+    }
+}
+
+void Canvas::button(Machine& m, const PageEvent& e, Time now) {
+    uint8_t bit = uint8_t(e.button) & (MouseDriver::left_button | MouseDriver::right_button |
+                                       MouseDriver::middle_button);
+    if (!bit) return;
+    if (e.kind == PageEvent::button_down) {
+        if (!graphics_) return;
+        if (now - focus_gained_ < focus_click) {
+            swallowed_buttons_ |= bit;
+            return;
+        }
+        buttons_ |= bit;
+    } else {
+        if (swallowed_buttons_ & bit) {
+            swallowed_buttons_ &= uint8_t(~bit);
+            return;
+        }
+        if (!(buttons_ & bit)) return;
+        buttons_ &= uint8_t(~bit);
+    }
+    m.mouse().set_buttons(buttons_);
+}
+
+void Canvas::release_buttons(Machine& m) {
+    if (buttons_) m.mouse().set_buttons(0);
+    buttons_ = 0;
+}
+
+void Canvas::show_text(Machine& m) {
+    TextScreen s = read_text_screen(m);
+    // Four bytes a cell for the page: glyph, foreground, background, blink.
+    std::vector<uint8_t> cells(s.cells.size() * 4);
+    for (size_t i = 0; i < s.cells.size(); ++i) {
+        cells[i * 4] = s.cells[i].glyph;
+        cells[i * 4 + 1] = s.cells[i].foreground;
+        cells[i * 4 + 2] = s.cells[i].background;
+        cells[i * 4 + 3] = s.cells[i].blinks ? 1 : 0;
+    }
+    korvel_screen_text(cells.data(), int(s.columns), int(s.rows), s.colours.data(),
+                       int(s.cursor_column), int(s.cursor_row));
+}
+
+} // namespace pc

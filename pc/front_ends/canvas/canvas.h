@@ -1,0 +1,92 @@
+// The canvas front end, for the browser build: each composed frame drawn into
+// the page's canvas in the 4:3 shape of the display of the time, crisply
+// scaled; the text screen shown when the program returns to text mode; the
+// page's keys and pointer become the virtual PC's keyboard and mouse.
+//
+// The program runs on the page's own thread. Its waits for the retrace yield
+// to the browser (the build unwinds and rewinds the program's stack around
+// each sleep), which is when the page draws, runs its timers and takes its
+// events; the page's JavaScript layer (web/screen.js) queues those events
+// and the front end takes them as the program waits. Time is the page's
+// clock.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "pc/machine/front_end.h"
+#include "pc/front_ends/common/key_taps.h"
+#include "pc/front_ends/common/pointer_motion.h"
+#include "pc/front_ends/common/sharp_scaler.h"
+
+namespace pc {
+
+// One event as the page's layer queues it.
+struct PageEvent {
+    enum Kind : int32_t {
+        key_down = 1,
+        key_up,
+        pointer_move, // x, y: CSS pixels from the canvas's top-left corner
+        button_down,  // button: the mouse driver's button bit
+        button_up,
+        pointer_lost, // the pointer entered or left the canvas
+        focus_gained,
+        focus_lost,
+        resized, // the canvas has a new size (its picture is gone)
+    };
+    int32_t kind = 0;
+    int32_t x = 0, y = 0;
+    int32_t button = 0;
+    char code[16] = {}; // keys: the event's `code`, cut to 15 characters
+};
+
+class Canvas final : public FrontEnd {
+  public:
+    using Time = std::chrono::steady_clock::time_point;
+
+    Canvas();
+    ~Canvas() override;
+
+    void graphics_mode_started(Machine& m) override;
+    void text_mode_set(Machine& m) override;
+    bool wants_frame(uint32_t number) const override;
+    void present(Machine& m, const Frame& frame) override;
+    void wait_until(Machine& m, Time until) override;
+
+    // The program wrote `text` to its standard output: it goes to the text
+    // screen, as the console of the time showed it.
+    void console_write(Machine& m, std::string_view text);
+    // The one canvas of the page, if it is open.
+    static Canvas* current() { return current_; }
+
+  private:
+    void take_events(Machine& m);
+    void handle(Machine& m, const PageEvent& e, Time now);
+    void key(Machine& m, const PageEvent& e, Time now);
+    void button(Machine& m, const PageEvent& e, Time now);
+    void show_text(Machine& m);
+    void release_buttons(Machine& m);
+
+    static inline Canvas* current_ = nullptr;
+
+    Machine* machine_ = nullptr; // the machine the held-back releases go to
+    bool graphics_ = false;
+    SharpScaler scaler_;
+    std::vector<uint32_t> pixels_;   // the canvas's picture, RGBA bytes in memory order
+    int32_t width_ = 0, height_ = 0; // the canvas's pixels
+    Frame last_;
+    bool redraw_all_ = true;
+
+    KeyTaps taps_;
+    std::vector<Key> pressed_; // keys whose presses went to the keyboard
+    PointerMotion motion_;
+    uint8_t buttons_ = 0;           // as the mouse driver was told
+    uint8_t swallowed_buttons_ = 0; // pressed to give the page the focus
+    Time focus_gained_{};
+    std::vector<PageEvent> events_;
+};
+
+} // namespace pc

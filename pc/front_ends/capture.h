@@ -1,0 +1,34 @@
+// Frame capture: displayed frames written as 8-bit indexed PNG files with the
+// frame's palette, whatever front end shows them.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/machine/front_end.h"
+#include "pc/core/settings.h"
+
+namespace pc {
+
+// The PNG file of one frame: `frame.pixels` as palette indexes, the DAC's
+// 6-bit palette scaled to 8 bits (v x 255 / 63, rounded) and a pHYs chunk
+// with the pixel aspect of the frame shown on a 4:3 screen. Empty on success,
+// else what went wrong.
+std::string write_frame_png(const std::string& path, const Frame& frame);
+
+// The pHYs ratio (pixels per unit along x, along y), in lowest terms, of a
+// width x height picture stretched over a 4:3 screen.
+std::pair<uint32_t, uint32_t> pixels_per_unit_4_3(uint32_t width, uint32_t height);
+
+// Why `dir` cannot take capture files, or empty when it can: it must be an
+// existing directory in which a file can be created.
+std::string capture_dir_problem(const std::string& dir);
+
+// Wraps a front end so that the frames KORVEL_CAPTURE_FRAMES selects are
+// written to the KORVEL_CAPTURE directory as frame_000001.png, ... The
+// directory is checked here, at start: when it cannot be written the process
+// ends with one line naming KORVEL_CAPTURE and status 2. Without a capture
+// directory the front end is returned as it is.
+std::unique_ptr<FrontEnd> with_capture(std::unique_ptr<FrontEnd> shown, const Settings& s);
+
+} // namespace pc

@@ -1,0 +1,52 @@
+// Alt+Enter toggles the window between desktop fullscreen and a window, and
+// neither key of the chord reaches the program. A demo ends at any key, so a
+// lone Alt must not end it while Enter may still follow: Alt is held back a
+// moment and delivered late when no Enter comes, or at once when another key
+// or its own release comes first.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "pc/devices/keyboard.h"
+
+namespace pc {
+
+class AltEnterChord {
+  public:
+    using Time = std::chrono::steady_clock::time_point;
+    // How long a lone Alt waits for an Enter.
+    static constexpr std::chrono::milliseconds hold{250};
+
+    struct Outputs {
+        std::function<void(Key, bool down)> deliver; // to the keyboard
+        std::function<void()> toggle;                // the window's fullscreen state
+    };
+    explicit AltEnterChord(Outputs out) : out_(std::move(out)) {}
+
+    // A host key went down or up (host repeats are not passed in).
+    void key(Key k, bool down, Time now);
+    // Time passes: an Alt held back long enough is delivered.
+    void tick(Time now);
+    // When tick() has something to do, if ever.
+    std::optional<Time> deadline() const;
+    // Focus went elsewhere: what is held back is dropped, and every key the
+    // program saw go down is released, so that none stays down.
+    void release_all();
+
+  private:
+    static bool is_alt(Key k) { return k == Key::left_alt || k == Key::right_alt; }
+    static bool is_enter(Key k) { return k == Key::enter || k == Key::keypad_enter; }
+    bool alt_down() const;
+    void deliver(Key k, bool down);
+    void deliver_held();
+
+    Outputs out_;
+    std::optional<Key> held_;
+    Time held_since_{};
+    std::vector<Key> delivered_; // down, as the program saw them
+    std::vector<Key> swallowed_; // down, and never shown to the program
+};
+
+} // namespace pc

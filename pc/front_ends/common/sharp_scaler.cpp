@@ -1,0 +1,169 @@
+#include "pc/front_ends/common/sharp_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
+    uint32_t keep = 256 - weight;
+    uint32_t odd = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    uint32_t even =
+        (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) & 0xFF00FF00u;
+    return odd | even;
+}
+} // namespace
+
+uint32_t sharp_factor(uint32_t source, uint32_t target) {
+    if (source == 0) return 1;
+    return std::max<uint32_t>(1, uint32_t((uint64_t(target) + source - 1) / source));
+}
+
+std::vector<Tap> sharp_taps(uint32_t source, uint32_t target) {
+    std::vector<Tap> taps(target);
+    if (source == 0) return taps;
+    const uint64_t k = sharp_factor(source, target);
+    const int64_t enlarged = int64_t(k * source);
+    for (uint32_t j = 0; j < target; ++j) {
+        // The centre of output pixel j in enlarged pixels, less half a pixel
+        // (the centre of enlarged pixel i is at i + 1/2), in 1/256ths.
+        int64_t u =
+            int64_t((2 * uint64_t(j) + 1) * uint64_t(enlarged) * 256 / (2 * uint64_t(target))) -
+            128;
+        int64_t i = u < 0 ? 0 : u / 256;
+        int64_t fraction = u < 0 ? 0 : u % 256;
+        if (i >= enlarged - 1) {
+            i = enlarged - 1;
+            fraction = 0;
+        }
+        Tap& t = taps[j];
+        t.first = uint32_t(uint64_t(i) / k);
+        t.second = uint32_t(uint64_t(i + (fraction ? 1 : 0)) / k);
+        t.weight = t.second == t.first ? 0 : uint32_t(fraction);
+        if (t.weight == 0) t.second = t.first;
+    }
+    return taps;
+}
+
+std::pair<size_t, size_t> SharpScaler::spans_of(Columns c) const {
+    // Both ends of the spans rise with the output column.
+    auto begin = std::partition_point(spans_.begin(), spans_.end(),
+                                      [&](const Span& s) { return s.second < c.c0; });
+    auto end =
+        std::partition_point(begin, spans_.end(), [&](const Span& s) { return s.first < c.c1; });
+    return {size_t(begin - spans_.begin()), size_t(end - spans_.begin())};
+}
+
+void SharpScaler::expand(const uint8_t* src, const Colours& colours, uint32_t* out, size_t begin,
+                         size_t end) const {
+    for (size_t i = begin; i < end; ++i) {
+        const Span& s = spans_[i];
+        uint32_t c = colours[src[s.first]];
+        if (s.weight) c = blend(c, colours[src[s.second]], s.weight);
+        uint32_t* to = out + s.at;
+        for (uint32_t n = 0; n < s.count; ++n) to[n] = c;
+    }
+}
+
+const uint32_t* SharpScaler::cached_row(const Frame& frame, const Colours& colours, uint32_t row) {
+    for (int s = 0; s < 2; ++s) {
+        if (cached_row_[s] == row) {
+            last_slot_ = s;
+            return cache_[s].data();
+        }
+    }
+    // The other slot holds the row returned last, which the caller may
+    // still be reading.
+    int slot = last_slot_ ^ 1;
+    last_slot_ = slot;
+    cached_row_[slot] = row;
+    cache_[slot].resize(target_w_);
+    expand(frame.pixels.data() + size_t(row) * frame.width, colours, cache_[slot].data(), 0,
+           spans_.size());
+    return cache_[slot].data();
+}
+
+Drawn SharpScaler::draw(const Frame& frame, const Colours& colours, uint32_t* out, size_t pitch,
+                        uint32_t width, uint32_t height, const Frame* before) {
+    if (frame.width == 0 || frame.height == 0 || width == 0 || height == 0 ||
+        frame.pixels.size() < size_t(frame.width) * frame.height)
+        return {};
+    if (frame.width != source_w_ || width != target_w_) {
+        spans_.clear();
+        uint32_t at = 0;
+        for (const Tap& t : sharp_taps(frame.width, width)) {
+            if (!spans_.empty() && t.weight == 0 && spans_.back().weight == 0 &&
+                spans_.back().first == t.first)
+                ++spans_.back().count;
+            else
+                spans_.push_back({t.first, t.second, t.weight, 1, at});
+            ++at;
+        }
+    }
+    if (frame.height != source_h_ || height != target_h_) rows_ = sharp_taps(frame.height, height);
+    source_w_ = frame.width;
+    source_h_ = frame.height;
+    target_w_ = width;
+    target_h_ = height;
+    // Every frame brings new pixels and colours.
+    cached_row_[0] = cached_row_[1] = -1;
+
+    // What differs from the picture on show, row by row.
+    const bool partial = before && before->width == frame.width && before->height == frame.height &&
+                         before->palette == frame.palette &&
+                         before->pixels.size() == frame.pixels.size();
+    changed_.assign(frame.height, Columns{0, frame.width});
+    if (partial) {
+        for (uint32_t r = 0; r < frame.height; ++r) {
+            const uint8_t* now = frame.pixels.data() + size_t(r) * frame.width;
+            const uint8_t* was = before->pixels.data() + size_t(r) * frame.width;
+            Columns& c = changed_[r];
+            if (std::memcmp(now, was, frame.width) == 0) {
+                c = {};
+                continue;
+            }
+            while (now[c.c0] == was[c.c0]) ++c.c0;
+            while (now[c.c1 - 1] == was[c.c1 - 1]) --c.c1;
+        }
+    }
+
+    Drawn drawn{width, height, 0, 0};
+    const Tap* above = nullptr; // the output row just above, if it was drawn
+    for (uint32_t y = 0; y < height; ++y) {
+        const Tap& t = rows_[y];
+        Columns a = changed_[t.first], b = changed_[t.second];
+        Columns c = a.c1 <= a.c0   ? b
+                    : b.c1 <= b.c0 ? a
+                                   : Columns{std::min(a.c0, b.c0), std::max(a.c1, b.c1)};
+        if (c.c1 <= c.c0) {
+            above = nullptr;
+            continue;
+        }
+        auto [begin, end] = spans_of(c);
+        if (begin >= end) {
+            above = nullptr;
+            continue;
+        }
+        uint32_t x0 = spans_[begin].at, x1 = spans_[end - 1].at + spans_[end - 1].count;
+        drawn = {std::min(drawn.x0, x0), std::min(drawn.y0, y), std::max(drawn.x1, x1), y + 1};
+        uint32_t* to = out + size_t(y) * pitch;
+        if (t.weight == 0) {
+            // A row like the one above (same source row, so the same columns
+            // changed) is a copy of it.
+            if (above && above->weight == 0 && above->first == t.first)
+                std::memcpy(to + x0, to - pitch + x0, size_t(x1 - x0) * sizeof(uint32_t));
+            else
+                expand(frame.pixels.data() + size_t(t.first) * frame.width, colours, to, begin,
+                       end);
+        } else {
+            const uint32_t* ra = cached_row(frame, colours, t.first);
+            const uint32_t* rb = cached_row(frame, colours, t.second);
+            for (uint32_t x = x0; x < x1; ++x) to[x] = blend(ra[x], rb[x], t.weight);
+        }
+        above = &t;
+    }
+    return drawn.empty() ? Drawn{} : drawn;
+}
+
+} // namespace pc

@@ -1,0 +1,84 @@
+// Crisp scaling of an indexed picture to any size: every pixel is first made
+// a whole number of pixels wide and tall (nearest neighbour, the same factor
+// for every pixel, so no column or row comes out wider than another), and the
+// result is brought to the final size with linear filtering, which only
+// blends where two pixels meet. Done on the host CPU for windows without an
+// accelerated renderer; an accelerated one does the same two steps itself.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "pc/machine/front_end.h"
+
+namespace pc {
+
+// The whole factor of the first step along one axis: enough that the linear
+// step only ever shrinks (which keeps edges sharpest), at least 1.
+uint32_t sharp_factor(uint32_t source, uint32_t target);
+
+// One output pixel along an axis: source pixel `first`, blended with `second`
+// by weight / 256 (weight 0: `first` alone).
+struct Tap {
+    uint32_t first = 0, second = 0, weight = 0;
+    friend bool operator==(const Tap&, const Tap&) = default;
+};
+
+// The taps of `target` output pixels over `source` pixels, as linear
+// filtering of the picture enlarged by sharp_factor samples them at the
+// output pixel centres.
+std::vector<Tap> sharp_taps(uint32_t source, uint32_t target);
+
+// One 32-bit pixel value per colour index, with 8 bits per channel in any
+// order (the channels are blended alike).
+using Colours = std::array<uint32_t, 256>;
+
+// 8-bit channel value of a 6-bit DAC value, rounded as the captures do.
+inline uint32_t dac_to_8bit(uint8_t v) {
+    return ((v & 0x3Fu) * 255 + 31) / 63;
+}
+
+// Output pixels drawn: columns [x0, x1), rows [y0, y1); empty when none.
+struct Drawn {
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+class SharpScaler {
+  public:
+    // Draws `frame` through `colours` into a width x height block of 32-bit
+    // pixels at `out`, `pitch` pixels from one row to the next. With
+    // `before`, the frame the block already shows (same size and colours),
+    // only the pixels that differ from it are drawn.
+    Drawn draw(const Frame& frame, const Colours& colours, uint32_t* out, size_t pitch,
+               uint32_t width, uint32_t height, const Frame* before = nullptr);
+
+  private:
+    // A run of output pixels of one colour, or one blended pixel, starting
+    // at output column `at`.
+    struct Span {
+        uint32_t first, second, weight, count, at;
+    };
+    // Source columns [c0, c1) that changed in a row.
+    struct Columns {
+        uint32_t c0 = 0, c1 = 0;
+    };
+    // The spans that show any of the columns: [begin, end).
+    std::pair<size_t, size_t> spans_of(Columns c) const;
+    void expand(const uint8_t* source_row, const Colours& colours, uint32_t* out, size_t begin,
+                size_t end) const;
+    const uint32_t* cached_row(const Frame& frame, const Colours& colours, uint32_t row);
+
+    uint32_t source_w_ = 0, source_h_ = 0, target_w_ = 0, target_h_ = 0;
+    std::vector<Span> spans_;
+    std::vector<Tap> rows_;
+    std::vector<Columns> changed_;
+    // Source rows expanded to the output width, for rows that blend two.
+    std::vector<uint32_t> cache_[2];
+    int64_t cached_row_[2] = {-1, -1};
+    int last_slot_ = 1;
+};
+
+} // namespace pc

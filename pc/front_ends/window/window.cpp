@@ -1,0 +1,587 @@
+#include "pc/front_ends/window/window.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "pc/machine/machine.h"
+#include "pc/front_ends/window/sdl_keymap.h"
+
+namespace pc {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Host events are taken at bus accesses no more often than this; a program
+// waiting for the retrace takes them as they come.
+constexpr auto pump_interval = 4ms;
+// The Esc that a request to leave presses is released this much later, as
+// a quick tap of the key would be.
+constexpr auto escape_tap = 100ms;
+// A button press this soon after the window gained the focus is the click
+// that gave it the focus, not one meant for the program.
+constexpr auto focus_click = 250ms;
+
+Window::Time host_now() {
+    return std::chrono::steady_clock::now();
+}
+
+bool is_software_gl(const char* renderer) {
+    for (const char* name :
+         {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast", "SWR"})
+        if (std::strstr(renderer, name)) return true;
+    return false;
+}
+
+void close_sdl() {
+    SDL_Quit();
+}
+
+bool named(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
+
+// Starts SDL's video on a display the environment names: X11 (DISPLAY) or
+// Wayland (WAYLAND_DISPLAY), or whatever driver SDL_VIDEODRIVER asks for.
+// SDL would otherwise fall back to a driver that draws into memory and
+// report success without a display. Empty when started, else why not.
+std::string start_video() {
+    if (named("SDL_VIDEODRIVER"))
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? std::string() : SDL_GetError();
+    std::string why;
+    for (auto [variable, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
+        if (!named(variable)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0) return {};
+        std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why += (why.empty() ? "" : "; ") + std::string(variable) + "=" + std::getenv(variable) +
+               ": " + (error.empty() ? "no screen" : error);
+    }
+    return why.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : why;
+}
+
+// Whether the host has a renderer that really runs on a GPU. SDL's OpenGL
+// renderer on a software OpenGL (a virtual X server, a machine without a
+// GPU driver) costs a whole core for what the CPU path does in a few per cent.
+bool renderer_is_accelerated() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+    if (!probe) return false;
+    bool accelerated = false;
+    SDL_Renderer* r =
+        SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    SDL_RendererInfo info{};
+    if (r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) &&
+        !(info.flags & SDL_RENDERER_SOFTWARE)) {
+        if (std::strncmp(info.name, "opengl", 6) == 0) {
+            // The renderer's context is current now.
+            using GetString = const unsigned char* (*)(unsigned);
+            auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+            const unsigned gl_renderer = 0x1F01;
+            const char* name = get ? reinterpret_cast<const char*>(get(gl_renderer)) : nullptr;
+            accelerated = name && !is_software_gl(name);
+        } else {
+            accelerated = true;
+        }
+    }
+    if (r) SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(probe);
+    return accelerated;
+}
+
+// The probe runs in a child process of its own: an OpenGL driver, once
+// loaded, keeps its threads and its memory for the life of the process (a
+// software one a thread per core), and a broken one may crash or hang; none
+// of that is to reach the machine. Called before SDL is set up here.
+bool accelerated_renderer_available() {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        bool yes = start_video().empty() && renderer_is_accelerated();
+        _exit(yes ? 0 : 1);
+    }
+    auto give_up = host_now() + 5s;
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 || host_now() > give_up) break;
+        std::this_thread::sleep_for(2ms);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
+
+bool same_picture(const Frame& a, const Frame& b) {
+    return a.width == b.width && a.height == b.height && a.palette == b.palette &&
+           a.pixels == b.pixels;
+}
+
+uint8_t button_bit(uint8_t sdl_button) {
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return MouseDriver::left_button;
+    case SDL_BUTTON_RIGHT: return MouseDriver::right_button;
+    case SDL_BUTTON_MIDDLE: return MouseDriver::middle_button;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+    // The machine turns SIGINT and SIGTERM into Esc itself; the last window
+    // closing is a request to leave, not the end of the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A compositor that keeps compositing the window presents it at the
+    // monitor's refresh, without tearing.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!named("SDL_VIDEODRIVER") && !named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
+        error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
+    WindowOptions chosen = options;
+    if (chosen.path == WindowOptions::Path::automatic)
+        chosen.path = accelerated_renderer_available() ? WindowOptions::Path::renderer
+                                                       : WindowOptions::Path::surface;
+    // Without this SDL would probe OpenGL itself each time the window's
+    // surface is made anew, at every resize.
+    if (chosen.path == WindowOptions::Path::surface)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    error = start_video();
+    if (!error.empty()) return nullptr;
+    // Keys are keys here, not text: no input method is to step in.
+    SDL_StopTextInput();
+    std::atexit(close_sdl);
+    catch_leave_signals();
+    return std::unique_ptr<Window>(new Window(chosen));
+}
+
+Window::Window(const WindowOptions& options)
+    : options_(options), taps_([this](Key k, bool down) {
+          if (!machine_) return;
+          if (down)
+              machine_->keyboard().press(k);
+          else
+              machine_->keyboard().release(k);
+      }),
+      chord_({[this](Key k, bool down) { taps_.key(k, down, host_now()); },
+              [this] { toggle_fullscreen(); }}) {}
+
+Window::~Window() {
+    if (staging_) SDL_FreeSurface(staging_);
+    if (stage_) SDL_DestroyTexture(stage_);
+    if (source_) SDL_DestroyTexture(source_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void Window::graphics_mode_started(Machine& m) {
+    machine_ = &m;
+    graphics_ = true;
+}
+
+void Window::text_mode_set(Machine& m) {
+    machine_ = &m;
+    graphics_ = false;
+    close(m);
+}
+
+bool Window::wants_frame(uint32_t) const {
+    if (!graphics_) return false;
+    // Nothing is composed for a window nobody can see.
+    return !window_ || !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+}
+
+bool Window::create(const Frame& first) {
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    Size size = default_window_size(first.height, options_.scale, {usable.w, usable.h});
+    const bool use_renderer = options_.path == WindowOptions::Path::renderer;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    if (!window_) return false;
+    if (use_renderer) {
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    SDL_SetWindowMinimumSize(window_, 64, 48);
+    SDL_ShowWindow(window_);
+    // The program draws its own pointer, if it wants one.
+    SDL_ShowCursor(SDL_DISABLE);
+    motion_.forget();
+    focus_gained_ = host_now();
+    redraw_all_ = true;
+    return true;
+}
+
+void Window::close(Machine& m) {
+    if (!window_) return;
+    // Keys and buttons held as the window goes would stay down for good.
+    chord_.release_all();
+    taps_.flush();
+    release_buttons(m);
+    swallowed_buttons_ = 0;
+    pending_motion_.reset();
+    if (staging_) SDL_FreeSurface(staging_);
+    if (stage_) SDL_DestroyTexture(stage_);
+    if (source_) SDL_DestroyTexture(source_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    staging_ = nullptr;
+    stage_ = source_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    stage_w_ = stage_h_ = 0;
+    last_ = Frame{};
+    // What the window had still queued belongs to it.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+void Window::present(Machine& m, const Frame& frame) {
+    machine_ = &m;
+    if (!graphics_) return;
+    if (!window_ && !create(frame)) {
+        std::fprintf(stderr, "korvel: cannot open the window: %s\n", SDL_GetError());
+        std::fflush(stderr);
+        m.audit_at_exit = false;
+        std::exit(2);
+    }
+    // A frame like the one on show is left standing.
+    if (!redraw_all_ && same_picture(frame, last_)) return;
+
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    motion_.set_picture(letterbox(w, h), frame.width, frame.height);
+    if (renderer_)
+        draw_renderer(frame);
+    else
+        draw_surface(frame);
+    last_.width = frame.width;
+    last_.height = frame.height;
+    last_.pixels = frame.pixels;
+    last_.palette = frame.palette;
+    ++frames_shown_;
+}
+
+void Window::draw_surface(const Frame& frame) {
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (!screen) return;
+    // The CPU blends 8-bit channels packed in 32 bits; a window of another
+    // depth gets them through a converting copy.
+    SDL_Surface* target = screen;
+    if (screen->format->BytesPerPixel != 4) {
+        if (!staging_ || staging_->w != screen->w || staging_->h != screen->h) {
+            if (staging_) SDL_FreeSurface(staging_);
+            staging_ = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32,
+                                                      SDL_PIXELFORMAT_XRGB8888);
+            if (!staging_) return;
+            redraw_all_ = true;
+        }
+        target = staging_;
+    }
+    Colours colours;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = SDL_MapRGB(target->format, Uint8(dac_to_8bit(frame.palette[i * 3])),
+                                Uint8(dac_to_8bit(frame.palette[i * 3 + 1])),
+                                Uint8(dac_to_8bit(frame.palette[i * 3 + 2])));
+    Rect picture = letterbox(target->w, target->h);
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    if (redraw_all_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    size_t pitch = size_t(target->pitch) / 4;
+    uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
+    // Only the rows that changed are drawn and sent, unless the window's
+    // content was lost or moved.
+    Drawn drawn =
+        scaler_.draw(frame, colours, pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
+                     uint32_t(picture.w), uint32_t(picture.h), redraw_all_ ? nullptr : &last_);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (target != screen) SDL_BlitSurface(target, nullptr, screen, nullptr);
+    if (redraw_all_) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (!drawn.empty()) {
+        SDL_Rect r{picture.x + int(drawn.x0), picture.y + int(drawn.y0), int(drawn.x1 - drawn.x0),
+                   int(drawn.y1 - drawn.y0)};
+        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    }
+    redraw_all_ = false;
+}
+
+void Window::draw_renderer(const Frame& frame) {
+    if (frame.width == 0 || frame.height == 0) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    Rect picture = letterbox(out_w, out_h);
+
+    int source_w = 0, source_h = 0;
+    if (source_) SDL_QueryTexture(source_, nullptr, nullptr, &source_w, &source_h);
+    if (!source_ || uint32_t(source_w) != frame.width || uint32_t(source_h) != frame.height) {
+        if (source_) SDL_DestroyTexture(source_);
+        source_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              int(frame.width), int(frame.height));
+        if (!source_) return;
+        SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+        stage_w_ = stage_h_ = 0;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    uint32_t limit_w = info.max_texture_width > 0 ? uint32_t(info.max_texture_width) : 4096;
+    uint32_t limit_h = info.max_texture_height > 0 ? uint32_t(info.max_texture_height) : 4096;
+    uint32_t kx = std::max<uint32_t>(
+        1, std::min(sharp_factor(frame.width, uint32_t(picture.w)), limit_w / frame.width));
+    uint32_t ky = std::max<uint32_t>(
+        1, std::min(sharp_factor(frame.height, uint32_t(picture.h)), limit_h / frame.height));
+    if (!stage_ || stage_w_ != kx * frame.width || stage_h_ != ky * frame.height) {
+        if (stage_) SDL_DestroyTexture(stage_);
+        stage_w_ = kx * frame.width;
+        stage_h_ = ky * frame.height;
+        stage_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   int(stage_w_), int(stage_h_));
+        if (!stage_) return;
+        SDL_SetTextureScaleMode(stage_, SDL_ScaleModeLinear);
+    }
+
+    void* locked = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(source_, nullptr, &locked, &pitch) != 0) return;
+    Colours colours;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = 0xFF000000u | dac_to_8bit(frame.palette[i * 3]) << 16 |
+                     dac_to_8bit(frame.palette[i * 3 + 1]) << 8 |
+                     dac_to_8bit(frame.palette[i * 3 + 2]);
+    for (uint32_t y = 0; y < frame.height; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y) * size_t(pitch));
+        const uint8_t* from = frame.pixels.data() + size_t(y) * frame.width;
+        for (uint32_t x = 0; x < frame.width; ++x) row[x] = colours[from[x]];
+    }
+    SDL_UnlockTexture(source_);
+
+    // Whole factors with nearest neighbour, then linear to the final size.
+    SDL_SetRenderTarget(renderer_, stage_);
+    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect to{picture.x, picture.y, picture.w, picture.h};
+    SDL_RenderCopy(renderer_, stage_, nullptr, &to);
+    SDL_RenderPresent(renderer_);
+    redraw_all_ = false;
+}
+
+void Window::toggle_fullscreen() {
+    if (!window_) return;
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_all_ = true;
+    motion_.forget();
+}
+
+void Window::release_buttons(Machine& m) {
+    if (buttons_) m.mouse().set_buttons(0);
+    buttons_ = 0;
+}
+
+void Window::leave(Machine& m, int forced_status) {
+    Time now = host_now();
+    if (leave_.request(now) == LeaveRequests::Action::end_now) {
+        // The program did not listen. The audit at exit still says what it
+        // left behind.
+        std::fflush(stdout);
+        std::exit(forced_status);
+    }
+    if (m.keyboard().is_down(Key::escape)) return;
+    m.keyboard().press(Key::escape);
+    escape_release_ = now + escape_tap;
+}
+
+void Window::take_motion(Machine& m) {
+    if (!pending_motion_) return;
+    auto [x, y] = *pending_motion_;
+    pending_motion_.reset();
+    auto [dx, dy] = motion_.moved_to(x, y);
+    if (dx || dy) m.mouse().move(dx, dy);
+}
+
+void Window::handle(Machine& m, const SDL_Event& e) {
+    Time now = host_now();
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)
+        pending_motion_.reset();
+    else if (e.type != SDL_MOUSEMOTION)
+        take_motion(m);
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        // The virtual keyboard repeats a held key by its own typematic
+        // timing; the host's repeats would come on top.
+        if (e.key.repeat) break;
+        if (auto k = key_for(e.key.keysym.scancode)) chord_.key(*k, e.type == SDL_KEYDOWN, now);
+        break;
+    case SDL_MOUSEMOTION: {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        // Taken with the next event: the pointer leaving the window first
+        // reports a motion to the edge, which is no motion of the program's.
+        take_motion(m);
+        pending_motion_ = {e.motion.x, e.motion.y};
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        uint8_t bit = button_bit(e.button.button);
+        if (!bit) break;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            if (now - focus_gained_ < focus_click) {
+                swallowed_buttons_ |= bit;
+                break;
+            }
+            buttons_ |= bit;
+        } else {
+            if (swallowed_buttons_ & bit) {
+                swallowed_buttons_ &= uint8_t(~bit);
+                break;
+            }
+            if (!(buttons_ & bit)) break;
+            buttons_ &= uint8_t(~bit);
+        }
+        m.mouse().set_buttons(buttons_);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: leave(m, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focus_gained_ = now;
+            motion_.forget();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            chord_.release_all();
+            release_buttons(m);
+            motion_.forget();
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE: motion_.forget(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            motion_.forget();
+            redraw_all_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED: redraw_all_ = true; break;
+        default: break;
+        }
+        break;
+    case SDL_QUIT: leave(m, 0); break;
+    default: break;
+    }
+}
+
+void Window::run_timers(Machine& m, Time now) {
+    if (leave_signal_waiting()) {
+        LeaveSignals s = take_leave_signals();
+        for (int i = 0; i < std::min(s.count, 2); ++i) leave(m, 128 + s.signal);
+    }
+    chord_.tick(now);
+    taps_.tick(now);
+    if (escape_release_ && now >= *escape_release_) {
+        escape_release_.reset();
+        m.keyboard().release(Key::escape);
+    }
+}
+
+std::optional<Window::Time> Window::next_deadline() const {
+    std::optional<Time> d;
+    for (std::optional<Time> t : {chord_.deadline(), taps_.deadline(), escape_release_})
+        if (t && (!d || *t < *d)) d = t;
+    return d;
+}
+
+void Window::pump(Machine& m) {
+    if (!window_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(m, e);
+    take_motion(m);
+}
+
+void Window::poll(Machine& m) {
+    // Called at every bus access: most calls only count.
+    if ((++polls_ & 63) != 0) return;
+    machine_ = &m;
+    Time now = host_now();
+    if (leave_signal_waiting()) run_timers(m, now);
+    if (now - last_pump_ < pump_interval) return;
+    last_pump_ = now;
+    pump(m);
+    run_timers(m, now);
+}
+
+void Window::wait_until(Machine& m, Time until) {
+    machine_ = &m;
+    for (;;) {
+        Time now = host_now();
+        run_timers(m, now);
+        if (now >= until) return;
+        Time wake = until;
+        if (auto d = next_deadline(); d && *d < wake) wake = std::max(*d, now);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+        if (window_ && ms >= 1) {
+            // Whole milliseconds with the window's events; the rest by a
+            // precise sleep, so that the retrace is met on time.
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, int(ms))) {
+                handle(m, e);
+                pump(m);
+            }
+            last_pump_ = host_now();
+            continue;
+        }
+        std::this_thread::sleep_until(wake);
+    }
+}
+
+} // namespace pc
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEL_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KORVEL_LEAK_CHECKER)
+// SDL starts D-Bus with its video, and D-Bus keeps its memory until the
+// process ends, on purpose; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif

@@ -1,0 +1,110 @@
+// The window front end: an SDL2 window that opens when the program sets a
+// graphics mode and closes when it sets text mode. Each composed frame is
+// shown once, as it comes, in the 4:3 shape of the display of the time,
+// letterboxed and crisply scaled; host keys and the mouse become the virtual
+// PC's keyboard and mouse; the close button, SIGINT and SIGTERM press Esc.
+//
+// SDL runs on the program's own thread like everything else: its events are
+// taken at bus accesses (every few milliseconds of host time at most, so
+// that port-heavy code is not slowed) and, above all, while the program
+// waits for the retrace, which is where a demo spends its time.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pc/front_ends/common/alt_enter.h"
+#include "pc/machine/front_end.h"
+#include "pc/front_ends/common/key_taps.h"
+#include "pc/front_ends/common/leave_requests.h"
+#include "pc/front_ends/common/pointer_motion.h"
+#include "pc/front_ends/common/sharp_scaler.h"
+#include "pc/front_ends/common/window_geometry.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace pc {
+
+struct WindowOptions {
+    std::string title;
+    std::optional<uint32_t> scale; // window size multiple
+    bool fullscreen = false;       // desktop fullscreen from the start
+    // How frames reach the screen: an accelerated renderer scales on the
+    // GPU; without one the CPU scales into the window's own surface (a
+    // software OpenGL would cost a whole core). `automatic` asks the host.
+    enum class Path { automatic, surface, renderer } path = Path::automatic;
+};
+
+class Window final : public FrontEnd {
+  public:
+    using Time = std::chrono::steady_clock::time_point;
+
+    // Connects to the display the environment names (DISPLAY, WAYLAND_DISPLAY
+    // or SDL_VIDEODRIVER). Without one: nullptr, and why in `error`.
+    static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
+    ~Window() override;
+
+    void graphics_mode_started(Machine& m) override;
+    void text_mode_set(Machine& m) override;
+    bool wants_frame(uint32_t number) const override;
+    void present(Machine& m, const Frame& frame) override;
+    void poll(Machine& m) override;
+    void wait_until(Machine& m, Time until) override;
+
+    bool is_open() const { return window_ != nullptr; }
+    bool uses_renderer() const { return renderer_ != nullptr; }
+    // Frames drawn to the screen (unchanged frames are left standing).
+    uint32_t frames_shown() const { return frames_shown_; }
+
+  private:
+    explicit Window(const WindowOptions& options);
+
+    bool create(const Frame& first);
+    void close(Machine& m);
+    void draw_surface(const Frame& frame);
+    void draw_renderer(const Frame& frame);
+    void toggle_fullscreen();
+    void pump(Machine& m);
+    void handle(Machine& m, const SDL_Event& e);
+    void take_motion(Machine& m);
+    void run_timers(Machine& m, Time now);
+    std::optional<Time> next_deadline() const;
+    void leave(Machine& m, int forced_status);
+    void release_buttons(Machine& m);
+
+    WindowOptions options_;
+    Machine* machine_ = nullptr; // the machine the chord delivers keys to
+    bool graphics_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* source_ = nullptr;  // the frame as it is
+    SDL_Texture* stage_ = nullptr;   // the frame enlarged by whole factors
+    SDL_Surface* staging_ = nullptr; // for window surfaces of other depths
+    uint32_t stage_w_ = 0, stage_h_ = 0;
+
+    SharpScaler scaler_;
+    Frame last_;
+    bool redraw_all_ = true;
+    uint32_t frames_shown_ = 0;
+
+    KeyTaps taps_;
+    AltEnterChord chord_;
+    PointerMotion motion_;
+    std::optional<std::pair<int32_t, int32_t>> pending_motion_;
+    uint8_t buttons_ = 0;           // as the mouse driver was told
+    uint8_t swallowed_buttons_ = 0; // pressed to focus the window
+    Time focus_gained_{};
+    LeaveRequests leave_;
+    std::optional<Time> escape_release_;
+
+    uint32_t polls_ = 0;
+    Time last_pump_{};
+};
+
+} // namespace pc

@@ -1,0 +1,45 @@
+// What the machine shows: a display front end receives the frame composed at
+// every vertical retrace and hands host input back to the machine.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "pc/devices/vga/frame.h"
+
+namespace pc {
+
+class Machine;
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // A graphics mode was set / text mode was set (a window opens / closes).
+    virtual void graphics_mode_started(Machine&) {}
+    virtual void text_mode_set(Machine&) {}
+    // Whether the frame of retrace `number` needs composing at all.
+    virtual bool wants_frame(uint32_t /*number*/) const { return false; }
+    virtual void present(Machine&, const Frame&) {}
+    // Takes host events (keys, mouse, window close); called as the program
+    // touches the machine.
+    virtual void poll(Machine&) {}
+    // The program waits in real time until the host reaches `until` (the
+    // next retrace edge). A front end with host events to take while it
+    // waits does so here; it returns no earlier than `until`.
+    virtual void wait_until(Machine&, std::chrono::steady_clock::time_point until) {
+        std::this_thread::sleep_until(until);
+    }
+};
+
+// A front end and how the machine is to use it.
+struct Display {
+    std::unique_ptr<FrontEnd> front_end;
+    bool real_time = false; // the default pacing for this display
+    // Whether the front end takes host events and so is polled at every bus
+    // access; a front end without a window is never polled.
+    bool takes_host_events = true;
+};
+
+} // namespace pc

@@ -1,0 +1,317 @@
+#include "pc/machine/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "pc/firmware/bios_keyboard.h"
+#include "pc/firmware/dos.h"
+#include "pc/devices/vga/scanout.h"
+#include "pc/firmware/system_bios.h"
+#include "pc/firmware/video_bios.h"
+
+namespace pc {
+
+namespace {
+
+uint32_t host_time_of_day() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
+}
+
+// `status` is the process's exit status, or nothing where the C library does
+// not tell it to exit handlers.
+Machine* audited = nullptr;
+
+void audit_on_exit(std::optional<int> status) {
+    if (!audited || !audited->audit_at_exit) return;
+    std::vector<std::string> problems = audited->audit();
+    if (problems.empty()) return;
+    std::fflush(stdout);
+    for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
+    std::fflush(stderr);
+    // A careless exit must never read as a clean one. Not knowing the
+    // status, any exit that leaves something behind reads as careless.
+    if (!status || *status == 0) _exit(3);
+}
+
+void register_audit(Machine& m) {
+    audited = &m;
+#if defined(__GLIBC__)
+    on_exit([](int status, void*) { audit_on_exit(status); }, nullptr);
+#else
+    std::atexit([] { audit_on_exit(std::nullopt); });
+#endif
+}
+
+} // namespace
+
+Machine& Machine::create(Settings settings, Display display) {
+    if (instance_) return *instance_;
+    if (settings.time == TimeKind::automatic)
+        settings.time = display.real_time ? TimeKind::real : TimeKind::virtual_time;
+    // Lives until the process ends; the audit needs it.
+    instance_ = new Machine(std::move(settings), std::move(display));
+    register_audit(*instance_);
+    return *instance_;
+}
+
+Machine::Machine(Settings settings, Display display)
+    : settings_(std::move(settings)), clock_(settings_.time == TimeKind::real),
+      heap_(settings_.memory_bytes, journal_), mouse_(settings_.mouse),
+      front_end_(std::move(display.front_end)),
+      polls_front_end_(front_end_ && display.takes_host_events) {
+    start_time_of_day_ = settings_.clock_hundredths ? *settings_.clock_hundredths
+                                                     : host_time_of_day();
+    // Vector 9 starts with the BIOS keyboard handler; the others with host
+    // handlers that reflect to real mode (and are never reached here).
+    for (int n = 0; n < 256; ++n)
+        dpmi_.set_initial_vector(uint8_t(n), FarPtr{0x1000u + 0x10u * uint32_t(n),
+                                                    selectors::host_code});
+    dpmi_.set_initial_vector(9, code_.add(selectors::host_code, bios_keyboard_handler));
+    bios_keyboard_reset(*this);
+    // DOS left the screen in 80 x 25 colour text.
+    set_video_mode(*this, 0x03);
+    refresh_timing();
+    // In real time the program's waits are the front end's: a window keeps
+    // taking its events while the program waits for the retrace.
+    if (front_end_)
+        clock_.set_host_wait([this](std::chrono::steady_clock::time_point until) {
+            front_end_->wait_until(*this, until);
+        });
+}
+
+void Machine::deliver_interrupts() {
+    if (interrupt_depth_ > 0) return;
+    // IRQ 1: one byte per acknowledged interrupt, through protected-mode vector 9.
+    if (controller_.has_pending() && pic_.can_raise(1)) {
+        controller_.load_next();
+        pic_.raise(1);
+        ++interrupt_depth_;
+        code_.invoke(dpmi_.vector(9));
+        --interrupt_depth_;
+    }
+    // The mouse's interrupt comes through the cascade (IRQ 2 on this
+    // controller), so it waits while a keyboard interrupt is in service; the
+    // driver then calls the program's handler, one event per bus access.
+    if (mouse_.has_event() && pic_.can_raise(2)) {
+        if (auto call = mouse_.take_event_call()) {
+            journal_.add(format("mouse event ax=%04X bx=%04X cx=%04X dx=%04X -> %04X:%04X",
+                                call->regs.ax(), call->regs.bx(), call->regs.cx(),
+                                call->regs.dx(), call->handler.segment, call->handler.offset));
+            far_call(call->handler, call->regs);
+        }
+    }
+}
+
+bool Machine::invoke(FarPtr at) { return code_.invoke(at); }
+
+namespace {
+
+// Splits `count` bytes from `linear` into runs that lie wholly in the VGA
+// window or wholly outside it, wrapping at one megabyte, and hands each run
+// to `window(offset_in_window, done, run)` or `memory(linear, done, run)`.
+template <typename Window, typename Memory>
+void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory) {
+    constexpr uint32_t window_end = Machine::vga_window + 0x10000;
+    uint64_t done = 0;
+    while (done < count) {
+        uint32_t at = uint32_t((linear + done) & (Machine::memory_size - 1));
+        uint32_t end = at < Machine::vga_window ? Machine::vga_window
+                       : at < window_end        ? window_end
+                                                : Machine::memory_size;
+        uint32_t run = uint32_t(std::min<uint64_t>(count - done, end - at));
+        if (at >= Machine::vga_window && at < window_end)
+            window(at - Machine::vga_window, done, run);
+        else
+            memory(at, done, run);
+        done += run;
+    }
+}
+
+} // namespace
+
+void Machine::fill8_split(uint32_t linear, uint8_t v, uint64_t count) {
+    for_each_run(
+        linear, count, [&](uint32_t offset, uint64_t, uint32_t run) { vga_.fill(offset, v, run); },
+        [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.data() + at, v, run); });
+}
+
+void Machine::store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src,
+                                       size_t step, size_t src_pitch, uint32_t count, uint32_t rows,
+                                       bool skip_zero) {
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* row = src + size_t(r) * src_pitch;
+        for_each_run(
+            linear + r * pitch, count,
+            [&](uint32_t offset, uint64_t done, uint32_t run) {
+                vga_.store_strided(offset, 0, row + done * step, step, 0, run, 1, skip_zero);
+            },
+            [&](uint32_t at, uint64_t done, uint32_t run) {
+                for (uint32_t i = 0; i < run; ++i) {
+                    uint8_t b = row[(done + i) * step];
+                    if (!skip_zero || b) memory_[at + i] = b;
+                }
+            });
+    }
+}
+
+uint8_t Machine::in8(uint16_t port) {
+    on_bus_access();
+    switch (port) {
+    case 0x20:
+    case 0x21: return pic_.in8(port);
+    case 0x60:
+    case 0x61:
+    case 0x64: return controller_.in8(port);
+    case 0x3DA: return read_input_status();
+    default:
+        if (port >= 0x3C0 && port <= 0x3DF) return vga_.in8(port);
+        return 0xFF;
+    }
+}
+
+void Machine::out8_devices(uint16_t port, uint8_t v) {
+    switch (port) {
+    case 0x20:
+    case 0x21: pic_.out8(port, v); break;
+    case 0x60:
+    case 0x61:
+    case 0x64: controller_.out8(port, v); break;
+    default: break;
+    }
+}
+
+void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
+    on_bus_access();
+    switch (n) {
+    case 0x10:
+        journal_.add(format("int 10 ax=%04X", r.ax()));
+        video_bios(*this, r);
+        break;
+    case 0x11:
+        equipment_list(*this, r);
+        journal_.add(format("int 11 -> ax=%04X", r.ax()));
+        break;
+    case 0x21:
+        journal_.add(format("int 21 ax=%04X", r.ax()));
+        dos_interrupt(*this, r);
+        break;
+    case 0x33: mouse_.interrupt(*this, r); break;
+    default: journal_.add(format("int %02X ax=%04X (no handler)", n, r.ax())); break;
+    }
+}
+
+void Machine::far_call(RealPtr at, const RealModeRegs& r) {
+    ++interrupt_depth_;
+    dpmi_.call_callback(at, r);
+    --interrupt_depth_;
+}
+
+void Machine::refresh_timing() {
+    if (vga_.timing_generation() == timing_generation_) return;
+    timing_generation_ = vga_.timing_generation();
+    beam_.set_timing(CrtcTiming::from(vga_), clock_.now());
+}
+
+const Beam& Machine::beam() {
+    refresh_timing();
+    return beam_;
+}
+
+uint8_t Machine::read_input_status() {
+    vga_.reset_attribute_flip_flop();
+    refresh_timing();
+    // Bit 3: vertical retrace; bit 0: display disabled, which it is then too.
+    auto status_now = [this] { return uint8_t(beam_.in_retrace(clock_.now()) ? 0x09 : 0x00); };
+    uint8_t v = status_now();
+    // A poll that would only repeat its previous answer is a program waiting:
+    // the clock moves to the moment the answer changes.
+    if (last_status_ && *last_status_ == v) {
+        step_to(beam_.next_edge_after(clock_.now()));
+        v = status_now();
+    }
+    last_status_ = v;
+    return v;
+}
+
+void Machine::step_to(Picoseconds edge) {
+    clock_.advance_to(edge);
+    if (beam_.retrace_starts_at(edge)) on_retrace_start();
+}
+
+void Machine::run_until(Picoseconds t) {
+    refresh_timing();
+    for (;;) {
+        Picoseconds edge = beam_.next_edge_after(clock_.now());
+        if (edge > t) break;
+        step_to(edge);
+    }
+    clock_.advance_to(t);
+}
+
+void Machine::video_mode_set(uint8_t mode) {
+    video_mode_ = mode;
+    last_status_.reset();
+    refresh_timing();
+    if (is_text_mode(mode)) {
+        if (front_end_) front_end_->text_mode_set(*this);
+    } else {
+        frames_counted_ = true;
+        if (front_end_) front_end_->graphics_mode_started(*this);
+    }
+}
+
+void Machine::on_retrace_start() {
+    // The start address is latched here; a change made during the frame
+    // takes effect now.
+    displayed_start_ = uint32_t(vga_.crtc(0x0C)) << 8 | vga_.crtc(0x0D);
+    if (!frames_counted_) return;
+    ++frame_number_;
+    if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
+        frame_.number = frame_number_;
+        compose_frame(vga_, displayed_start_, frame_);
+        front_end_->present(*this, frame_);
+    }
+    if (frame_observer) frame_observer(*this);
+    take_scripted_input(frame_number_);
+}
+
+void Machine::take_scripted_input(uint32_t frame) {
+    const auto& events = settings_.input;
+    while (next_script_event_ < events.size() && events[next_script_event_].frame <= frame) {
+        const ScriptedEvent& e = events[next_script_event_++];
+        if (e.kind == ScriptedEvent::Kind::key)
+            controller_.feed(e.scan_code);
+        else
+            mouse_.report(e.dx * MouseDriver::mickeys_per_pixel,
+                          e.dy * MouseDriver::mickeys_per_pixel,
+                          e.buttons.value_or(mouse_.buttons()));
+    }
+    if (settings_.esc_at_frame && *settings_.esc_at_frame == frame) controller_.feed(0x01);
+}
+
+std::vector<std::string> Machine::audit() const {
+    std::vector<std::string> problems;
+    FarPtr v9 = dpmi_.vector(9), owner = dpmi_.initial_vector(9);
+    if (!(v9 == owner))
+        problems.push_back(format("vector 9 is %04X:%08X, not its previous owner %04X:%08X",
+                                  v9.selector, v9.offset, owner.selector, owner.offset));
+    if (!mouse_.handler_restored())
+        problems.push_back(format("the mouse driver still calls %04X:%04X (mask %04X)",
+                                  mouse_.handler().segment, mouse_.handler().offset,
+                                  mouse_.handler_mask()));
+    if (int n = dpmi_.callbacks_in_use())
+        problems.push_back(format("%d real-mode callback%s not freed", n, n == 1 ? "" : "s"));
+    if (!is_text_mode(video_mode_))
+        problems.push_back(format("the screen was left in video mode %02X, not text mode",
+                                  video_mode_));
+    return problems;
+}
+
+} // namespace pc
