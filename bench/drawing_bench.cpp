@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/screen.h"
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/devices/vga/plane_store.h"
 
 namespace {

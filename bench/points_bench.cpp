@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "bench/run_length.h"
 #include "bench/screen.h"
 #include "bench/xvfb.h"
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 namespace {
 

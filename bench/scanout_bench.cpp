@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/screen.h"
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/devices/vga/scanout.h"
 
 namespace {

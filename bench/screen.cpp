@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 
 #include "bulge/bulge.h"
 #include "bulge/lens.h"
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 char wallpaper_name[13] = "bulge_wp.000";
 Bitmap* wallpaper = nullptr;

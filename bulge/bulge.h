@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lib/bitmap.h"
+#include <korvel/bitmap.h>
 
 // "bulge_wp.NNN": the digits are rewritten while counting and when choosing.
 extern char wallpaper_name[13];

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 int32_t lens_table[LENS_SIZE * LENS_SIZE];
 

@@ -14,7 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 namespace {
 

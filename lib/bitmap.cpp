@@ -1,8 +1,8 @@
-#include "lib/bitmap.h"
+#include <korvel/bitmap.h>
 
 #include <cstring>
 
-#include "lib/memory.h"
+#include <korvel/memory.h>
 
 Bitmap* create_bitmap(int32_t width, int32_t height) {
     // Sizes are formed in 64 bits: no pair of dimensions can wrap them, and a

@@ -1,11 +1,11 @@
-#include "lib/error.h"
+#include <korvel/error.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/gfx.h"
-#include "lib/memory.h"
-#include "lib/mouse.h"
+#include <korvel/gfx.h>
+#include <korvel/memory.h>
+#include <korvel/mouse.h>
 
 ExitHook keyboard_exit_hook = nullptr;
 ExitHook mouse_exit_hook = nullptr;

@@ -1,8 +1,8 @@
-#include "lib/gfx.h"
+#include <korvel/gfx.h>
 
-#include "lib/bitmap.h"
-#include "lib/error.h"
-#include "lib/pcx.h"
+#include <korvel/bitmap.h>
+#include <korvel/error.h>
+#include <korvel/pcx.h>
 #include "lib/platform.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Lines and rectangles for any mode, drawn through the driver's slots.
 #include <cstdlib>
 
-#include "lib/gfx.h"
+#include <korvel/gfx.h>
 
 void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
     // Spans are computed in 64 bits so that no pair of end points overflows.

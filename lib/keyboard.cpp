@@ -1,8 +1,8 @@
-#include "lib/keyboard.h"
+#include <korvel/keyboard.h>
 
 #include <functional>
 
-#include "lib/error.h"
+#include <korvel/error.h>
 #include "lib/shared_variable.h"
 
 // The interrupt routine may run while the host pages memory, so everything it

@@ -1,6 +1,6 @@
-#include "lib/memory.h"
+#include <korvel/memory.h>
 
-#include "lib/error.h"
+#include <korvel/error.h>
 #include "lib/platform.h"
 
 void* mem_list = nullptr;

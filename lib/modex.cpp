@@ -1,10 +1,10 @@
-#include "lib/modex.h"
+#include <korvel/modex.h>
 
 #include <utility>
 
-#include "lib/bitmap.h"
-#include "lib/error.h"
-#include "lib/gfx.h"
+#include <korvel/bitmap.h>
+#include <korvel/error.h>
+#include <korvel/gfx.h>
 #include "lib/platform.h"
 
 // Every record writes the CRTC registers 0x00-0x07, 0x10, 0x11, 0x12, 0x15,

@@ -1,6 +1,6 @@
-#include "lib/mouse.h"
+#include <korvel/mouse.h>
 
-#include "lib/error.h"
+#include <korvel/error.h>
 #include "lib/shared_variable.h"
 
 // The code the event path reaches is locked from each routine's entry to the

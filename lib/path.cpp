@@ -1,8 +1,8 @@
-#include "lib/path.h"
+#include <korvel/path.h>
 
 #include <cstring>
 
-#include "lib/error.h"
+#include <korvel/error.h>
 #include "lib/platform.h"
 
 int32_t has_coprocessor() {

@@ -1,12 +1,12 @@
-#include "lib/pcx.h"
+#include <korvel/pcx.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "lib/bitmap.h"
-#include "lib/error.h"
-#include "lib/gfx.h"
+#include <korvel/bitmap.h>
+#include <korvel/error.h>
+#include <korvel/gfx.h>
 #include "lib/platform.h"
 
 namespace {

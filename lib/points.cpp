@@ -1,7 +1,7 @@
-#include "lib/points.h"
+#include <korvel/points.h>
 
-#include "lib/gfx.h"
-#include "lib/trig.h"
+#include <korvel/gfx.h>
+#include <korvel/trig.h>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

@@ -1,11 +1,11 @@
-#include "lib/trig.h"
+#include <korvel/trig.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "lib/error.h"
-#include "lib/memory.h"
-#include "lib/path.h"
+#include <korvel/error.h>
+#include <korvel/memory.h>
+#include <korvel/path.h>
 
 int32_t* sin_table = nullptr;
 int32_t* cos_table = nullptr;

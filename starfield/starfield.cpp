@@ -2,7 +2,7 @@
 // of three the whole field turns about the viewer, easing in and out.
 #include <cstdlib>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 constexpr int STAR_COUNT = 1000;
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "bulge/bulge.h"
 #include "bulge/lens.h"
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"

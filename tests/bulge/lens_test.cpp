@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bulge/lens.h"
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "tests/bulge/fixtures.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bulge/bulge.h"
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lib/bitmap.h"
-#include "lib/memory.h"
+#include <korvel/bitmap.h>
+#include <korvel/memory.h>
 #include "pc/machine/machine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "tests/support/child_process.h"
 
 namespace {

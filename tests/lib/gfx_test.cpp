@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/firmware/default_palette.h"
 #include "tests/support/child_process.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/firmware/bios_keyboard.h"
 #include "tests/support/child_process.h"
 

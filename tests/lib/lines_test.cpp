@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "tests/support/planes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/planes.h"

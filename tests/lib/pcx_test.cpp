@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "tests/support/child_process.h"
 #include "tests/support/graphics.h"
 #include "tests/support/temp_dir.h"

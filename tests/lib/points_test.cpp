@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 
 // Found by argument lookup, so beside the record's own namespace.
 bool operator==(const Point3& a, const Point3& b) {

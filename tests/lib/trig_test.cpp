@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdlib>
 
-#include "lib/gfx.h"
+#include <korvel/gfx.h>
 #include "lib/platform.h"
 
 namespace test {

@@ -1,6 +1,6 @@
 #include "tests/support/planes.h"
 
-#include "lib/gfx.h"
+#include <korvel/gfx.h>
 #include "pc/machine/machine.h"
 
 namespace test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "tests/support/graphics.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "tests/support/graphics.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
 #include "pc/front_ends/window/window.h"
 #include "tests/support/child_process.h"
@@ -178,7 +178,7 @@ void stubborn_program() {
 
 TEST_P(LeaveRequest, ASecondWithinTwoSecondsEndsTheProcessWithTheAudit) {
     child_ = test::start_in_child(stubborn_program, env());
-    unsigned long w = x_->wait_for_window("window_tests", 20);
+    unsigned long w = x_->wait_for_window("pc_front_ends_window_tests", 20);
     ASSERT_NE(w, 0u);
     ask(w);
     sleep_ms(500);
@@ -194,7 +194,7 @@ TEST_P(LeaveRequest, ASecondWithinTwoSecondsEndsTheProcessWithTheAudit) {
 
 TEST_P(LeaveRequest, RequestsMoreThanTwoSecondsApartAreEachAFirst) {
     child_ = test::start_in_child(stubborn_program, env());
-    unsigned long w = x_->wait_for_window("window_tests", 20);
+    unsigned long w = x_->wait_for_window("pc_front_ends_window_tests", 20);
     ASSERT_NE(w, 0u);
     ask(w);
     sleep_ms(2300);
@@ -262,15 +262,15 @@ TEST_P(WindowSize, OpensOnAGraphicsModeAndClosesOnTextMode) {
             test::XClient x(display());
             x.watch_wm_requests();
             pc::Machine::get();
-            std::printf("before: %s\n", x.find_window("window_tests") ? "window" : "none");
+            std::printf("before: %s\n", x.find_window("pc_front_ends_window_tests") ? "window" : "none");
             init_modex(1);
             for (int i = 0; i < 3; ++i) gfx.wait_retrace();
-            unsigned long w = x.wait_for_window("window_tests", 5);
+            unsigned long w = x.wait_for_window("pc_front_ends_window_tests", 5);
             auto g = x.geometry(w);
             std::printf("graphics: %dx%d%s\n", g ? g->w : 0, g ? g->h : 0,
                         x.fullscreen_request(w, 1) == true ? " fullscreen" : "");
             shutdown();
-            bool gone = test::eventually([&] { return x.find_window("window_tests") == 0; }, 5);
+            bool gone = test::eventually([&] { return x.find_window("pc_front_ends_window_tests") == 0; }, 5);
             std::printf("text: %s\n", gone ? "none" : "window");
         },
         env(GetParam().settings));
@@ -299,7 +299,7 @@ TEST_F(WindowTest, AResizedWindowLetterboxesThePicture) {
             gfx.set_palette(palette);
             gfx.clear_page(15);
             gfx.show_page(0);
-            unsigned long w = x.wait_for_window("window_tests", 5);
+            unsigned long w = x.wait_for_window("pc_front_ends_window_tests", 5);
             x.resize(w, 1000, 600);
             for (int i = 0; i < 10; ++i) gfx.wait_retrace();
             auto shot = x.screenshot(w);
@@ -344,7 +344,7 @@ TEST_F(WindowTest, PointerMotionAcrossThePictureMovesTheMouseAcrossTheScreen) {
                 for (int i = 0; i < n; ++i) gfx.wait_retrace();
             };
             frames(10);
-            unsigned long w = x.wait_for_window("window_tests", 5);
+            unsigned long w = x.wait_for_window("pc_front_ends_window_tests", 5);
             auto g = x.geometry(w);
             if (!g) return;
             std::printf("opened: %d %d\n", m.mouse().x(), m.mouse().y());

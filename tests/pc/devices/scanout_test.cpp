@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "lib/korvel.h"
+#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
 #include "pc/devices/vga/scanout.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lib/points.h"
+#include <korvel/points.h>
 
 int starfield_main(int argc, char** argv);
 void init_stars();

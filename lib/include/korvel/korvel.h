@@ -1,0 +1,14 @@
+// The korvel library: everything a program needs.
+#pragma once
+#include <korvel/bitmap.h>
+#include <korvel/error.h>
+#include <korvel/gfx.h>
+#include <korvel/keyboard.h>
+#include <korvel/memory.h>
+#include <korvel/modex.h>
+#include <korvel/mouse.h>
+#include <korvel/path.h>
+#include <korvel/pcx.h>
+#include "lib/platform.h"
+#include <korvel/points.h>
+#include <korvel/trig.h>
