@@ -12,3 +12,4 @@
 #include "lib/platform.h"
 #include <korvel/points.h>
 #include <korvel/trig.h>
+#include <korvel/version.h>
