@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, BuiltTrigFile, testing::Values(720, 1440));
 
 // --- mktrigdat ----------------------------------------------------------------
 
-const std::string mktrigdat = KORVEL_TOOLS_DIR "/mktrigdat";
+const std::string mktrigdat = KORVEL_TOOLS_DIR "/korvel-mktrigdat";
 
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

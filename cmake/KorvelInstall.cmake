@@ -1,0 +1,95 @@
+# What `cmake --install` puts where, under the GNU directories:
+#
+#   lib/libkorvel.a (or .so.1 with BUILD_SHARED_LIBS)   the library, the machine inside
+#   include/korvel/                                      the public headers
+#   lib/cmake/korvel/                                    find_package(korvel): korvel::korvel,
+#                                                        korvel_add_program, korvel_add_frame_test
+#   lib/pkgconfig/korvel.pc                              pkg-config korvel
+#   bin/korvel-mktrigdat, korvel-mkwallpaper, ...        the data tools
+#   libexec/korvel/ + bin/korvel-starfield, ...          the demos with their data beside them,
+#                                                        started through links in bin/
+#   share/doc/korvel/                                    README, licence, changes, reference
+
+include(CMakePackageConfigHelpers)
+set(KORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korvel)
+set(KORVEL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/korvel)
+
+# korvel_install_program(name [DATA file...]): installs one of the tree's
+# programs with its run-time data beside it, and a link
+# bin/korvel-<name> to it: the data stays out of bin/, and the program
+# finds it beside its real location.
+function(korvel_install_program name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DATA")
+    if(EMSCRIPTEN)
+        return()
+    endif()
+    install(TARGETS ${name} RUNTIME DESTINATION ${KORVEL_PROGRAM_DIR} COMPONENT programs)
+    if(arg_DATA)
+        install(FILES ${arg_DATA} DESTINATION ${KORVEL_PROGRAM_DIR} COMPONENT programs)
+    endif()
+    cmake_path(RELATIVE_PATH KORVEL_PROGRAM_DIR BASE_DIRECTORY ${CMAKE_INSTALL_BINDIR}
+               OUTPUT_VARIABLE from_bin)
+    set(link ${PROJECT_BINARY_DIR}/links/korvel-${name})
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/links)
+    file(CREATE_LINK ${from_bin}/${name} ${link} SYMBOLIC)
+    install(FILES ${link} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+endfunction()
+
+function(korvel_install)
+    install(TARGETS korvel EXPORT korvelTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+                NAMELINK_COMPONENT development
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/korvel
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+    install(FILES ${PROJECT_BINARY_DIR}/include/korvel/version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel COMPONENT development)
+    if(NOT EMSCRIPTEN)
+        set(tools mktrigdat mkwallpaper)
+        if(TARGET framecheck)
+            list(APPEND tools framecheck)
+        endif()
+        install(TARGETS ${tools} EXPORT korvelTargets
+            RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    endif()
+    install(EXPORT korvelTargets NAMESPACE korvel:: DESTINATION ${KORVEL_CMAKE_DIR}
+        COMPONENT development)
+
+    configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/korvelConfig.cmake.in
+        ${PROJECT_BINARY_DIR}/korvelConfig.cmake INSTALL_DESTINATION ${KORVEL_CMAKE_DIR})
+    write_basic_package_version_file(${PROJECT_BINARY_DIR}/korvelConfigVersion.cmake
+        COMPATIBILITY SameMajorVersion)
+    set(modules ${PROJECT_SOURCE_DIR}/cmake/KorvelProgram.cmake)
+    foreach(module KorvelFrameTest KorvelWebPage)
+        if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/${module}.cmake)
+            list(APPEND modules ${PROJECT_SOURCE_DIR}/cmake/${module}.cmake)
+        endif()
+    endforeach()
+    install(FILES ${PROJECT_BINARY_DIR}/korvelConfig.cmake
+                  ${PROJECT_BINARY_DIR}/korvelConfigVersion.cmake ${modules}
+        DESTINATION ${KORVEL_CMAKE_DIR} COMPONENT development)
+
+    # pkg-config finds the prefix from where the file lies, so an installed
+    # tree can be moved or unpacked elsewhere.
+    cmake_path(RELATIVE_PATH CMAKE_INSTALL_PREFIX
+               BASE_DIRECTORY ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig OUTPUT_VARIABLE up)
+    set(KORVEL_PC_PREFIX "\${pcfiledir}/${up}")
+    string(REGEX REPLACE "/$" "" KORVEL_PC_PREFIX "${KORVEL_PC_PREFIX}")
+    set(KORVEL_PC_REQUIRES_PRIVATE "sdl2 libpng")
+    if(EMSCRIPTEN)
+        set(KORVEL_PC_REQUIRES_PRIVATE "")
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/korvel.pc.in ${PROJECT_BINARY_DIR}/korvel.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/korvel.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+                  ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/template
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT documentation)
+    # The reference, when scripts/docs has made it.
+    install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/reference COMPONENT documentation OPTIONAL)
+endfunction()
