@@ -9,6 +9,7 @@
 #include "bench/screen.h"
 #include <korvel/korvel.h>
 #include "pc/devices/vga/plane_store.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

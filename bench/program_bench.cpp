@@ -14,6 +14,7 @@
 #include "bench/screen.h"
 #include "bench/xvfb.h"
 #include <korvel/korvel.h>
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "bench/screen.h"
 #include <korvel/korvel.h>
 #include "pc/devices/vga/scanout.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bulge/bulge.h"
-#include "bulge/lens.h"
+#include "bulge.h"
+#include "lens.h"
 #include <korvel/korvel.h>
 
 char wallpaper_name[13] = "bulge_wp.000";

@@ -1,4 +1,4 @@
-#include "bulge/lens.h"
+#include "lens.h"
 
 #include <cmath>
 

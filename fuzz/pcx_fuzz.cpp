@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <korvel/korvel.h>
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/pcx.h>
-#include "lib/platform.h"
+#include "lib/bus.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void init_generic_graphics() {
     page_dwords = page_size / 4;
     for (int32_t y = 0; y < screen_height && y < max_rows; ++y) row_offset[y] = y * row_bytes;
 
-    platform::out8(0x3C7, 0);
+    bus::out8(0x3C7, 0);
     platform::in_block8(0x3C9, current_palette, sizeof current_palette);
 
     gfx.copy_bitmap = copy_bitmap;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <korvel/error.h>
+#include "lib/bus.h"
 #include "lib/shared_variable.h"
 
 // The interrupt routine may run while the host pages memory, so everything it
@@ -64,7 +65,7 @@ Extent keyboard_extent() {
 // already in place, and saves and restores what the routine changes, so it
 // starts straight with the port.
 KEYBOARD_CODE void keyboard_interrupt() {
-    uint8_t byte = platform::in8(keyboard_data_port);
+    uint8_t byte = bus::in8(keyboard_data_port);
     if (byte == 0xE0) {
         shared_store(key_prefix, 0x80);
     } else {
@@ -77,15 +78,15 @@ KEYBOARD_CODE void keyboard_interrupt() {
     }
     if (shared_load(keyboard_chain) == 0) {
         // Acknowledge the keyboard by pulsing bit 7 of port B, leaving it clear.
-        uint8_t b = platform::in8(port_b);
-        platform::out8(port_b, uint8_t(b | 0x80));
-        platform::out8(port_b, uint8_t(b & 0x7F));
-        platform::out8(pic_command, end_of_interrupt);
+        uint8_t b = bus::in8(port_b);
+        bus::out8(port_b, uint8_t(b | 0x80));
+        bus::out8(port_b, uint8_t(b & 0x7F));
+        bus::out8(pic_command, end_of_interrupt);
         return;
     }
     // The previous owner handles the same interrupt in full: port 0x60 still
     // holds the byte, and it acknowledges and ends the interrupt itself.
-    platform::jump_to(old_keyboard_vector);
+    bus::jump_to(old_keyboard_vector);
 }
 
 int32_t keyboard_install() {
@@ -110,8 +111,8 @@ void keyboard_set_chaining(int32_t on) {
     }
     shared_store(keyboard_chain, 1);
     uint16_t first_megabyte = platform::conventional_selector();
-    uint8_t flags = platform::peek8(first_megabyte, bios_shift_flags);
-    platform::poke8(first_megabyte, bios_shift_flags, uint8_t(flags & 0xF0));
+    uint8_t flags = bus::peek8(first_megabyte, bios_shift_flags);
+    bus::poke8(first_megabyte, bios_shift_flags, uint8_t(flags & 0xF0));
 }
 
 void keyboard_init() {

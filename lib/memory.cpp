@@ -1,7 +1,7 @@
 #include <korvel/memory.h>
 
 #include <korvel/error.h>
-#include "lib/platform.h"
+#include "lib/bus.h"
 
 void* mem_list = nullptr;
 

@@ -5,7 +5,7 @@
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/gfx.h>
-#include "lib/platform.h"
+#include "lib/bus.h"
 
 // Every record writes the CRTC registers 0x00-0x07, 0x10, 0x11, 0x12, 0x15,
 // 0x16, 0x09, 0x14, 0x17 in that order. Register 0x11 carries bit 7, which
@@ -72,7 +72,7 @@ constexpr uint8_t map_mask = 0x02;
 constexpr uint8_t read_map_select = 0x04;
 
 [[gnu::always_inline]] inline void set_map_mask(uint32_t planes) {
-    platform::out16(sequencer, uint16_t(map_mask | planes << 8));
+    bus::out16(sequencer, uint16_t(map_mask | planes << 8));
 }
 
 // The byte offset of row y in a page. Rows the table holds come from it; a row
@@ -93,23 +93,23 @@ inline uint32_t pixel_address(int32_t x, int32_t y) {
 void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zero) {
     const int32_t width = bitmap->width, height = bitmap->height;
     if (width <= 0 || height <= 0) return; // nothing to draw
-    platform::out8(sequencer, map_mask);
+    bus::out8(sequencer, map_mask);
     uint32_t dest = pixel_address(x, y);
     const uint8_t* source = bitmap->pixels;
     const uint32_t first_plane = uint32_t(x) & 3;
     for (int32_t k = 0; k < 4; ++k) {
         uint32_t plane = (first_plane + uint32_t(k)) & 3;
-        platform::out8(sequencer + 1, uint8_t(1u << plane));
+        bus::out8(sequencer + 1, uint8_t(1u << plane));
         int32_t count = (width + 3 - k) / 4;
         if (count > 0) {
             // The pass's rows in one block store: each row of the plane takes
             // every fourth byte of its bitmap row.
             if (skip_zero)
-                platform::copy_strided_rows_nonzero(vram_selector, dest, uint32_t(row_bytes),
+                bus::copy_strided_rows_nonzero(vram_selector, dest, uint32_t(row_bytes),
                                                     source + k, 4, size_t(width), uint32_t(count),
                                                     uint32_t(height));
             else
-                platform::copy_strided_rows(vram_selector, dest, uint32_t(row_bytes), source + k, 4,
+                bus::copy_strided_rows(vram_selector, dest, uint32_t(row_bytes), source + k, 4,
                                             size_t(width), uint32_t(count), uint32_t(height));
         }
         // The next pass's plane wraps round to 0 one byte further right.
@@ -127,12 +127,12 @@ void set_draw_page(int32_t page) {
 
 void put_pixel(int32_t x, int32_t y, uint32_t colour) {
     set_map_mask(1u << (x & 3));
-    platform::poke8(vram_selector, pixel_address(x, y), uint8_t(colour));
+    bus::poke8(vram_selector, pixel_address(x, y), uint8_t(colour));
 }
 
 uint8_t get_pixel(int32_t x, int32_t y) {
-    platform::out16(graphics_controller, uint16_t(read_map_select | uint32_t(x & 3) << 8));
-    return platform::peek8(vram_selector, pixel_address(x, y));
+    bus::out16(graphics_controller, uint16_t(read_map_select | uint32_t(x & 3) << 8));
+    return bus::peek8(vram_selector, pixel_address(x, y));
 }
 
 void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
@@ -145,18 +145,18 @@ void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
     const uint32_t right_planes = 0x0Fu >> (3 - (right & 3));
     if (gl == gr) {
         set_map_mask(left_planes & right_planes);
-        platform::poke8(vram_selector, row + gl, c);
+        bus::poke8(vram_selector, row + gl, c);
         return;
     }
     set_map_mask(left_planes);
-    platform::poke8(vram_selector, row + gl, c);
+    bus::poke8(vram_selector, row + gl, c);
     set_map_mask(right_planes);
-    platform::poke8(vram_selector, row + gr, c);
+    bus::poke8(vram_selector, row + gr, c);
     if (gl + 1 <= gr - 1) {
         set_map_mask(0x0F);
         uint32_t at = row + gl + 1, bytes = gr - gl - 1;
-        platform::fill32(vram_selector, at, c * 0x01010101u, bytes / 4);
-        platform::fill8(vram_selector, at + (bytes & ~3u), c, bytes & 3);
+        bus::fill32(vram_selector, at, c * 0x01010101u, bytes / 4);
+        bus::fill8(vram_selector, at + (bytes & ~3u), c, bytes & 3);
     }
 }
 
@@ -166,10 +166,10 @@ void vline(int32_t x, int32_t y1, int32_t y2, uint32_t colour) {
     const uint8_t c = uint8_t(colour);
     set_map_mask(1u << (x & 3));
     uint32_t at = draw_base + (uint32_t(x) >> 2) + row_start(int32_t(top));
-    platform::poke8(vram_selector, at, c);
+    bus::poke8(vram_selector, at, c);
     for (uint32_t n = bottom - top; n > 0; --n) {
         at += uint32_t(row_bytes);
-        platform::poke8(vram_selector, at, c);
+        bus::poke8(vram_selector, at, c);
     }
 }
 
@@ -182,7 +182,7 @@ void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
 
 void clear_page(uint32_t colour) {
     set_map_mask(0x0F);
-    platform::fill32(vram_selector, draw_base, uint8_t(colour) * 0x01010101u,
+    bus::fill32(vram_selector, draw_base, uint8_t(colour) * 0x01010101u,
                      uint32_t(page_dwords));
 }
 
@@ -204,12 +204,12 @@ void grab_bitmap(Bitmap* bitmap, int32_t x, int32_t y) {
 
 void show_page(int32_t page) {
     uint32_t offset = uint32_t(page_offset[page & 3]);
-    platform::out16(crtc, uint16_t(0x0C | (offset & 0xFF00)));
-    platform::out16(crtc, uint16_t(0x0D | (offset & 0xFF) << 8));
+    bus::out16(crtc, uint16_t(0x0C | (offset & 0xFF00)));
+    bus::out16(crtc, uint16_t(0x0D | (offset & 0xFF) << 8));
     // A retrace already under way is let pass: the new start address is
     // latched at the start of the next one.
-    while (platform::in8(input_status) & 0x08) {}
-    while (!(platform::in8(input_status) & 0x08)) {}
+    while (bus::in8(input_status) & 0x08) {}
+    while (!(bus::in8(input_status) & 0x08)) {}
 }
 
 void init_modex(uint32_t mode_number) {
@@ -236,23 +236,23 @@ void init_modex(uint32_t mode_number) {
     platform::real_mode_interrupt(0x10, regs);
 
     // Unchain: chain-4 and odd/even off, so each plane is addressed on its own.
-    platform::out16(sequencer, 0x0604);
+    bus::out16(sequencer, 0x0604);
     // The clock may only change while the sequencer is held in reset.
-    platform::out16(sequencer, 0x0100);
-    platform::out8(0x3C2, record.misc_output);
-    platform::out16(sequencer, 0x0300);
+    bus::out16(sequencer, 0x0100);
+    bus::out8(0x3C2, record.misc_output);
+    bus::out16(sequencer, 0x0300);
 
     // Lift the write protection of CRTC registers 0-7; the record sets it again.
-    platform::out8(crtc, 0x11);
-    uint8_t vertical_retrace_end = platform::in8(crtc + 1);
-    platform::out8(crtc + 1, uint8_t(vertical_retrace_end & 0x7F));
+    bus::out8(crtc, 0x11);
+    uint8_t vertical_retrace_end = bus::in8(crtc + 1);
+    bus::out8(crtc + 1, uint8_t(vertical_retrace_end & 0x7F));
     platform::out_block16(crtc, record.crtc_settings, 16);
 
     screen_width = record.width;
     screen_height = record.height;
     row_bytes = record.width / 4;
     // The offset register counts in units of two bytes in byte mode.
-    platform::out16(crtc, uint16_t(0x13 | ((row_bytes / 2) & 0xFF) << 8));
+    bus::out16(crtc, uint16_t(0x13 | ((row_bytes / 2) & 0xFF) << 8));
 
     init_generic_graphics();
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include <korvel/error.h>
-#include "lib/platform.h"
+#include "lib/bus.h"
 
 int32_t has_coprocessor() {
     platform::RealModeRegs r{};

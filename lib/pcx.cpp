@@ -7,7 +7,7 @@
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/gfx.h>
-#include "lib/platform.h"
+#include "lib/bus.h"
 
 namespace {
 
@@ -114,13 +114,13 @@ void read_pcx_palette(const char* name, uint8_t* palette) {
 }
 
 void set_palette(const uint8_t* palette) {
-    platform::out8(0x3C8, 0);
+    bus::out8(0x3C8, 0);
     gfx.wait_retrace();
     platform::out_block8(0x3C9, palette, 768);
     std::memcpy(current_palette, palette, 768);
 }
 
 void wait_retrace() {
-    while (platform::in8(0x3DA) & 0x08) {}
-    while (!(platform::in8(0x3DA) & 0x08)) {}
+    while (bus::in8(0x3DA) & 0x08) {}
+    while (!(bus::in8(0x3DA) & 0x08)) {}
 }

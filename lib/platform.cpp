@@ -1,9 +1,21 @@
-#include "lib/platform.h"
+// The platform operations out of line, as programs call them, on the machine.
+#include <korvel/platform.h>
+
+#include <array>
+#include <utility>
+
+#include "lib/bus.h"
 
 namespace platform {
 
+using bus::from_machine;
+using bus::machine;
+using bus::to_machine;
+
 void real_mode_interrupt(uint8_t number, RealModeRegs& regs) {
-    machine().real_mode_interrupt(number, regs);
+    pc::RealModeRegs r = to_machine(regs);
+    machine().real_mode_interrupt(number, r);
+    from_machine(r, regs);
 }
 
 bool lock_linear_region(uint32_t linear, uint32_t length) {
@@ -18,12 +30,12 @@ bool unlock_linear_region(uint32_t linear, uint32_t length) {
 
 FarPtr get_protected_vector(uint8_t vector) {
     machine().touch();
-    return machine().dpmi().get_vector(vector);
+    return from_machine(machine().dpmi().get_vector(vector));
 }
 
 bool set_protected_vector(uint8_t vector, FarPtr handler) {
     machine().touch();
-    return machine().dpmi().set_vector(vector, handler);
+    return machine().dpmi().set_vector(vector, to_machine(handler));
 }
 
 uint32_t segment_base(uint16_t selector) {
@@ -48,6 +60,32 @@ Region code_region(const void* start, const void* end) {
     return {segment_base(code_selector()) + program_offset(start),
             to > from ? uint32_t(to - from) : 0};
 }
+
+// The host calls a callback's routine with its own call structure. Each of
+// the host's callbacks gets an entry of its own here that copies the
+// registers into the program's structure and calls the program's routine
+// with it, as a DPMI host fills the structure the program gave it.
+struct CallbackSlot {
+    CallbackRoutine routine = nullptr;
+    RealModeRegs* regs = nullptr;
+    pc::RealModeRegs host_regs{};
+    bool used = false;
+};
+std::array<CallbackSlot, pc::DpmiHost::callback_count> callback_slots;
+std::array<pc::RealPtr, pc::DpmiHost::callback_count> slot_addresses;
+
+template <size_t N> void callback_entry(pc::RealModeRegs* host_regs) {
+    CallbackSlot& slot = callback_slots[N];
+    from_machine(*host_regs, *slot.regs);
+    slot.routine(slot.regs);
+}
+
+template <size_t... N>
+constexpr std::array<pc::CallbackRoutine, sizeof...(N)> make_entries(std::index_sequence<N...>) {
+    return {callback_entry<N>...};
+}
+constexpr auto callback_entries =
+    make_entries(std::make_index_sequence<pc::DpmiHost::callback_count>());
 
 } // namespace
 
@@ -74,15 +112,26 @@ bool unlock_code(const void* start, const void* end) {
 bool allocate_real_mode_callback(CallbackRoutine routine, RealModeRegs* regs, RealPtr& address) {
     pc::Machine& m = machine();
     m.touch();
-    auto at = m.dpmi().allocate_callback(m.code().add(code_selector(), routine), regs);
+    size_t n = 0;
+    while (n < callback_slots.size() && callback_slots[n].used) ++n;
+    if (n == callback_slots.size()) return false;
+    CallbackSlot& slot = callback_slots[n];
+    auto at = m.dpmi().allocate_callback(m.code().add(code_selector(), callback_entries[n]),
+                                         &slot.host_regs);
     if (!at) return false;
-    address = *at;
+    slot = {routine, regs, {}, true};
+    slot_addresses[n] = *at;
+    address = from_machine(*at);
     return true;
 }
 
 bool free_real_mode_callback(RealPtr address) {
     machine().touch();
-    return machine().dpmi().free_callback(address);
+    if (!machine().dpmi().free_callback(to_machine(address))) return false;
+    for (size_t n = 0; n < callback_slots.size(); ++n)
+        if (callback_slots[n].used && slot_addresses[n] == to_machine(address))
+            callback_slots[n].used = false;
+    return true;
 }
 
 uint32_t program_base_address() { return pc::program_base; }
@@ -96,6 +145,40 @@ uint32_t code_offset(InterruptRoutine routine) {
     return machine().code().add(code_selector(), routine).offset;
 }
 
+void jump_to(FarPtr target) { bus::jump_to(target); }
+
+uint8_t peek8(uint16_t selector, uint32_t offset) { return bus::peek8(selector, offset); }
+void poke8(uint16_t selector, uint32_t offset, uint8_t value) {
+    bus::poke8(selector, offset, value);
+}
+uint32_t peek32(uint16_t selector, uint32_t offset) { return bus::peek32(selector, offset); }
+void poke32(uint16_t selector, uint32_t offset, uint32_t value) {
+    bus::poke32(selector, offset, value);
+}
+void fill8(uint16_t selector, uint32_t offset, uint8_t value, uint32_t count) {
+    bus::fill8(selector, offset, value, count);
+}
+void fill32(uint16_t selector, uint32_t offset, uint32_t value, uint32_t count) {
+    bus::fill32(selector, offset, value, count);
+}
+void copy_strided(uint16_t selector, uint32_t offset, const uint8_t* src, size_t step,
+                  uint32_t count) {
+    bus::copy_strided(selector, offset, src, step, count);
+}
+void copy_strided_nonzero(uint16_t selector, uint32_t offset, const uint8_t* src, size_t step,
+                          uint32_t count) {
+    bus::copy_strided_nonzero(selector, offset, src, step, count);
+}
+void copy_strided_rows(uint16_t selector, uint32_t offset, uint32_t pitch, const uint8_t* src,
+                       size_t step, size_t src_pitch, uint32_t count, uint32_t rows) {
+    bus::copy_strided_rows(selector, offset, pitch, src, step, src_pitch, count, rows);
+}
+void copy_strided_rows_nonzero(uint16_t selector, uint32_t offset, uint32_t pitch,
+                               const uint8_t* src, size_t step, size_t src_pitch, uint32_t count,
+                               uint32_t rows) {
+    bus::copy_strided_rows_nonzero(selector, offset, pitch, src, step, src_pitch, count, rows);
+}
+
 void* heap_allocate(uint64_t size) {
     machine().touch();
     return machine().heap().allocate(size);
@@ -106,20 +189,20 @@ void heap_release(void* block) {
     machine().heap().release(block);
 }
 
-void fill32_words(uint16_t sel, uint32_t offset, uint32_t v, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) poke32(sel, offset + 4 * i, v);
-}
+uint8_t in8(uint16_t port) { return bus::in8(port); }
+void out8(uint16_t port, uint8_t value) { bus::out8(port, value); }
+void out16(uint16_t port, uint16_t value) { bus::out16(port, value); }
 
 void in_block8(uint16_t port, uint8_t* dst, size_t n) {
-    for (size_t i = 0; i < n; ++i) dst[i] = in8(port);
+    for (size_t i = 0; i < n; ++i) dst[i] = bus::in8(port);
 }
 
 void out_block8(uint16_t port, const uint8_t* src, size_t n) {
-    for (size_t i = 0; i < n; ++i) out8(port, src[i]);
+    for (size_t i = 0; i < n; ++i) bus::out8(port, src[i]);
 }
 
 void out_block16(uint16_t port, const uint16_t* src, size_t n) {
-    for (size_t i = 0; i < n; ++i) out16(port, src[i]);
+    for (size_t i = 0; i < n; ++i) bus::out16(port, src[i]);
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <korvel/korvel.h>
 #include "tests/support/child_process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <korvel/korvel.h>
 #include "pc/firmware/default_palette.h"
 #include "tests/support/child_process.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

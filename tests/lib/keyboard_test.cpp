@@ -7,6 +7,8 @@
 #include <korvel/korvel.h>
 #include "pc/firmware/bios_keyboard.h"
 #include "tests/support/child_process.h"
+#include "lib/bus.h"
+#include "pc/machine/machine.h"
 
 namespace {
 
@@ -150,12 +152,12 @@ TEST(KeyboardChaining, TurningItBackOnForgetsAShiftReleasedWhileTheLibraryHadThe
 
 TEST(KeyboardInstall, OwnsVectorNineWithItsWholeExtentLockedUntilTheExitSequence) {
     Machine& m = Machine::get();
-    platform::FarPtr bios = m.dpmi().vector(9);
+    platform::FarPtr bios = bus::from_machine(m.dpmi().vector(9));
     keyboard_set_chaining(1); // no lasting effect before installation
     keyboard_init();
     EXPECT_EQ(keyboard_chain, 0);
     EXPECT_EQ(old_keyboard_vector, bios);
-    platform::FarPtr routine = m.dpmi().vector(9);
+    platform::FarPtr routine = bus::from_machine(m.dpmi().vector(9));
     EXPECT_EQ(routine, (platform::FarPtr{platform::code_offset(keyboard_interrupt),
                                          platform::code_selector()}));
     EXPECT_EQ(keyboard_exit_hook, keyboard_remove);
@@ -176,7 +178,7 @@ TEST(KeyboardInstall, OwnsVectorNineWithItsWholeExtentLockedUntilTheExitSequence
     EXPECT_TRUE(below(&old_keyboard_vector, &keyboard_chain));
 
     shutdown();
-    EXPECT_EQ(m.dpmi().vector(9), bios);
+    EXPECT_EQ(bus::from_machine(m.dpmi().vector(9)), bios);
     EXPECT_TRUE(m.dpmi().locked().empty());
     EXPECT_TRUE(m.audit().empty());
     // Removed: the table keeps its last state and no longer follows the keys.

@@ -12,6 +12,7 @@
 #include "tests/support/graphics.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <korvel/korvel.h>
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include <korvel/gfx.h>
-#include "lib/platform.h"
+#include "lib/bus.h"
 
 namespace test {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lib/platform.h"
+#include <korvel/platform.h>
 
 // 1 while the key with this table index is down: the scan code without bit
 // 7, plus 0x80 for a code that followed an 0xE0 prefix. Entry 255 is 1 when

@@ -9,7 +9,7 @@
 #include <korvel/mouse.h>
 #include <korvel/path.h>
 #include <korvel/pcx.h>
-#include "lib/platform.h"
+#include <korvel/platform.h>
 #include <korvel/points.h>
 #include <korvel/trig.h>
 #include <korvel/version.h>

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lib/platform.h"
+#include <korvel/platform.h>
 
 struct MouseState {
     uint8_t initialized;  // 1 while mouse_event_handler is registered with the driver

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "lib/platform.h"
+#include "lib/bus.h"
 #include "pc/machine/machine.h"
 #include "pc/firmware/video_bios.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/platform.h"
+#include "lib/bus.h"
 #include "pc/firmware/default_palette.h"
 #include "pc/machine/machine.h"
 #include "pc/firmware/video_bios.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/platform.h"
+#include "lib/bus.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 
@@ -132,7 +132,7 @@ TEST(MouseDriver, CallsOnlyForTheConditionsInTheMask) {
     // would deliver the event first.)
     int33(0x000C, 0, 0x1F, at.offset, at.segment);
     d.move(1, 0);
-    platform::RealModeRegs none{};
+    pc::RealModeRegs none{};
     none.eax = 0x000C;
     d.interrupt(Machine::get(), none);
     Machine::get().touch();

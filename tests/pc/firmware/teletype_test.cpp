@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/platform.h"
+#include "lib/bus.h"
 #include "pc/machine/machine.h"
 #include "pc/firmware/teletype.h"
 #include "pc/firmware/text_screen.h"

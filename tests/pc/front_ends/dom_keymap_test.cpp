@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/front_ends/common/dom_keymap.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/platform.h"
+#include "lib/bus.h"
 #include "pc/machine/machine.h"
 #include "pc/firmware/video_bios.h"
 #include "tests/support/child_process.h"
@@ -88,7 +88,7 @@ TEST(Dpmi, ACallbackHandsTheCallersRegistersToItsRoutine) {
     platform::RealModeRegs from_driver{};
     from_driver.eax = 0x000B;
     from_driver.ecx = 100;
-    Machine::get().far_call(at, from_driver);
+    Machine::get().far_call(bus::to_machine(at), bus::to_machine(from_driver));
     EXPECT_EQ(seen.eax, 0x000Bu);
     EXPECT_EQ(seen.ecx, 100u);
     EXPECT_EQ(Machine::get().audit(),

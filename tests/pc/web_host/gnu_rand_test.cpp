@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "pc/web_host/gnu_rand.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "pc/devices/keyboard.h"
 #include "pc/front_ends/window/sdl_keymap.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

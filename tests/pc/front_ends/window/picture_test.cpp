@@ -5,6 +5,7 @@
 
 #include "pc/front_ends/common/sharp_scaler.h"
 #include "pc/front_ends/common/window_geometry.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "pc/front_ends/common/leave_requests.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/pointer_motion.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

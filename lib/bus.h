@@ -1,81 +1,45 @@
-// Platform access: the DPMI host, the real-mode services behind it and the PC
-// hardware, as the rest of the library reaches them. This is the one place
-// where the library touches the machine.
+// The library's own path to the machine: the platform operations that the
+// drawing and interrupt routines make in their inner loops, inline, so that
+// a Map Mask write or a row of plane stores costs what the machine's bus
+// costs and no call. Private to the library's sources: a program reaches
+// the same operations through <korvel/platform.h>, out of line, and never
+// sees the machine. Each does exactly what the public operation of the same
+// name does (lib/platform.cpp defines those with these).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
-#include "pc/machine/machine.h"
+#include <korvel/platform.h>
+
 #include "pc/core/cpu.h"
+#include "pc/machine/machine.h"
 
-namespace platform {
+namespace bus {
 
-// The DPMI 0.9 real-mode call structure.
-using RealModeRegs = pc::RealModeRegs;
-// selector:offset of protected-mode code, as an interrupt vector holds it.
-using FarPtr = pc::FarPtr;
-// segment:offset of real-mode code.
-using RealPtr = pc::RealPtr;
-using InterruptRoutine = pc::InterruptRoutine;
-using CallbackRoutine = pc::CallbackRoutine;
+[[gnu::always_inline]] inline pc::Machine& machine() { return pc::Machine::get(); }
 
-inline pc::Machine& machine() { return pc::Machine::get(); }
-
-// --- real-mode services ---------------------------------------------------
-
-// DPMI 0x0300: a real-mode software interrupt; the registers it returns are
-// written back into `regs`.
-void real_mode_interrupt(uint8_t number, RealModeRegs& regs);
-
-// --- DPMI -----------------------------------------------------------------
-
-// 0x0600 / 0x0601: lock / unlock a linear region; false when the host refuses
-// (carry set).
-bool lock_linear_region(uint32_t linear, uint32_t length);
-bool unlock_linear_region(uint32_t linear, uint32_t length);
-// 0x0204 / 0x0205: get / set a protected-mode interrupt vector; set returns
-// false when the host refuses.
-FarPtr get_protected_vector(uint8_t vector);
-bool set_protected_vector(uint8_t vector, FarPtr handler);
-// 0x0006: the base linear address of a segment (0 for an unknown selector).
-uint32_t segment_base(uint16_t selector);
-// Locks / unlocks a data region given by a program address and a length: the
-// segment base through 0x0006, then 0x0600 / 0x0601. The outcome is returned
-// for callers that want it.
-bool lock_region(const void* start, size_t length);
-bool unlock_region(const void* start, size_t length);
-// The same for the code from `start` up to `end`, two places in the program's
-// code (see code_address). False also when `end` does not lie after `start`.
-bool lock_code(const void* start, const void* end);
-bool unlock_code(const void* start, const void* end);
-// Where a routine's code starts, for the code locks.
-template <typename R, typename... Args> const void* code_address(R (*routine)(Args...)) {
-    return reinterpret_cast<const void*>(routine);
+// The platform's records as the machine spells them: the same fields in the
+// same order, converted by value so that neither side reads the other's type.
+inline pc::FarPtr to_machine(platform::FarPtr p) { return {p.offset, p.selector}; }
+inline platform::FarPtr from_machine(pc::FarPtr p) { return {p.offset, p.selector}; }
+inline pc::RealPtr to_machine(platform::RealPtr p) { return {p.segment, p.offset}; }
+inline platform::RealPtr from_machine(pc::RealPtr p) { return {p.segment, p.offset}; }
+static_assert(sizeof(pc::RealModeRegs) == sizeof(platform::RealModeRegs));
+inline pc::RealModeRegs to_machine(const platform::RealModeRegs& r) {
+    pc::RealModeRegs m;
+    std::memcpy(&m, &r, sizeof m);
+    return m;
 }
-// 0x0303 / 0x0304: a real-mode callback of the far-return kind that calls
-// `routine` with `regs` filled from the caller's registers. False when none
-// could be allocated.
-bool allocate_real_mode_callback(CallbackRoutine routine, RealModeRegs* regs, RealPtr& address);
-bool free_real_mode_callback(RealPtr address);
+inline void from_machine(const pc::RealModeRegs& m, platform::RealModeRegs& r) {
+    std::memcpy(&r, &m, sizeof r);
+}
 
-// The program's segments.
-uint32_t program_base_address();
-uint16_t code_selector();
-uint16_t interrupt_data_selector();
-// The offset of a program object within the program's segments.
-uint32_t program_offset(const void* p);
-// The offset of a routine within the program's code segment, where an
-// interrupt vector can name it.
-uint32_t code_offset(InterruptRoutine routine);
-// Passes control to the code at `target`, as a far jump from an interrupt
-// routine to the vector's previous owner. Inline, like the port accesses, so
-// that it becomes part of the routine that jumps.
-inline void jump_to(FarPtr target) { machine().invoke(target); }
+// A far jump from an interrupt routine to the vector's previous owner,
+// inline so that it becomes part of the routine that jumps.
+inline void jump_to(platform::FarPtr target) { machine().invoke(to_machine(target)); }
 
 // --- memory -----------------------------------------------------------------
-
-// A selector whose offsets are the linear addresses of the first megabyte.
-uint16_t conventional_selector();
 
 // Byte and 32-bit accesses through a selector. Offsets are linear addresses
 // within the first megabyte for the conventional selector; no offset, however
@@ -106,15 +70,13 @@ inline void poke32(uint16_t sel, uint32_t offset, uint32_t v) {
                                          uint32_t count) {
     machine().fill8(offset, v, count);
 }
-// `count` 32-bit stores of v from `offset` upward.
-void fill32_words(uint16_t sel, uint32_t offset, uint32_t v, uint32_t count);
 [[gnu::always_inline]] inline void fill32(uint16_t sel, uint32_t offset, uint32_t v,
                                           uint32_t count) {
     // The drawing routines store one colour in all four bytes: a byte fill.
     if (v == (v & 0xFFu) * 0x01010101u)
         machine().fill8(offset, uint8_t(v), uint64_t(count) * 4);
     else
-        fill32_words(sel, offset, v, count);
+        for (uint32_t i = 0; i < count; ++i) poke32(sel, offset + 4 * i, v);
 }
 // `count` bytes taken from every `step`th byte of src, stored at consecutive
 // offsets from `offset`.
@@ -145,10 +107,6 @@ void fill32_words(uint16_t sel, uint32_t offset, uint32_t v, uint32_t count);
     machine().store_strided_rows(offset, pitch, src, step, src_pitch, count, rows, true);
 }
 
-// The heap the DOS extender's run time hands out (null when it is exhausted).
-void* heap_allocate(uint64_t size);
-void heap_release(void* block);
-
 // --- ports ------------------------------------------------------------------
 
 [[gnu::always_inline]] inline uint8_t in8(uint16_t port) {
@@ -162,9 +120,4 @@ void heap_release(void* block);
 [[gnu::always_inline]] inline void out16(uint16_t port, uint16_t v) {
     machine().out16(port, v);
 }
-// String input and output: n successive accesses to the same port.
-void in_block8(uint16_t port, uint8_t* dst, size_t n);
-void out_block8(uint16_t port, const uint8_t* src, size_t n);
-void out_block16(uint16_t port, const uint16_t* src, size_t n);
-
-} // namespace platform
+} // namespace bus
