@@ -3,26 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
 
-#include <korvel/korvel.h>
+#include "pc/devices/vga/scanout.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
-#include "tests/support/planes.h"
+#include "tests/support/machine.h"
+#include "tests/support/screen.h"
+#include <korvel/korvel.h>
 
 namespace {
 
 using test::Pixel;
 
-pc::Machine& machine() {
-    return pc::Machine::get();
-}
-pc::Vga& vga() {
-    return machine().vga();
-}
+using test::machine;
+using test::vga;
 
 // ---------------------------------------------------------------- mode set
 
@@ -200,6 +199,72 @@ TEST(ModeSetting, SwitchingModesRecomputesEverything) {
     EXPECT_EQ(page_offset[3], 13440);
     EXPECT_EQ(vga().crtc(0x13), 0x20);
     EXPECT_EQ(vga().crtc(0x09), 0x47);
+    shutdown();
+}
+
+// ------------------------------------------------ the picture each mode shows
+
+// The frame the machine would show now, from the latched start address.
+pc::Frame compose() {
+    pc::Frame f;
+    pc::compose_frame(vga(), machine().displayed_start(), f);
+    return f;
+}
+
+struct Visible {
+    int mode;
+    uint32_t width, height;
+    double hz;
+};
+
+void PrintTo(const Visible& v, std::ostream* os) {
+    *os << "mode " << v.mode;
+}
+
+class ModeXPicture : public testing::TestWithParam<Visible> {
+  protected:
+    void TearDown() override { shutdown(); }
+};
+
+TEST_P(ModeXPicture, HasTheSizeAndRateTheCrtcGives) {
+    const Visible& v = GetParam();
+    init_modex(uint32_t(v.mode));
+    pc::Frame f = compose();
+    EXPECT_EQ(f.width, v.width);
+    EXPECT_EQ(f.height, v.height);
+
+    // The rate the machine runs at: retrace starts over ten seconds of
+    // machine time.
+    pc::Machine& m = machine();
+    uint32_t first = m.frame_number();
+    pc::Picoseconds from = m.clock().now();
+    m.run_until(from + 10'000'000'000'000);
+    double counted = (m.frame_number() - first) / 10.0;
+    const pc::CrtcTiming& t = m.beam().timing();
+    std::printf("mode %d: %u x %u visible, %u of %u lines, %.2f MHz dot clock, %.3f Hz "
+                "(%.1f frames a second counted)\n",
+                v.mode, f.width, f.height, t.display_lines, t.total_lines, t.dot_clock_hz / 1e6,
+                t.refresh_hz(), counted);
+    EXPECT_NEAR(t.refresh_hz(), v.hz, 0.01);
+    EXPECT_NEAR(counted, v.hz, 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, ModeXPicture,
+                         testing::Values(Visible{0, 320, 200, 70.09}, Visible{1, 320, 240, 59.71},
+                                         Visible{2, 320, 400, 70.09}, Visible{3, 360, 240, 59.98},
+                                         Visible{4, 360, 256, 56.75}, Visible{5, 360, 282, 51.65},
+                                         Visible{6, 360, 480, 59.98}, Visible{7, 360, 512, 56.75},
+                                         Visible{8, 256, 60, 59.71}),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+
+TEST(ModeSetting, Mode8ShowsOnlyTheRowsItsScanLinesReach) {
+    init_modex(8);
+    gfx.hline(0, 255, 59, 5);
+    gfx.hline(0, 255, 60, 6);
+    pc::Frame f = compose();
+    ASSERT_EQ(f.height, 60u);
+    EXPECT_EQ(f.pixels[59 * 256 + 100], 5);
+    EXPECT_EQ(std::count(f.pixels.begin(), f.pixels.end(), 6), 0);
     shutdown();
 }
 
