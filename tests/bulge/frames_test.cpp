@@ -15,12 +15,13 @@
 
 #include "bulge/bulge.h"
 #include "bulge/lens.h"
-#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
-#include "tests/support/planes.h"
+#include "tests/support/machine.h"
+#include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
+#include <korvel/korvel.h>
 
 int bulge_main(int argc, char** argv);
 
@@ -30,9 +31,7 @@ namespace {
 constexpr uint32_t page0 = 0, page1 = 19200;
 constexpr int32_t max_x = 320 - LENS_SIZE, max_y = 240 - LENS_SIZE;
 
-pc::Machine& machine() {
-    return pc::Machine::get();
-}
+using test::machine;
 
 // What the program holds at one retrace start.
 struct Seen {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bulge/bulge.h"
-#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
-#include "tests/support/planes.h"
+#include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
+#include <korvel/korvel.h>
 
 namespace {
 

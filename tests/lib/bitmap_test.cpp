@@ -4,18 +4,21 @@
 #include <cstdlib>
 #include <vector>
 
+#include "pc/machine/machine.h"
+#include "tests/support/guarded_bitmap.h"
 #include <korvel/bitmap.h>
 #include <korvel/memory.h>
-#include "pc/machine/machine.h"
 
 namespace {
+
+using test::Guarded;
 
 MemBlockHeader* header_of(void* block) {
     return static_cast<MemBlockHeader*>(block) - 1;
 }
 
 class BitmapTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { setenv("KORVEL_DISPLAY", "headless", 1); }
 };
 
@@ -57,36 +60,6 @@ TEST_F(BitmapTest, ZeroSizesGiveNullBlocksAndFreeCleanly) {
     EXPECT_EQ(mem_list, nullptr);
     EXPECT_EQ(pc::Machine::get().heap().in_use(), 0u);
 }
-
-// A destination whose pixels sit between guard bytes, so that a write
-// outside it shows.
-class Guarded {
-public:
-    static constexpr uint8_t guard = 0xEE;
-    static constexpr size_t margin = 64;
-
-    Guarded(int32_t width, int32_t height, uint8_t fill = 0)
-        : store_(margin * 2 + size_t(width) * size_t(height), guard) {
-        std::fill_n(store_.begin() + margin, size_t(width) * size_t(height), fill);
-        rows_.resize(size_t(height));
-        for (int32_t y = 0; y < height; ++y) rows_[size_t(y)] = y * width;
-        bitmap_ = Bitmap{width, height, rows_.data(), store_.data() + margin};
-    }
-    Bitmap* bitmap() { return &bitmap_; }
-    uint8_t at(int32_t x, int32_t y) const {
-        return bitmap_.pixels[size_t(y) * size_t(bitmap_.width) + size_t(x)];
-    }
-    bool guards_intact() const {
-        for (size_t i = 0; i < margin; ++i)
-            if (store_[i] != guard || store_[store_.size() - 1 - i] != guard) return false;
-        return true;
-    }
-
-private:
-    std::vector<uint8_t> store_;
-    std::vector<int32_t> rows_;
-    Bitmap bitmap_{};
-};
 
 // A source whose every pixel is distinct and non-zero, so that any pixel in
 // the wrong place shows.

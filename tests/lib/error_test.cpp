@@ -3,18 +3,27 @@
 #include <string>
 #include <vector>
 
-#include <korvel/korvel.h>
 #include "tests/support/child_process.h"
+#include "tests/support/real_mode.h"
+#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
 
 namespace {
 
-void note(const char* what) { pc::Machine::get().journal().add(what); }
+void note(const char* what) {
+    pc::Machine::get().journal().add(what);
+}
 
 // Stand-ins for the input services' removal routines, which record that they ran.
-void keyboard_removed() { note("keyboard removed"); }
-void mouse_removed() { note("mouse removed"); }
-void speed_set(int32_t h, int32_t v) { note(pc::format("speed %d %d", h, v).c_str()); }
+void keyboard_removed() {
+    note("keyboard removed");
+}
+void mouse_removed() {
+    note("mouse removed");
+}
+void speed_set(int32_t h, int32_t v) {
+    note(pc::format("speed %d %d", h, v).c_str());
+}
 
 // The journal entries that tell the exit sequence's steps apart.
 std::vector<std::string> steps() {
@@ -27,9 +36,7 @@ std::vector<std::string> steps() {
 }
 
 TEST(FatalError, BeforeAnythingIsSetUpShowsTheBannerOnTheTextScreen) {
-    auto r = test::run_in_child([] {
-        fatal_error("Something broke.");
-    });
+    auto r = test::run_in_child([] { fatal_error("Something broke."); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nSomething broke.\n");
     EXPECT_EQ(r.err, "");
@@ -37,9 +44,7 @@ TEST(FatalError, BeforeAnythingIsSetUpShowsTheBannerOnTheTextScreen) {
 
 TEST(FatalError, WritesTheMessageOnlyAfterTextModeIsSet) {
     auto r = test::run_in_child([] {
-        platform::RealModeRegs regs{};
-        regs.eax = 0x13;
-        platform::real_mode_interrupt(0x10, regs);
+        test::set_bios_mode(0x13);
         std::atexit([] {
             // Runs after fatal_error wrote its lines: the mode is text by then.
             std::fprintf(stderr, "mode %02X\n", pc::Machine::get().video_mode());
@@ -56,18 +61,19 @@ TEST(ExitSequence, UndoesInputThenMemoryThenTheMode) {
     mouse_exit_hook = mouse_removed;
     mouse.set_speed = speed_set;
     shutdown();
-    EXPECT_EQ(steps(), (std::vector<std::string>{"keyboard removed", "speed 50 50", "mouse removed",
-                                                 pc::format("heap free %zu", 40 + sizeof(MemBlockHeader)),
-                                                 "int 10 ax=0003"}));
+    EXPECT_EQ(steps(),
+              (std::vector<std::string>{"keyboard removed", "speed 50 50", "mouse removed",
+                                        pc::format("heap free %zu", 40 + sizeof(MemBlockHeader)),
+                                        "int 10 ax=0003"}));
 }
 
 TEST(ExitSequence, WithoutHooksIsMemoryAndTextModeOnly) {
     mouse.set_speed = speed_set;
     mem_alloc(8);
     shutdown();
-    EXPECT_EQ(steps(), (std::vector<std::string>{
-                           pc::format("heap free %zu", 8 + sizeof(MemBlockHeader)),
-                           "int 10 ax=0003"}));
+    EXPECT_EQ(steps(),
+              (std::vector<std::string>{pc::format("heap free %zu", 8 + sizeof(MemBlockHeader)),
+                                        "int 10 ax=0003"}));
 }
 
 TEST(ExitSequence, ShutdownReturnsAndPrintsNothing) {

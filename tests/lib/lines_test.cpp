@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "tests/support/screen.h"
 #include <korvel/korvel.h>
-#include "tests/support/planes.h"
 
 namespace {
 

@@ -3,26 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
 
-#include <korvel/korvel.h>
+#include "pc/devices/vga/scanout.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
-#include "tests/support/planes.h"
+#include "tests/support/guarded_bitmap.h"
+#include "tests/support/machine.h"
+#include "tests/support/screen.h"
+#include <korvel/korvel.h>
 
 namespace {
 
 using test::Pixel;
 
-pc::Machine& machine() {
-    return pc::Machine::get();
-}
-pc::Vga& vga() {
-    return machine().vga();
-}
+using test::machine;
+using test::vga;
 
 // ---------------------------------------------------------------- mode set
 
@@ -200,6 +200,72 @@ TEST(ModeSetting, SwitchingModesRecomputesEverything) {
     EXPECT_EQ(page_offset[3], 13440);
     EXPECT_EQ(vga().crtc(0x13), 0x20);
     EXPECT_EQ(vga().crtc(0x09), 0x47);
+    shutdown();
+}
+
+// ------------------------------------------------ the picture each mode shows
+
+// The frame the machine would show now, from the latched start address.
+pc::Frame compose() {
+    pc::Frame f;
+    pc::compose_frame(vga(), machine().displayed_start(), f);
+    return f;
+}
+
+struct Visible {
+    int mode;
+    uint32_t width, height;
+    double hz;
+};
+
+void PrintTo(const Visible& v, std::ostream* os) {
+    *os << "mode " << v.mode;
+}
+
+class ModeXPicture : public testing::TestWithParam<Visible> {
+  protected:
+    void TearDown() override { shutdown(); }
+};
+
+TEST_P(ModeXPicture, HasTheSizeAndRateTheCrtcGives) {
+    const Visible& v = GetParam();
+    init_modex(uint32_t(v.mode));
+    pc::Frame f = compose();
+    EXPECT_EQ(f.width, v.width);
+    EXPECT_EQ(f.height, v.height);
+
+    // The rate the machine runs at: retrace starts over ten seconds of
+    // machine time.
+    pc::Machine& m = machine();
+    uint32_t first = m.frame_number();
+    pc::Picoseconds from = m.clock().now();
+    m.run_until(from + 10'000'000'000'000);
+    double counted = (m.frame_number() - first) / 10.0;
+    const pc::CrtcTiming& t = m.beam().timing();
+    std::printf("mode %d: %u x %u visible, %u of %u lines, %.2f MHz dot clock, %.3f Hz "
+                "(%.1f frames a second counted)\n",
+                v.mode, f.width, f.height, t.display_lines, t.total_lines, t.dot_clock_hz / 1e6,
+                t.refresh_hz(), counted);
+    EXPECT_NEAR(t.refresh_hz(), v.hz, 0.01);
+    EXPECT_NEAR(counted, v.hz, 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, ModeXPicture,
+                         testing::Values(Visible{0, 320, 200, 70.09}, Visible{1, 320, 240, 59.71},
+                                         Visible{2, 320, 400, 70.09}, Visible{3, 360, 240, 59.98},
+                                         Visible{4, 360, 256, 56.75}, Visible{5, 360, 282, 51.65},
+                                         Visible{6, 360, 480, 59.98}, Visible{7, 360, 512, 56.75},
+                                         Visible{8, 256, 60, 59.71}),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+
+TEST(ModeSetting, Mode8ShowsOnlyTheRowsItsScanLinesReach) {
+    init_modex(8);
+    gfx.hline(0, 255, 59, 5);
+    gfx.hline(0, 255, 60, 6);
+    pc::Frame f = compose();
+    ASSERT_EQ(f.height, 60u);
+    EXPECT_EQ(f.pixels[59 * 256 + 100], 5);
+    EXPECT_EQ(std::count(f.pixels.begin(), f.pixels.end(), 6), 0);
     shutdown();
 }
 
@@ -455,22 +521,92 @@ TEST_F(Planar, GrabReadsTheScreenAndPutGivesItBack) {
     EXPECT_TRUE(drawn().empty());
 }
 
-TEST_F(Planar, CallsOffTheScreenStayInsideTheMachine) {
-    // Outside every contract, so nothing is promised about what they draw;
-    // but they must not reach memory outside the machine (the sanitizer
-    // build watches the row table and the bitmap).
-    Bitmap* b = numbered_bitmap(9, 5);
-    gfx.put_pixel(-5, 1000, 1);
-    (void)gfx.get_pixel(400, -7);
-    gfx.hline(-1, 3, 600, 2);
-    gfx.vline(3, 700, 710, 2);
-    gfx.fill_box(2147483600, -2147483600, 100, 2, 3);
-    gfx.put_bitmap(b, -3, 700);
-    gfx.put_bitmap_masked(b, 2147483647, -1);
-    gfx.grab_bitmap(b, -3, 2000);
-    gfx.rectangle(2147483600, 2147483600, 100, 2, 4);
-    SUCCEED();
+// Calls outside every contract: nothing is promised about what they draw,
+// and a span computed from wild coordinates may wrap round the whole window or
+// the whole megabyte. But every byte they change, in conventional memory or in
+// the planes, must be one of their own colours (a store the machine wrapped),
+// reads must change nothing, and the bitmap's neighbours in host memory stay
+// untouched (the sanitizer build watches the row table).
+struct OffScreenCall {
+    const char* name;
+    void (*call)(Bitmap* b);
+    std::vector<uint8_t> colours; // what the call may store; none for a read
+};
+
+void PrintTo(const OffScreenCall& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class OffScreen : public Planar, public testing::WithParamInterface<OffScreenCall> {};
+
+// Bitmap pixels 1 to 45, so that any of them stored shows as a bitmap's.
+constexpr int32_t off_screen_width = 9, off_screen_height = 5;
+std::vector<uint8_t> bitmap_colours() {
+    std::vector<uint8_t> v;
+    for (int i = 1; i <= off_screen_width * off_screen_height; ++i) v.push_back(uint8_t(i));
+    return v;
+}
+
+TEST_P(OffScreen, ChangesOnlyWhatItDrawsAndStaysInsideTheMachine) {
+    const OffScreenCall& c = GetParam();
+    pc::Machine& m = machine();
+    test::Guarded guarded(off_screen_width, off_screen_height);
+    Bitmap* b = guarded.bitmap();
+    for (int32_t i = 0; i < off_screen_width * off_screen_height; ++i)
+        b->pixels[i] = uint8_t(1 + i);
+    const std::vector<uint8_t> pixels_before(b->pixels,
+                                             b->pixels + off_screen_width * off_screen_height);
+    const std::vector<uint8_t> memory_before(m.memory(), m.memory() + pc::Machine::memory_size);
+    remember();
+
+    c.call(b);
+
+    EXPECT_TRUE(guarded.guards_intact());
+    auto foreign = [&](uint8_t now) {
+        return std::find(c.colours.begin(), c.colours.end(), now) == c.colours.end();
+    };
+    size_t changed = 0, not_drawn = 0;
+    for (uint32_t a = 0; a < pc::Machine::memory_size; ++a)
+        if (m.memory()[a] != memory_before[a]) {
+            ++changed;
+            if (foreign(m.memory()[a])) ++not_drawn;
+        }
+    const test::Planes after = test::snapshot();
+    for (int p = 0; p < 4; ++p)
+        for (uint32_t i = 0; i < pc::Vga::plane_size; ++i)
+            if (after[p][i] != before[p][i]) {
+                ++changed;
+                if (foreign(after[p][i])) ++not_drawn;
+            }
+    EXPECT_EQ(not_drawn, 0u) << "bytes changed to a value the call does not draw";
+    if (c.colours.empty()) {
+        EXPECT_EQ(changed, 0u) << "a read changed the machine";
+    }
+    if (std::string(c.name) != "grab_bitmap") {
+        EXPECT_EQ(std::vector<uint8_t>(b->pixels, b->pixels + off_screen_width * off_screen_height),
+                  pixels_before)
+            << "only a grab writes into the bitmap";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WildCoordinates, OffScreen,
+    testing::Values(
+        OffScreenCall{"put_pixel", [](Bitmap*) { gfx.put_pixel(-5, 1000, 1); }, {1}},
+        OffScreenCall{"get_pixel", [](Bitmap*) { (void)gfx.get_pixel(400, -7); }, {}},
+        OffScreenCall{"hline", [](Bitmap*) { gfx.hline(-1, 3, 600, 2); }, {2}},
+        OffScreenCall{"vline", [](Bitmap*) { gfx.vline(3, 700, 710, 2); }, {2}},
+        OffScreenCall{
+            "fill_box", [](Bitmap*) { gfx.fill_box(2147483600, -2147483600, 100, 2, 3); }, {3}},
+        OffScreenCall{"put_bitmap", [](Bitmap* b) { gfx.put_bitmap(b, -3, 700); },
+                      bitmap_colours()},
+        OffScreenCall{"put_bitmap_masked",
+                      [](Bitmap* b) { gfx.put_bitmap_masked(b, 2147483647, -1); },
+                      bitmap_colours()},
+        OffScreenCall{"grab_bitmap", [](Bitmap* b) { gfx.grab_bitmap(b, -3, 2000); }, {}},
+        OffScreenCall{
+            "rectangle", [](Bitmap*) { gfx.rectangle(2147483600, 2147483600, 100, 2, 4); }, {4}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- show_page
 

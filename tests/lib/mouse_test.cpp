@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <korvel/korvel.h>
 #include "tests/support/child_process.h"
+#include "tests/support/real_mode.h"
+#include <korvel/korvel.h>
 #include "lib/bus.h"
 #include "pc/machine/machine.h"
 
@@ -374,9 +375,7 @@ TEST(ExitSequenceWithInput, TheAuditIsCleanAfterAFatalErrorInTheMainLoop) {
         [] {
             keyboard_init();
             mouse_init();
-            platform::RealModeRegs regs{};
-            regs.eax = 0x13;
-            platform::real_mode_interrupt(0x10, regs);
+            test::set_bios_mode(0x13);
             mem_alloc(1000);
             mem_alloc(2000); // beyond the budget
         },

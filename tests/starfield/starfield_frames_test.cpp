@@ -15,15 +15,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include <korvel/gfx.h>
-#include <korvel/points.h>
-#include <korvel/trig.h>
 #include "pc/firmware/dos.h"
 #include "pc/machine/machine.h"
 #include "tests/starfield/starfield_under_test.h"
 #include "tests/support/child_process.h"
-#include "tests/support/planes.h"
+#include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
+#include <korvel/gfx.h>
+#include <korvel/points.h>
+#include <korvel/trig.h>
 
 namespace {
 

@@ -5,16 +5,14 @@
 #pragma once
 #include <cstdlib>
 
+#include "tests/support/real_mode.h"
 #include <korvel/gfx.h>
-#include "lib/bus.h"
 
 namespace test {
 
 inline void start_generic_graphics() {
     setenv("KORVEL_DISPLAY", "headless", 1);
-    platform::RealModeRegs r{};
-    r.eax = 0x13;
-    platform::real_mode_interrupt(0x10, r);
+    set_bios_mode(0x13);
     screen_width = 320;
     screen_height = 200;
     row_bytes = 320;

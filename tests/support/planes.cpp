@@ -1,6 +1,5 @@
 #include "tests/support/planes.h"
 
-#include <korvel/gfx.h>
 #include "pc/machine/machine.h"
 
 namespace test {
@@ -12,19 +11,20 @@ Planes snapshot() {
     return p;
 }
 
-uint8_t pixel_at(uint32_t page_start, int32_t x, int32_t y) {
-    uint32_t at = page_start + uint32_t(y) * uint32_t(screen_width / 4) + uint32_t(x) / 4;
+uint8_t pixel_at(PageSize page, uint32_t page_start, int32_t x, int32_t y) {
+    uint32_t at = page_start + uint32_t(y) * uint32_t(page.width / 4) + uint32_t(x) / 4;
     return pc::Machine::get().vga().plane(x & 3)[at & 0xFFFF];
 }
 
-std::vector<Pixel> changed_pixels(const Planes& before, uint32_t page_start, size_t* stray_bytes) {
+std::vector<Pixel> changed_pixels(PageSize page, const Planes& before, uint32_t page_start,
+                                  size_t* stray_bytes) {
     const pc::Vga& vga = pc::Machine::get().vga();
     std::vector<Pixel> out;
     Planes seen;
     for (auto& s : seen) s.assign(pc::Vga::plane_size, 0);
-    for (int32_t y = 0; y < screen_height; ++y)
-        for (int32_t x = 0; x < screen_width; ++x) {
-            uint32_t at = (page_start + uint32_t(y * (screen_width / 4) + x / 4)) & 0xFFFF;
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x) {
+            uint32_t at = (page_start + uint32_t(y * (page.width / 4) + x / 4)) & 0xFFFF;
             seen[x & 3][at] = 1;
             uint8_t now = vga.plane(x & 3)[at];
             if (now != before[x & 3][at]) out.push_back({x, y, now});

@@ -25,14 +25,19 @@ struct Pixel {
 using Planes = std::array<std::vector<uint8_t>, 4>;
 Planes snapshot();
 
-// Pixel (x, y) of the page at `page_start` (bytes into each plane) of the
-// current mode.
-uint8_t pixel_at(uint32_t page_start, int32_t x, int32_t y);
+// The size of a page of pixels.
+struct PageSize {
+    int32_t width, height;
+};
+
+// Pixel (x, y) of the page at `page_start` (bytes into each plane), rows
+// width / 4 bytes apart.
+uint8_t pixel_at(PageSize page, uint32_t page_start, int32_t x, int32_t y);
 
 // Every pixel of the page at `page_start` that differs from `before`, in row
 // order. `stray_bytes` receives the number of plane bytes that changed
 // outside the page's pixels (0 when a routine kept to its page).
-std::vector<Pixel> changed_pixels(const Planes& before, uint32_t page_start,
+std::vector<Pixel> changed_pixels(PageSize page, const Planes& before, uint32_t page_start,
                                   size_t* stray_bytes = nullptr);
 
 } // namespace test

@@ -2,27 +2,21 @@
 
 #include <chrono>
 
-#include "lib/bus.h"
 #include "pc/machine/machine.h"
-#include "pc/firmware/video_bios.h"
+#include "tests/support/machine.h"
+#include "tests/support/real_mode.h"
 
 namespace {
 
 using pc::Machine;
 using pc::Picoseconds;
 
-// The library's wait: let a retrace under way pass, then wait for the next.
-void wait_for_retrace() {
-    while (platform::in8(0x3DA) & 0x08) {}
-    while (!(platform::in8(0x3DA) & 0x08)) {}
-}
+using test::wait_for_retrace;
 
-void set_mode(uint8_t mode) {
-    pc::set_video_mode(Machine::get(), mode);
-}
+using test::set_bios_mode;
 
 TEST(CrtcTiming, ModeThirteenIsASeventyHertzMode) {
-    set_mode(0x13);
+    set_bios_mode(0x13);
     const pc::CrtcTiming& t = Machine::get().beam().timing();
     EXPECT_EQ(t.dot_clock_hz, 25'175'000u);
     EXPECT_EQ(t.dots_per_line, 800u);
@@ -31,7 +25,7 @@ TEST(CrtcTiming, ModeThirteenIsASeventyHertzMode) {
     EXPECT_EQ(t.retrace_start, 412u);
     EXPECT_EQ(t.retrace_end, 414u);
     EXPECT_NEAR(t.refresh_hz(), 70.09, 0.005);
-    set_mode(0x03);
+    set_bios_mode(0x03);
 }
 
 TEST(CrtcTiming, TextModeRunsOnTheNineDotClock) {
@@ -43,7 +37,7 @@ TEST(CrtcTiming, TextModeRunsOnTheNineDotClock) {
 
 TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     // A 527-line frame programmed by hand, as a tweaked mode does.
-    set_mode(0x13);
+    set_bios_mode(0x13);
     pc::Vga& vga = Machine::get().vga();
     vga.set_misc_output(0xE3);
     vga.set_crtc(0x06, 0x0D);
@@ -62,11 +56,11 @@ TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 28'322'000u);
     vga.set_sequencer(1, 0x09);
     EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 14'161'000u);
-    set_mode(0x03);
+    set_bios_mode(0x03);
 }
 
 TEST(RetraceBit, AWaitLoopAdvancesExactlyOneFramePerRetrace) {
-    set_mode(0x13);
+    set_bios_mode(0x13);
     Machine& m = Machine::get();
     const double period = 449.0 * 800 * 1e12 / 25.175e6; // exact, in picoseconds
     wait_for_retrace();
@@ -79,47 +73,48 @@ TEST(RetraceBit, AWaitLoopAdvancesExactlyOneFramePerRetrace) {
         // Edges are rounded up to the picosecond, never accumulated.
         ASSERT_NEAR(double(elapsed), i * period, 1.0) << "after " << i << " frames";
     }
-    set_mode(0x03);
+    set_bios_mode(0x03);
 }
 
 TEST(RetraceBit, IsSetForTheRetraceLinesOnly) {
-    set_mode(0x13);
+    set_bios_mode(0x13);
     Machine& m = Machine::get();
     wait_for_retrace();
     Picoseconds rise = m.clock().now();
-    while (platform::in8(0x3DA) & 0x08) {}
+    while (m.in8(test::port::input_status_1) & test::vertical_retrace_bit) {
+    }
     Picoseconds fall = m.clock().now();
     // Two lines of 800 dots at 25.175 MHz.
     EXPECT_NEAR(double(fall - rise), 2 * 800 * 1e12 / 25.175e6, 2.0);
-    set_mode(0x03);
+    set_bios_mode(0x03);
 }
 
 TEST(RetraceBit, FramesAreCountedFromTheFirstGraphicsMode) {
     Machine& m = Machine::get();
     for (int i = 0; i < 5; ++i) wait_for_retrace();
     EXPECT_EQ(m.frame_number(), 0u) << "text mode before any graphics mode";
-    set_mode(0x13);
+    set_bios_mode(0x13);
     wait_for_retrace();
     EXPECT_EQ(m.frame_number(), 1u);
-    set_mode(0x03);
+    set_bios_mode(0x03);
     wait_for_retrace();
     EXPECT_EQ(m.frame_number(), 2u) << "numbering goes on after text mode";
 }
 
 TEST(RetraceBit, VirtualTimeDoesNotSleep) {
     setenv("KORVEL_TIME", "virtual", 1);
-    set_mode(0x13);
+    set_bios_mode(0x13);
     auto wall = std::chrono::steady_clock::now();
     for (int i = 0; i < 600; ++i) wait_for_retrace(); // ten seconds of machine time
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
     EXPECT_GT(Machine::get().clock().now(), Picoseconds(8'500'000'000'000));
     EXPECT_LT(seconds, 5.0) << "the waits slept";
-    set_mode(0x03);
+    set_bios_mode(0x03);
 }
 
 TEST(RetraceBit, RealTimeNeverRunsAheadOfTheHost) {
     setenv("KORVEL_TIME", "real", 1);
-    set_mode(0x13);
+    set_bios_mode(0x13);
     Machine& m = Machine::get();
     for (int i = 0; i < 20; ++i) {
         wait_for_retrace();
@@ -128,8 +123,9 @@ TEST(RetraceBit, RealTimeNeverRunsAheadOfTheHost) {
     }
     // So the host waited through at least nineteen whole frames of 14.27 ms.
     EXPECT_GE(m.clock().now(), 19 * m.beam().timing().frame_period());
-    EXPECT_GE(std::chrono::steady_clock::now(), m.clock().host_time(0) + std::chrono::milliseconds(271));
-    set_mode(0x03);
+    EXPECT_GE(std::chrono::steady_clock::now(),
+              m.clock().host_time(0) + std::chrono::milliseconds(271));
+    set_bios_mode(0x03);
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "pc/firmware/bios_keyboard.h"
 #include "pc/core/clock.h"
-#include "pc/devices/keyboard_controller.h"
-#include "pc/machine/machine.h"
 #include "pc/devices/keyboard.h"
+#include "pc/devices/keyboard_controller.h"
+#include "pc/firmware/bios_keyboard.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

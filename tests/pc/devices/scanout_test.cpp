@@ -7,18 +7,17 @@
 #include <cstdio>
 #include <vector>
 
-#include <korvel/korvel.h>
-#include "pc/machine/machine.h"
 #include "pc/devices/vga/scanout.h"
+#include "pc/machine/machine.h"
+#include "tests/support/machine.h"
+#include "tests/support/real_mode.h"
+#include "tests/support/unchained_mode.h"
 
 namespace {
 
-pc::Machine& machine() {
-    return pc::Machine::get();
-}
-pc::Vga& vga() {
-    return machine().vga();
-}
+using test::machine;
+using test::set_bios_mode;
+using test::vga;
 
 pc::Frame compose() {
     pc::Frame f;
@@ -26,112 +25,51 @@ pc::Frame compose() {
     return f;
 }
 
-void set_bios_mode(uint16_t ax) {
-    platform::RealModeRegs r{};
-    r.eax = ax;
-    platform::real_mode_interrupt(0x10, r);
-}
-
-struct Visible {
-    int mode;
-    uint32_t width, height;
-    double hz;
-};
-
-void PrintTo(const Visible& v, std::ostream* os) {
-    *os << "mode " << v.mode;
-}
-
-class ModeXPicture : public testing::TestWithParam<Visible> {
-  protected:
-    void TearDown() override { shutdown(); }
-};
-
-TEST_P(ModeXPicture, HasTheSizeAndRateTheCrtcGives) {
-    const Visible& v = GetParam();
-    init_modex(uint32_t(v.mode));
-    pc::Frame f = compose();
-    EXPECT_EQ(f.width, v.width);
-    EXPECT_EQ(f.height, v.height);
-
-    // The rate the machine runs at: retrace starts over ten seconds of
-    // machine time.
-    pc::Machine& m = machine();
-    uint32_t first = m.frame_number();
-    pc::Picoseconds from = m.clock().now();
-    m.run_until(from + 10'000'000'000'000);
-    double counted = (m.frame_number() - first) / 10.0;
-    const pc::CrtcTiming& t = m.beam().timing();
-    std::printf("mode %d: %u x %u visible, %u of %u lines, %.2f MHz dot clock, %.3f Hz "
-                "(%.1f frames a second counted)\n",
-                v.mode, f.width, f.height, t.display_lines, t.total_lines, t.dot_clock_hz / 1e6,
-                t.refresh_hz(), counted);
-    EXPECT_NEAR(t.refresh_hz(), v.hz, 0.01);
-    EXPECT_NEAR(counted, v.hz, 0.15);
-}
-
-INSTANTIATE_TEST_SUITE_P(AllModes, ModeXPicture,
-                         testing::Values(Visible{0, 320, 200, 70.09}, Visible{1, 320, 240, 59.71},
-                                         Visible{2, 320, 400, 70.09}, Visible{3, 360, 240, 59.98},
-                                         Visible{4, 360, 256, 56.75}, Visible{5, 360, 282, 51.65},
-                                         Visible{6, 360, 480, 59.98}, Visible{7, 360, 512, 56.75},
-                                         Visible{8, 256, 60, 59.71}),
-                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
-
 TEST(Scanout, ShowsTheLatchedPageThroughTheDac) {
-    init_modex(1);
-    gfx.set_draw_page(1);
-    for (int32_t y = 0; y < 240; ++y)
-        for (int32_t x = 0; x < 320; ++x) gfx.put_pixel(x, y, uint32_t(x * 7 + y * 13));
-    gfx.show_page(1);
-    platform::out8(0x3C8, 5);
-    platform::out8(0x3C9, 1);
-    platform::out8(0x3C9, 2);
-    platform::out8(0x3C9, 3);
+    test::set_unchained_320x240();
+    const uint32_t page_1 = test::unchained_page_bytes;
+    for (uint32_t y = 0; y < 240; ++y)
+        for (uint32_t x = 0; x < 320; ++x)
+            test::put_unchained_pixel(page_1, x, y, uint8_t(x * 7 + y * 13));
+    test::set_start_address(uint16_t(page_1));
+    test::wait_for_retrace();
+    test::set_dac_entry(5, 1, 2, 3);
     pc::Frame f = compose();
     EXPECT_EQ(f.start_address, 19200u);
+    EXPECT_EQ(f.width, 320u);
+    EXPECT_EQ(f.height, 240u);
     ASSERT_EQ(f.pixels.size(), 320u * 240u);
     for (uint32_t y = 0; y < 240; ++y)
         for (uint32_t x = 0; x < 320; ++x)
             ASSERT_EQ(f.pixels[y * 320 + x], uint8_t(x * 7 + y * 13)) << x << "," << y;
     EXPECT_EQ(f.palette[15], 1);
     EXPECT_EQ(f.palette[17], 3);
-    shutdown();
+    set_bios_mode(0x03);
 }
 
 TEST(Scanout, FramesAreNumberedFromTheFirstGraphicsModeAndComposedAtEachRetrace) {
     pc::Machine& m = machine();
     EXPECT_EQ(m.frame_number(), 0u);
-    init_modex(1);
-    gfx.put_pixel(3, 4, 9);
-    gfx.set_draw_page(1);
-    gfx.put_pixel(3, 4, 10);
+    test::set_unchained_320x240();
+    test::put_unchained_pixel(0, 3, 4, 9);
+    test::put_unchained_pixel(test::unchained_page_bytes, 3, 4, 10);
     std::vector<std::pair<uint32_t, uint32_t>> seen; // frame number, start address
     m.frame_observer = [&](const pc::Machine& mm) {
         seen.push_back({mm.frame_number(), mm.displayed_start()});
     };
-    gfx.wait_retrace();
-    gfx.show_page(1);
+    test::wait_for_retrace();
+    test::set_start_address(uint16_t(test::unchained_page_bytes));
+    test::wait_for_retrace();
     EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {2, 19200}}));
     EXPECT_EQ(compose().pixels[4 * 320 + 3], 10);
     m.frame_observer = nullptr;
-    shutdown();
-}
-
-TEST(Scanout, Mode8ShowsOnlyTheRowsItsScanLinesReach) {
-    init_modex(8);
-    gfx.hline(0, 255, 59, 5);
-    gfx.hline(0, 255, 60, 6);
-    pc::Frame f = compose();
-    ASSERT_EQ(f.height, 60u);
-    EXPECT_EQ(f.pixels[59 * 256 + 100], 5);
-    EXPECT_EQ(std::count(f.pixels.begin(), f.pixels.end(), 6), 0);
-    shutdown();
+    set_bios_mode(0x03);
 }
 
 TEST(Scanout, ChainedMode13ComposesTheLinearWindow) {
     set_bios_mode(0x13);
-    for (uint32_t a = 0; a < 64000; ++a) platform::poke8(0, 0xA0000 + a, uint8_t(a * 3 + a / 320));
+    for (uint32_t a = 0; a < 64000; ++a)
+        machine().write8(pc::Machine::vga_window + a, uint8_t(a * 3 + a / 320));
     pc::Frame f = compose();
     ASSERT_EQ(f.width, 320u);
     ASSERT_EQ(f.height, 200u);
@@ -183,7 +121,7 @@ class Addressing : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(Addressing, RowPitchAndStepFollowByteWordOrDoublewordMode) {
     const AddressCase& c = GetParam();
-    init_modex(1);
+    test::set_unchained_320x240();
     vga().set_crtc(0x14, c.underline);
     vga().set_crtc(0x17, c.mode_control);
     // Row 1, character clock 3, plane 2: pixel (14, 1).
@@ -194,7 +132,7 @@ TEST_P(Addressing, RowPitchAndStepFollowByteWordOrDoublewordMode) {
     EXPECT_EQ(f.pixels[1 * 320 + 14], 0x77) << c.name;
     // Nothing else in the rows whose addresses cannot wrap onto it.
     EXPECT_EQ(std::count(f.pixels.begin(), f.pixels.begin() + 320 * 100, 0x77), 1);
-    shutdown();
+    set_bios_mode(0x03);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Addressing,
@@ -217,12 +155,12 @@ TEST(Scanout, EitherControllerBitSelects256ColourModeAndNeitherShowsNothing) {
 }
 
 TEST(Scanout, TheStartAddressWrapsWithinThePlane) {
-    init_modex(0);
+    test::set_unchained_320x240();
     vga().plane(1)[0] = 0x42; // reached from the last page's start after 64 KiB
     pc::Frame f;
     pc::compose_frame(vga(), 0xFFFF - 79, f); // row 1 starts at 0x10000
     EXPECT_EQ(f.pixels[320 + 1], 0x42);
-    shutdown();
+    set_bios_mode(0x03);
 }
 
 // Host colours: each 6-bit component widened to 8 bits (0 -> 0, 63 -> 255),
@@ -238,8 +176,8 @@ TEST(Scanout, HostColoursComeThroughThePaletteIntoRowsOfTheGivenPitch) {
     const uint32_t pitch = 5, gap = 0xDEADBEEF;
     std::vector<uint32_t> out(pitch * 2, gap);
     pc::frame_to_xrgb(f, out.data(), pitch);
-    const uint32_t black = 0, red = 0xFF0000, green = uint32_t(pc::dac_to_8bit(32)) << 8 | 4;
-    EXPECT_EQ(pc::dac_to_8bit(32), 130);
+    // 32 of 63 is 32 * 255 / 63 = 129.5..., and 1 of 63 is 4.05: rounded.
+    const uint32_t black = 0, red = 0xFF0000, green = 130 << 8 | 4;
     EXPECT_EQ(out,
               (std::vector<uint32_t>{black, red, green, gap, gap, green, red, black, gap, gap}));
 }

@@ -1,20 +1,26 @@
 #include <gtest/gtest.h>
 
-#include "lib/bus.h"
 #include "pc/firmware/default_palette.h"
 #include "pc/machine/machine.h"
-#include "pc/firmware/video_bios.h"
+#include "tests/support/machine.h"
+#include "tests/support/real_mode.h"
 
 namespace {
 
 using pc::Machine;
+using test::set_bios_mode;
+using test::vga;
+using test::write_indexed;
+using test::port::crtc_index;
+using test::port::graphics_index;
+using test::port::sequencer_index;
 
-pc::Vga& vga() { return Machine::get().vga(); }
+constexpr uint32_t window = Machine::vga_window;
 
 TEST(Dac, MovesToTheNextEntryAfterEveryThirdByteAndKeepsSixBits) {
-    platform::out8(0x3C8, 10);
-    const uint8_t bytes[] = {1, 2, 3, 0xFF, 0x40, 63, 7};
-    platform::out_block8(0x3C9, bytes, sizeof bytes);
+    Machine& m = Machine::get();
+    m.out8(test::port::dac_write_index, 10);
+    for (uint8_t b : {1, 2, 3, 0xFF, 0x40, 63, 7}) m.out8(test::port::dac_data, b);
     const auto& dac = vga().dac();
     EXPECT_EQ(dac[30], 1);
     EXPECT_EQ(dac[31], 2);
@@ -24,9 +30,9 @@ TEST(Dac, MovesToTheNextEntryAfterEveryThirdByteAndKeepsSixBits) {
     EXPECT_EQ(dac[35], 63);
     EXPECT_NE(dac[36], 7) << "an entry is stored only when its third byte arrives";
     // Reading back from entry 11 with the read index.
-    platform::out8(0x3C7, 11);
+    m.out8(test::port::dac_read_index, 11);
     uint8_t back[3];
-    platform::in_block8(0x3C9, back, 3);
+    for (uint8_t& b : back) b = m.in8(test::port::dac_data);
     EXPECT_EQ(back[0], 0x3F);
     EXPECT_EQ(back[1], 0);
     EXPECT_EQ(back[2], 63);
@@ -34,12 +40,12 @@ TEST(Dac, MovesToTheNextEntryAfterEveryThirdByteAndKeepsSixBits) {
 
 TEST(VideoBios, ModeThirteenLoadsTheDefaultPaletteAndClearsMemory) {
     vga().plane(2)[1234] = 99;
-    pc::set_video_mode(Machine::get(), 0x13);
+    set_bios_mode(0x13);
     EXPECT_EQ(vga().dac(), pc::default_vga_palette);
     EXPECT_EQ(vga().plane(2)[1234], 0);
     EXPECT_EQ(vga().misc_output(), 0x63);
     EXPECT_EQ(Machine::get().read8(0x449), 0x13);
-    pc::set_video_mode(Machine::get(), 0x03);
+    set_bios_mode(0x03);
     EXPECT_EQ(Machine::get().read8(0xB8000), 0x20);
     EXPECT_EQ(Machine::get().read8(0xB8001), 0x07);
     EXPECT_EQ(Machine::get().read8(0xBFFFF), 0x07);
@@ -49,7 +55,7 @@ TEST(VideoBios, ModeThirteenLoadsTheDefaultPaletteAndClearsMemory) {
 }
 
 TEST(Crtc, WriteProtectBitGuardsTheFirstEightRegisters) {
-    auto write = [](uint8_t index, uint8_t value) { platform::out16(0x3D4, uint16_t(value << 8 | index)); };
+    auto write = [](uint8_t index, uint8_t value) { write_indexed(crtc_index, index, value); };
     write(0x11, 0x8E); // protect
     uint8_t total = vga().crtc(0x00);
     write(0x00, 0x12);
@@ -68,52 +74,62 @@ TEST(Crtc, WriteProtectBitGuardsTheFirstEightRegisters) {
 }
 
 TEST(VideoMemory, ChainFourPutsEachAddressInThePlaneOfItsLowBits) {
-    pc::set_video_mode(Machine::get(), 0x13); // chain-4 on, all planes enabled
-    for (uint32_t a = 0; a < 8; ++a) platform::poke8(platform::conventional_selector(), 0xA0000 + a, uint8_t(a + 1));
+    set_bios_mode(0x13); // chain-4 on, all planes enabled
+    Machine& m = Machine::get();
+    for (uint32_t a = 0; a < 8; ++a) m.write8(window + a, uint8_t(a + 1));
     for (uint32_t a = 0; a < 8; ++a) {
         EXPECT_EQ(vga().plane(int(a & 3))[a & ~3u], a + 1) << "address " << a;
-        EXPECT_EQ(platform::peek8(platform::conventional_selector(), 0xA0000 + a), a + 1);
+        EXPECT_EQ(m.read8(window + a), a + 1);
     }
-    pc::set_video_mode(Machine::get(), 0x03);
+    set_bios_mode(0x03);
 }
 
 TEST(VideoMemory, UnchainedWritesGoToEveryPlaneOfTheMapMask) {
-    pc::set_video_mode(Machine::get(), 0x13);
-    platform::out16(0x3C4, 0x0604); // chain-4 off
-    platform::out16(0x3C4, 0x0502); // planes 0 and 2
-    platform::poke8(platform::conventional_selector(), 0xA0010, 0x5A);
+    set_bios_mode(0x13);
+    Machine& m = Machine::get();
+    write_indexed(sequencer_index, 0x04, 0x06); // memory mode: chain-4 off
+    write_indexed(sequencer_index, 0x02, 0x05); // map mask: planes 0 and 2
+    m.write8(window + 0x10, 0x5A);
     EXPECT_EQ(vga().plane(0)[0x10], 0x5A);
     EXPECT_EQ(vga().plane(1)[0x10], 0);
     EXPECT_EQ(vga().plane(2)[0x10], 0x5A);
     EXPECT_EQ(vga().plane(3)[0x10], 0);
-    platform::out16(0x3C4, 0x0802); // plane 3 alone: the single-plane path
-    platform::poke32(platform::conventional_selector(), 0xA0020, 0x44332211);
+    write_indexed(sequencer_index, 0x02, 0x08); // plane 3 alone: the single-plane path
+    for (uint8_t i = 0; i < 4; ++i) m.write8(window + 0x20 + i, uint8_t(0x11 * (i + 1)));
     EXPECT_EQ(vga().plane(3)[0x20], 0x11);
     EXPECT_EQ(vga().plane(3)[0x23], 0x44);
     EXPECT_EQ(vga().plane(2)[0x20], 0);
     // Reads come from the plane the Read Map Select names.
-    platform::out16(0x3CE, 0x0204);
-    EXPECT_EQ(platform::peek8(platform::conventional_selector(), 0xA0010), 0x5A);
-    platform::out16(0x3CE, 0x0104);
-    EXPECT_EQ(platform::peek8(platform::conventional_selector(), 0xA0010), 0);
-    pc::set_video_mode(Machine::get(), 0x03);
+    write_indexed(graphics_index, 0x04, 0x02); // read map select: plane 2
+    EXPECT_EQ(m.read8(window + 0x10), 0x5A);
+    write_indexed(graphics_index, 0x04, 0x01);
+    EXPECT_EQ(m.read8(window + 0x10), 0);
+    set_bios_mode(0x03);
 }
 
 TEST(VideoMemory, NoAddressReachesOutsideTheFirstMegabyte) {
     Machine& m = Machine::get();
-    const uint16_t sel = platform::conventional_selector();
     // Far outside the megabyte: the address wraps into it.
-    platform::poke8(sel, 0xFFFFFFFF, 0x77);
+    m.write8(0xFFFFFFFF, 0x77);
     EXPECT_EQ(m.memory()[0xFFFFF], 0x77);
-    platform::poke8(sel, 0x00100123, 0x66);
+    m.write8(0x00100123, 0x66);
     EXPECT_EQ(m.memory()[0x123], 0x66);
-    // A 32-bit store across the top wraps byte by byte.
-    platform::poke32(sel, 0xFFFFE, 0xDDCCBBAA);
+    // Bytes stored across the top wrap one by one, and read back the same way.
+    const uint8_t bytes[] = {0xAA, 0xBB, 0xCC, 0xDD};
+    for (uint32_t i = 0; i < 4; ++i) m.write8(0xFFFFE + i, bytes[i]);
     EXPECT_EQ(m.memory()[0xFFFFE], 0xAA);
     EXPECT_EQ(m.memory()[0xFFFFF], 0xBB);
     EXPECT_EQ(m.memory()[0x0], 0xCC);
     EXPECT_EQ(m.memory()[0x1], 0xDD);
-    EXPECT_EQ(platform::peek32(sel, 0xFFFFFFFE), 0xDDCCBBAAu);
+    EXPECT_EQ(m.read8(0xFFFFFFFE), 0xAA);
+    EXPECT_EQ(m.read8(0x00100000), 0xCC);
+    // A block fill across the top does what its run of byte stores would.
+    m.fill8(0xFFFFF, 0x5C, 3);
+    EXPECT_EQ(m.memory()[0xFFFFE], 0xAA);
+    EXPECT_EQ(m.memory()[0xFFFFF], 0x5C);
+    EXPECT_EQ(m.memory()[0x0], 0x5C);
+    EXPECT_EQ(m.memory()[0x1], 0x5C);
+    EXPECT_EQ(m.memory()[0x2], 0x00);
 }
 
 } // namespace

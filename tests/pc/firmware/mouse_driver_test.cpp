@@ -3,52 +3,55 @@
 #include <string>
 #include <vector>
 
-#include "lib/bus.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/dpmi.h"
+#include "tests/support/machine.h"
+#include "tests/support/real_mode.h"
 
 namespace {
 
 using pc::Machine;
 using pc::MouseDriver;
 
-platform::RealModeRegs int33(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-                             uint16_t es = 0) {
-    platform::RealModeRegs r{};
+pc::RealModeRegs int33(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
+                       uint16_t es = 0) {
+    pc::RealModeRegs r{};
     r.eax = ax;
     r.ebx = bx;
     r.ecx = cx;
     r.edx = dx;
     r.es = es;
-    platform::real_mode_interrupt(0x33, r);
-    return r;
+    return test::real_mode_call(0x33, r);
 }
 
 // What the program's handler was called with, in order.
-std::vector<platform::RealModeRegs> calls;
-platform::RealModeRegs callback_regs;
-void handler(platform::RealModeRegs* r) {
+std::vector<pc::RealModeRegs> calls;
+pc::RealModeRegs callback_regs;
+void handler(pc::RealModeRegs* r) {
     calls.push_back(*r);
 }
 
 // Registers `handler` with the driver through a real-mode callback.
-platform::RealPtr register_handler(uint16_t mask) {
-    platform::RealPtr at;
-    EXPECT_TRUE(platform::allocate_real_mode_callback(handler, &callback_regs, at));
+pc::RealPtr register_handler(uint16_t mask) {
+    std::optional<pc::RealPtr> allocated =
+        test::allocate_real_mode_callback(handler, &callback_regs);
+    EXPECT_TRUE(allocated);
+    pc::RealPtr at = allocated.value_or(pc::RealPtr{});
     int33(0x000C, 0, mask, at.offset, at.segment);
     return at;
 }
 
-void release(platform::RealPtr at) {
+void release(pc::RealPtr at) {
     int33(0x000C);
-    platform::free_real_mode_callback(at);
+    test::free_real_mode_callback(at);
 }
 
 TEST(MouseDriver, ResetAnswersWhetherADriverIsThere) {
     for (const char* installed : {"0", "1"}) {
         auto r = test::run_in_child(
             [] {
-                platform::RealModeRegs a = int33(0x0000);
+                pc::RealModeRegs a = int33(0x0000);
                 std::printf("%04X %04X", a.ax(), a.bx());
             },
             {{"KORVEL_MOUSE", installed}});
@@ -61,7 +64,7 @@ TEST(MouseDriver, PositionStaysWithinTheRanges) {
     int33(0x0007, 0, 400, 100); // min and max the wrong way round
     int33(0x0008, 0, 0, 50);
     int33(0x0004, 0, 50, 0xFFF0); // -16
-    platform::RealModeRegs r = int33(0x0003);
+    pc::RealModeRegs r = int33(0x0003);
     EXPECT_EQ(r.cx(), 100);
     EXPECT_EQ(r.dx(), 0);
     EXPECT_EQ(Machine::get().mouse().x_range(), (MouseDriver::Range{100, 400}));
@@ -85,7 +88,7 @@ TEST(MouseDriver, SensitivityScalesMotionWithoutLosingSlowMovements) {
     d.move(0, 1);
     for (int i = 0; i < 4; ++i) d.move(0, -1);
     EXPECT_EQ(d.y(), 1005) << "and back";
-    platform::RealModeRegs r = int33(0x001B);
+    pc::RealModeRegs r = int33(0x001B);
     EXPECT_EQ(r.bx(), 100);
     EXPECT_EQ(r.cx(), 25);
     EXPECT_EQ(r.dx(), 80);
@@ -95,7 +98,7 @@ TEST(MouseDriver, SensitivityScalesMotionWithoutLosingSlowMovements) {
 
 TEST(MouseDriver, CallsTheHandlerWithConditionsButtonsAndPosition) {
     MouseDriver& d = Machine::get().mouse();
-    platform::RealPtr at = register_handler(0x1F);
+    pc::RealPtr at = register_handler(0x1F);
     int33(0x0004, 0, 100, 200);
     d.report(-4, 3, MouseDriver::left_button | MouseDriver::right_button);
     EXPECT_TRUE(calls.empty()) << "the driver's interrupt comes at a bus access";
@@ -120,7 +123,7 @@ TEST(MouseDriver, CallsTheHandlerWithConditionsButtonsAndPosition) {
 
 TEST(MouseDriver, CallsOnlyForTheConditionsInTheMask) {
     MouseDriver& d = Machine::get().mouse();
-    platform::RealPtr at = register_handler(0x02); // left press only
+    pc::RealPtr at = register_handler(0x02); // left press only
     d.move(5, 5);
     d.report(5, 0, MouseDriver::left_button);
     d.set_buttons(0);
@@ -137,29 +140,31 @@ TEST(MouseDriver, CallsOnlyForTheConditionsInTheMask) {
     d.interrupt(Machine::get(), none);
     Machine::get().touch();
     EXPECT_EQ(calls.size(), 1u);
-    platform::free_real_mode_callback(at);
+    test::free_real_mode_callback(at);
 }
 
 std::vector<std::string> order;
 void key_routine() {
     order.push_back("key routine starts");
-    platform::in8(0x60); // a bus access inside the routine delivers nothing
+    Machine::get().in8(
+        test::port::keyboard_data); // a bus access inside the routine delivers nothing
     order.push_back("key routine ends");
 }
-void ordered_handler(platform::RealModeRegs*) {
+void ordered_handler(pc::RealModeRegs*) {
     order.push_back("mouse handler");
 }
 void end_of_interrupt() {
-    platform::out8(0x20, 0x20);
+    Machine::get().out8(test::port::pic_command, test::end_of_interrupt);
 }
 
 TEST(MouseDriver, EventsAreNeverDeliveredInsideAnInterruptRoutine) {
     Machine& m = Machine::get();
-    platform::FarPtr bios = platform::get_protected_vector(9);
-    platform::set_protected_vector(9,
-                                   {platform::code_offset(key_routine), platform::code_selector()});
-    platform::RealPtr at;
-    ASSERT_TRUE(platform::allocate_real_mode_callback(ordered_handler, &callback_regs, at));
+    pc::FarPtr bios = test::get_protected_vector(9);
+    test::set_protected_vector(9, test::program_code(key_routine));
+    std::optional<pc::RealPtr> allocated =
+        test::allocate_real_mode_callback(ordered_handler, &callback_regs);
+    ASSERT_TRUE(allocated);
+    pc::RealPtr at = *allocated;
     int33(0x000C, 0, 0x1F, at.offset, at.segment);
     m.keyboard_controller().feed(0x1E);
     m.mouse().move(1, 1);
@@ -171,17 +176,15 @@ TEST(MouseDriver, EventsAreNeverDeliveredInsideAnInterruptRoutine) {
     EXPECT_EQ(order.back(), "mouse handler");
     EXPECT_EQ(order.size(), 3u);
     release(at);
-    platform::set_protected_vector(9, bios);
+    test::set_protected_vector(9, bios);
 }
 
 TEST(MouseDriver, ScriptedMotionIsInScreenPixels) {
     setenv("KORVEL_INPUT", "2:mouse 5 -3 1", 1);
     Machine& m = Machine::get();
-    platform::RealPtr at = register_handler(0x1F);
+    pc::RealPtr at = register_handler(0x1F);
     int33(0x0004, 0, 800, 800);
-    platform::RealModeRegs mode{};
-    mode.eax = 0x13;
-    platform::real_mode_interrupt(0x10, mode);
+    test::set_bios_mode(0x13);
     // The event is taken at the start of frame 2.
     m.run_until(m.clock().now() + 3 * m.beam().timing().frame_period());
     ASSERT_GE(m.frame_number(), 2u);
@@ -192,8 +195,7 @@ TEST(MouseDriver, ScriptedMotionIsInScreenPixels) {
     EXPECT_EQ(calls[0].cx(), 800 + 5 * 8);
     EXPECT_EQ(calls[0].dx(), 800 - 3 * 8);
     release(at);
-    mode.eax = 0x03;
-    platform::real_mode_interrupt(0x10, mode);
+    test::set_bios_mode(0x03);
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "lib/bus.h"
-#include "pc/machine/machine.h"
 #include "pc/firmware/teletype.h"
 #include "pc/firmware/text_screen.h"
 #include "pc/firmware/video_bios.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

@@ -8,12 +8,14 @@
 #include <thread>
 #include <unistd.h>
 
-#include <korvel/korvel.h>
-#include "pc/machine/machine.h"
 #include "pc/front_ends/window/window.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/machine.h"
 #include "tests/support/png_file.h"
+#include "tests/support/real_mode.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unchained_mode.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -172,8 +174,8 @@ TEST_P(LeaveRequest, PressesEscSoTheProgramLeavesByItsOwnPath) {
 // A program that never looks at the keyboard and waits for the retrace for
 // ever.
 void stubborn_program() {
-    init_modex(1);
-    for (;;) gfx.wait_retrace();
+    test::set_unchained_320x240();
+    for (;;) test::wait_for_retrace();
 }
 
 TEST_P(LeaveRequest, ASecondWithinTwoSecondsEndsTheProcessWithTheAudit) {
@@ -262,15 +264,17 @@ TEST_P(WindowSize, OpensOnAGraphicsModeAndClosesOnTextMode) {
             test::XClient x(display());
             x.watch_wm_requests();
             pc::Machine::get();
-            std::printf("before: %s\n", x.find_window("pc_front_ends_window_tests") ? "window" : "none");
-            init_modex(1);
-            for (int i = 0; i < 3; ++i) gfx.wait_retrace();
+            std::printf("before: %s\n",
+                        x.find_window("pc_front_ends_window_tests") ? "window" : "none");
+            test::set_unchained_320x240();
+            for (int i = 0; i < 3; ++i) test::wait_for_retrace();
             unsigned long w = x.wait_for_window("pc_front_ends_window_tests", 5);
             auto g = x.geometry(w);
             std::printf("graphics: %dx%d%s\n", g ? g->w : 0, g ? g->h : 0,
                         x.fullscreen_request(w, 1) == true ? " fullscreen" : "");
-            shutdown();
-            bool gone = test::eventually([&] { return x.find_window("pc_front_ends_window_tests") == 0; }, 5);
+            test::set_bios_mode(0x03);
+            bool gone = test::eventually(
+                [&] { return x.find_window("pc_front_ends_window_tests") == 0; }, 5);
             std::printf("text: %s\n", gone ? "none" : "window");
         },
         env(GetParam().settings));
@@ -293,15 +297,14 @@ TEST_F(WindowTest, AResizedWindowLetterboxesThePicture) {
     auto r = test::run_in_child(
         [&] {
             test::XClient x(display());
-            init_modex(1);
-            uint8_t palette[768] = {};
-            palette[15 * 3] = palette[15 * 3 + 1] = palette[15 * 3 + 2] = 63;
-            gfx.set_palette(palette);
-            gfx.clear_page(15);
-            gfx.show_page(0);
+            test::set_unchained_320x240();
+            test::set_dac_entry(15, 63, 63, 63);
+            for (uint32_t y = 0; y < 240; ++y)
+                for (uint32_t x = 0; x < 320; ++x) test::put_unchained_pixel(0, x, y, 15);
+            test::wait_for_retrace();
             unsigned long w = x.wait_for_window("pc_front_ends_window_tests", 5);
             x.resize(w, 1000, 600);
-            for (int i = 0; i < 10; ++i) gfx.wait_retrace();
+            for (int i = 0; i < 10; ++i) test::wait_for_retrace();
             auto shot = x.screenshot(w);
             if (!shot) return;
             std::printf("%dx%d\n", shot->w, shot->h);
@@ -323,7 +326,7 @@ TEST_F(WindowTest, AResizedWindowLetterboxesThePicture) {
                         ++other;
                 }
             std::printf("picture %d bars %d other %d\n", picture, bars, other);
-            shutdown();
+            test::set_bios_mode(0x03);
         },
         env());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -339,9 +342,9 @@ TEST_F(WindowTest, PointerMotionAcrossThePictureMovesTheMouseAcrossTheScreen) {
         [&] {
             test::XClient x(display());
             pc::Machine& m = pc::Machine::get();
-            init_modex(1);
+            test::set_unchained_320x240();
             auto frames = [](int n) {
-                for (int i = 0; i < n; ++i) gfx.wait_retrace();
+                for (int i = 0; i < n; ++i) test::wait_for_retrace();
             };
             frames(10);
             unsigned long w = x.wait_for_window("pc_front_ends_window_tests", 5);
@@ -361,7 +364,7 @@ TEST_F(WindowTest, PointerMotionAcrossThePictureMovesTheMouseAcrossTheScreen) {
             x.warp_pointer(g->x + 800, g->y + 600);
             frames(5);
             std::printf("re-entered: %d %d\n", m.mouse().x(), m.mouse().y());
-            shutdown();
+            test::set_bios_mode(0x03);
         },
         env());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -374,15 +377,15 @@ TEST_F(WindowTest, ButtonsReachTheMouseDriver) {
     auto r = test::run_in_child(
         [&] {
             pc::Machine& m = pc::Machine::get();
-            init_modex(1);
-            for (int i = 0; i < 30; ++i) gfx.wait_retrace();
+            test::set_unchained_320x240();
+            for (int i = 0; i < 30; ++i) test::wait_for_retrace();
             for (const char* step : {"mousedown", "mouseup"}) {
                 for (const char* button : {"1", "3"})
                     test::run_program(tool, {step, button}, {{"DISPLAY", display()}});
-                for (int i = 0; i < 5; ++i) gfx.wait_retrace();
+                for (int i = 0; i < 5; ++i) test::wait_for_retrace();
                 std::printf("%s: %d\n", step, m.mouse().buttons());
             }
-            shutdown();
+            test::set_bios_mode(0x03);
         },
         env());
     EXPECT_EQ(r.status, 0) << r.err;

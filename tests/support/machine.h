@@ -1,0 +1,49 @@
+// The process-wide machine and the ports of its devices, for tests that drive
+// the virtual PC the way a program would: through port accesses and the
+// machine's own memory, with no library in between.
+#pragma once
+#include <cstdint>
+
+#include "pc/machine/machine.h"
+
+namespace test {
+
+inline pc::Machine& machine() {
+    return pc::Machine::get();
+}
+inline pc::Vga& vga() {
+    return machine().vga();
+}
+
+namespace port {
+constexpr uint16_t pic_command = 0x20;
+constexpr uint16_t keyboard_data = 0x60;
+constexpr uint16_t system_control = 0x61;
+constexpr uint16_t sequencer_index = 0x3C4;
+constexpr uint16_t dac_read_index = 0x3C7;
+constexpr uint16_t dac_write_index = 0x3C8;
+constexpr uint16_t dac_data = 0x3C9;
+constexpr uint16_t graphics_index = 0x3CE;
+constexpr uint16_t crtc_index = 0x3D4;
+constexpr uint16_t input_status_1 = 0x3DA;
+} // namespace port
+
+constexpr uint8_t end_of_interrupt = 0x20;
+constexpr uint8_t vertical_retrace_bit = 0x08;
+
+// An indexed register written as one 16-bit output: index low, value high.
+inline void write_indexed(uint16_t index_port, uint8_t index, uint8_t value) {
+    machine().out16(index_port, uint16_t(value << 8 | index));
+}
+
+// Lets a retrace under way pass, then waits for the start of the next, as a
+// program's wait loop does on input status 1.
+void wait_for_retrace();
+
+// Loads DAC entry `entry` with 6-bit components through the write index.
+void set_dac_entry(uint8_t entry, uint8_t red, uint8_t green, uint8_t blue);
+
+// Points the CRTC start address at `start` (bytes into each plane).
+void set_start_address(uint16_t start);
+
+} // namespace test

@@ -1,0 +1,20 @@
+// Real-mode calls into the machine's firmware, as a program makes them through
+// its DPMI host: a software interrupt with a register record, and the video
+// BIOS's mode set.
+#pragma once
+#include <cstdint>
+
+#include "pc/core/cpu.h"
+#include "pc/machine/machine.h"
+
+namespace test {
+
+// Interrupt `number` with `regs`; the registers it returns.
+pc::RealModeRegs real_mode_call(uint8_t number, pc::RealModeRegs regs);
+// The same with only AX loaded.
+pc::RealModeRegs real_mode_call(uint8_t number, uint16_t ax);
+
+// Interrupt 0x10, function 0: the BIOS sets `mode` and clears the screen.
+void set_bios_mode(uint8_t mode);
+
+} // namespace test
