@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         const Picture pictures[] = {rings_and_grid(), checker_tile(), bullseye_tile()};
         int number = 0;
         for (const Picture& pic : pictures) {
-            char name[16];
+            char name[32]; // room for any int, so the compiler sees no truncation
             std::snprintf(name, sizeof name, "bulge_wp.%03d", number++);
             const std::string path = operands[0] + "/" + name;
             const std::vector<uint8_t> bytes = pcx_writer::encode(pic);
