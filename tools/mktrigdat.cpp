@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "tools/command_line.h"
 
 namespace {
 
@@ -22,10 +22,18 @@ constexpr int32_t default_records = 1440;
 constexpr int32_t max_records = 32767;
 constexpr long double one = 1073741824.0L; // 1.0 with 30 fraction bits
 
-void usage() {
-    std::fprintf(stderr, "usage: mktrigdat OUTPUT [RECORDS]  (RECORDS 1..%d, default %d)\n",
-                 max_records, default_records);
-}
+const command_line::Tool tool{
+    "mktrigdat",
+    "usage: mktrigdat OUTPUT [RECORDS]  (RECORDS 1.." + std::to_string(max_records) + ", default " +
+        std::to_string(default_records) + ")",
+    "Writes the sine and cosine table that the programs read from trig.dat beside\n"
+    "themselves on a machine without a maths coprocessor: the record count, then\n"
+    "RECORDS pairs of the sine and cosine of 2 pi k / RECORDS, little-endian signed\n"
+    "32-bit values with 30 fraction bits. OUTPUT is replaced only once the whole\n"
+    "table is written.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"};
 
 bool parse_records(const char* text, int32_t& records) {
     errno = 0;
@@ -69,38 +77,20 @@ void put_le32(std::vector<unsigned char>& out, int32_t v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int32_t records = default_records;
-    if (argc < 2 || argc > 3 || argv[1][0] == '\0' ||
-        (argc == 3 && !parse_records(argv[2], records))) {
-        usage();
-        return 2;
-    }
-    const char* output = argv[1];
+    return command_line::run(tool, argc, argv, [](const std::vector<std::string>& operands) {
+        int32_t records = default_records;
+        if (operands.empty() || operands.size() > 2 || operands[0].empty() ||
+            (operands.size() == 2 && !parse_records(operands[1].c_str(), records)))
+            return command_line::refuse(tool);
 
-    std::vector<unsigned char> bytes;
-    bytes.reserve(4 + 8 * size_t(records));
-    put_le32(bytes, records);
-    for (int32_t k = 0; k < records; ++k) {
-        const Record r = record(k, records);
-        put_le32(bytes, r.sine);
-        put_le32(bytes, r.cosine);
-    }
-
-    std::FILE* file = std::fopen(output, "wb");
-    if (!file) {
-        std::fprintf(stderr, "mktrigdat: cannot write %s: %s\n", output, std::strerror(errno));
-        return 1;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    int error = errno;
-    // Buffered data reaches the file only at the close, so its failure counts too.
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        std::fprintf(stderr, "mktrigdat: cannot write %s: %s\n", output, std::strerror(error));
-        return 1;
-    }
-    return 0;
+        std::vector<unsigned char> bytes;
+        bytes.reserve(4 + 8 * size_t(records));
+        put_le32(bytes, records);
+        for (int32_t k = 0; k < records; ++k) {
+            const Record r = record(k, records);
+            put_le32(bytes, r.sine);
+            put_le32(bytes, r.cosine);
+        }
+        return command_line::write_output(tool, operands[0], bytes.data(), bytes.size());
+    });
 }

@@ -2,16 +2,26 @@
 // writes them into DIR as bulge_wp.000, bulge_wp.001, ... Each picture is
 // full of fine lines, rings and strong colour, so that the lens's
 // magnification is plain to see wherever it goes.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "tools/command_line.h"
 #include "tools/pcx_writer.h"
 
 namespace {
+
+const command_line::Tool tool{
+    "mkwallpaper", "usage: mkwallpaper DIRECTORY",
+    "Draws the wallpapers the bulge program ships with into DIRECTORY, as\n"
+    "bulge_wp.000, bulge_wp.001 and bulge_wp.002: a full-screen picture of rings\n"
+    "under a grid, a checkerboard tile and a bullseye tile of odd width. Each file\n"
+    "is replaced only once the whole picture is written.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"};
 
 using pcx_writer::Palette;
 using pcx_writer::Picture;
@@ -123,21 +133,18 @@ Picture bullseye_tile() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkwallpaper DIRECTORY\n");
-        return 2;
-    }
-    const Picture pictures[] = {rings_and_grid(), checker_tile(), bullseye_tile()};
-    int number = 0;
-    for (const Picture& pic : pictures) {
-        char name[16];
-        std::snprintf(name, sizeof name, "bulge_wp.%03d", number++);
-        std::string path = std::string(argv[1]) + "/" + name;
-        if (!pcx_writer::write_file(path, pcx_writer::encode(pic))) {
-            std::fprintf(stderr, "mkwallpaper: cannot write %s: %s\n", path.c_str(),
-                         std::strerror(errno));
-            return 1;
+    return command_line::run(tool, argc, argv, [](const std::vector<std::string>& operands) {
+        if (operands.size() != 1 || operands[0].empty()) return command_line::refuse(tool);
+        const Picture pictures[] = {rings_and_grid(), checker_tile(), bullseye_tile()};
+        int number = 0;
+        for (const Picture& pic : pictures) {
+            char name[32]; // room for any int, so the compiler sees no truncation
+            std::snprintf(name, sizeof name, "bulge_wp.%03d", number++);
+            const std::string path = operands[0] + "/" + name;
+            const std::vector<uint8_t> bytes = pcx_writer::encode(pic);
+            if (int status = command_line::write_output(tool, path, bytes.data(), bytes.size()))
+                return status;
         }
-    }
-    return 0;
+        return 0;
+    });
 }

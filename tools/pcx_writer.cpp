@@ -1,8 +1,10 @@
 #include "tools/pcx_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
-#include <cstdio>
+
+#include "tools/output_file.h"
 
 namespace pcx_writer {
 
@@ -86,10 +88,9 @@ std::vector<uint8_t> encode(const Picture& picture) {
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    const int error = output_file::write(path, bytes.data(), bytes.size());
+    errno = error;
+    return error == 0;
 }
 
 } // namespace pcx_writer

@@ -48,7 +48,8 @@ std::vector<uint8_t> palette_block(const Palette& palette);
 // The whole file.
 std::vector<uint8_t> encode(const Picture& picture);
 
-// Writes bytes to path; false (with errno set) when that fails.
+// Writes bytes to path, whole or not at all (output_file::write); false, with
+// errno set, when that fails.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace pcx_writer

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/support/child_process.h"
 #include "tests/support/png_file.h"
@@ -197,5 +200,84 @@ TEST(StarfieldWithoutCoprocessor, StopsBeforeTheModeIsSetWhenTrigDatIsMissing) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(captured(frames), std::vector<std::string>{});
 }
+
+// --- however it is started --------------------------------------------------
+
+struct StartCase {
+    const char* name;
+    const char* file;  // what is executed, found through PATH when it has no '/'
+    const char* path;  // PATH
+    const char* argv0; // nullptr: no arguments at all
+    const char* cwd;   // where it starts
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StarfieldStarted : public testing::TestWithParam<StartCase> {};
+
+// DOS told the program the full path it was loaded from; here the starter
+// chooses argv[0], so the program must find trig.dat beside the executable
+// itself. Every directory but the program's holds a trig.dat it would refuse.
+TEST_P(StarfieldStarted, FindsTrigDatBesideTheExecutable) {
+    const StartCase& c = GetParam();
+    test::TempDir installed, links, elsewhere, frames;
+    const std::string program_copy = install_program(installed);
+    fs::copy_file(std::string(KORVEL_BIN_DIR) + "/trig.dat", installed.file("trig.dat"));
+    fs::create_symlink(program_copy, links.file("starfield"));
+    const std::vector<uint8_t> refused = trig_file(0, 0, 0);
+    links.write("trig.dat", refused);
+    elsewhere.write("trig.dat", refused);
+
+    auto place = [&](std::string text) {
+        for (const auto& [word, dir] :
+             {std::pair{"INSTALLED", &installed}, std::pair{"LINKS", &links},
+              std::pair{"ELSEWHERE", &elsewhere}}) {
+            const std::string key = word;
+            if (text.rfind(key, 0) == 0) text = dir->path() + text.substr(key.size());
+        }
+        return text;
+    };
+    const std::string file = place(c.file), path = place(c.path), cwd = place(c.cwd);
+    const std::string argv0 = c.argv0 ? place(c.argv0) : "";
+    const test::Environment env = {{"PATH", path},
+                                   {"KORVEL_FPU", "0"},
+                                   {"KORVEL_DISPLAY", "headless"},
+                                   {"KORVEL_CAPTURE", frames.path()},
+                                   {"KORVEL_FRAMES", "3"}};
+    auto r = test::run_in_child(
+        [&] {
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            std::vector<char*> argv;
+            if (c.argv0) argv.push_back(const_cast<char*>(argv0.c_str()));
+            argv.push_back(nullptr);
+            execvp(file.c_str(), argv.data());
+            std::perror("execvp");
+            _exit(127);
+        },
+        env);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(captured(frames), frame_names(1, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StarfieldStarted,
+    testing::Values(
+        // Installed on PATH and typed by name, as every installed program is.
+        StartCase{"ThroughPath", "starfield", "INSTALLED", "starfield", "ELSEWHERE"},
+        // Found through a link on PATH: the data lies beside the real file.
+        StartCase{"ThroughALinkOnPath", "starfield", "LINKS", "starfield", "ELSEWHERE"},
+        // A relative path that held only in the starter's directory.
+        StartCase{"ByAPathRelativeToAnotherDirectory", "INSTALLED/starfield", "INSTALLED",
+                  "./starfield", "ELSEWHERE"},
+        // An argv[0] naming another directory altogether.
+        StartCase{"WithAnArgv0NamingSomewhereElse", "INSTALLED/starfield", "INSTALLED",
+                  "ELSEWHERE/starfield", "LINKS"},
+        // No arguments at all, not even its name, from its own directory.
+        StartCase{"WithoutArguments", "INSTALLED/starfield", "INSTALLED", nullptr, "INSTALLED"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -10,4 +10,8 @@ int32_t has_coprocessor();
 // Writes the directory part of `path` (through its last '/') followed by
 // `name` into `out`, which holds `out_size` bytes, and ends it with a zero
 // byte. A result that would not fit stops the program with a fatal error.
+// When `path` is the program's own argv[0], the directory is that of the
+// executable itself, however the program was started (through PATH, by a
+// relative path, through a link, or with an argv[0] naming somewhere else),
+// as it was on DOS, which gave the full path; not in the browser build.
 void path_join(const char* path, const char* name, char* out, size_t out_size);
