@@ -87,8 +87,10 @@ function(korvel_install)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
                   ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/template
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT documentation)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/examples/template)
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/template
+            DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT documentation)
+    endif()
     # The reference, when scripts/docs has made it.
     install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/reference COMPONENT documentation OPTIONAL)
