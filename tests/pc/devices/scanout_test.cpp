@@ -9,6 +9,7 @@
 
 #include <korvel/korvel.h>
 #include "pc/machine/machine.h"
+#include "pc/devices/vga/dac_colour.h"
 #include "pc/devices/vga/scanout.h"
 
 namespace {
