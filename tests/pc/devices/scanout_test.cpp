@@ -9,7 +9,6 @@
 
 #include <korvel/korvel.h>
 #include "pc/machine/machine.h"
-#include "pc/devices/vga/dac_colour.h"
 #include "pc/devices/vga/scanout.h"
 
 namespace {
@@ -239,8 +238,7 @@ TEST(Scanout, HostColoursComeThroughThePaletteIntoRowsOfTheGivenPitch) {
     const uint32_t pitch = 5, gap = 0xDEADBEEF;
     std::vector<uint32_t> out(pitch * 2, gap);
     pc::frame_to_xrgb(f, out.data(), pitch);
-    const uint32_t black = 0, red = 0xFF0000, green = uint32_t(pc::dac_to_8bit(32)) << 8 | 4;
-    EXPECT_EQ(pc::dac_to_8bit(32), 130);
+    const uint32_t black = 0, red = 0xFF0000, green = 130 << 8 | 4;
     EXPECT_EQ(out,
               (std::vector<uint32_t>{black, red, green, gap, gap, green, red, black, gap, gap}));
 }
