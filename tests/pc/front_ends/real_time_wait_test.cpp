@@ -19,13 +19,20 @@ struct FakeHost {
     std::vector<std::chrono::milliseconds> sleeps, runs;
     // How far a sleep gets before something wakes it; none: all the way.
     std::vector<std::chrono::milliseconds> woken_after;
+    // Whether running what is due takes its deadline away; otherwise it goes
+    // only once slept past (a timer the run leaves for later).
+    bool run_clears_deadlines = true;
+
+    void clear_deadlines_to(pc::HostTime t) {
+        while (!deadlines.empty() && deadlines.front() <= t) deadlines.erase(deadlines.begin());
+    }
 
     pc::RealTimeWait steps() {
         pc::RealTimeWait w;
         w.now = [this] { return now; };
         w.run_due = [this](pc::HostTime t) {
             runs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - start));
-            while (!deadlines.empty() && deadlines.front() <= t) deadlines.erase(deadlines.begin());
+            if (run_clears_deadlines) clear_deadlines_to(t);
         };
         w.next_deadline = [this]() -> std::optional<pc::HostTime> {
             if (deadlines.empty()) return std::nullopt;
@@ -39,6 +46,7 @@ struct FakeHost {
                 woken_after.erase(woken_after.begin());
             }
             now = to;
+            clear_deadlines_to(now);
         };
         return w;
     }
@@ -53,13 +61,14 @@ TEST(RealTimeWait, SleepsToEachDeadlineOnTheWayThenToTheMoment) {
     EXPECT_EQ(host.now, start + 10ms);
 }
 
-TEST(RealTimeWait, AnOverdueDeadlineIsRunAtOnceAndAMomentPassedReturnsAtOnce) {
+TEST(RealTimeWait, AnOverdueDeadlineIsNoSleepIntoThePastAndAMomentPassedReturnsAtOnce) {
     FakeHost late;
     late.now = start + 5ms;
     late.deadlines = {start + 1ms};
+    late.run_clears_deadlines = false;
     pc::wait_in_real_time(start + 8ms, late.steps());
-    EXPECT_EQ(late.sleeps, (std::vector<std::chrono::milliseconds>{3ms}));
-    EXPECT_EQ(late.runs, (std::vector<std::chrono::milliseconds>{5ms, 8ms}));
+    EXPECT_EQ(late.sleeps, (std::vector<std::chrono::milliseconds>{0ms, 3ms}));
+    EXPECT_EQ(late.runs, (std::vector<std::chrono::milliseconds>{5ms, 5ms, 8ms}));
 
     FakeHost behind;
     behind.now = start + 5ms;
