@@ -7,6 +7,8 @@
 #include <functional>
 #include <sstream>
 
+#include "pc/core/stop.h"
+
 namespace pc {
 namespace {
 
@@ -254,8 +256,7 @@ Settings settings_from_environment() {
         try {
             parse(s, name, value);
         } catch (const BadSetting& e) {
-            std::fprintf(stderr, "korvel: %s\n", e.line.c_str());
-            std::exit(2);
+            stop_with_setting_error(e.line);
         }
     }
     return s;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/devices/vga/dac_colour.h"
 #include "pc/firmware/board.h"
-#include "pc/devices/vga/scanout.h"
 
 namespace pc {
 
@@ -28,12 +28,8 @@ TextScreen read_text_screen(Board& m) {
     s.cursor_row = std::min<uint32_t>(m.read8(0x451), s.rows - 1);
 
     const Vga& vga = m.vga();
-    const auto& dac = vga.dac();
-    for (uint8_t c = 0; c < 16; ++c) {
-        size_t at = size_t(dac_index(vga, c)) * 3;
-        s.colours[c] =
-            dac_to_8bit(dac[at]) << 16 | dac_to_8bit(dac[at + 1]) << 8 | dac_to_8bit(dac[at + 2]);
-    }
+    for (uint8_t c = 0; c < 16; ++c)
+        s.colours[c] = host_colour(dac_entry_rgb8(vga.dac(), dac_index(vga, c)), xrgb_order);
 
     // With blinking on, the top bit of an attribute makes the character
     // blink instead of brightening its background.

@@ -10,8 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/core/stop.h"
+#include "pc/devices/vga/dac_colour.h"
 #include "pc/machine/machine.h"
-#include "pc/devices/vga/scanout.h"
 
 namespace pc {
 
@@ -53,9 +54,10 @@ bool encode_png(std::FILE* file, const Frame& frame, PngError& error) {
     png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
-    for (size_t i = 0; i < 256; ++i)
-        palette[i] = {dac_to_8bit(frame.palette[i * 3]), dac_to_8bit(frame.palette[i * 3 + 1]),
-                      dac_to_8bit(frame.palette[i * 3 + 2])};
+    for (size_t i = 0; i < 256; ++i) {
+        Rgb8 c = dac_entry_rgb8(frame.palette, uint8_t(i));
+        palette[i] = {c.red, c.green, c.blue};
+    }
     png_set_PLTE(png, info, palette, 256);
     auto [x_ppu, y_ppu] = pixels_per_unit_4_3(frame.width, frame.height);
     png_set_pHYs(png, info, x_ppu, y_ppu, PNG_RESOLUTION_UNKNOWN);
@@ -97,10 +99,8 @@ class Capture final : public FrontEnd {
         std::string problem = write_frame_png(dir_ + "/" + name, frame);
         if (problem.empty()) return;
         // A lost frame must not go unnoticed: the recording is incomplete.
-        std::fprintf(stderr, "korvel: KORVEL_CAPTURE: %s\n", problem.c_str());
-        std::fflush(stderr);
         m.audit_at_exit = false;
-        std::exit(2);
+        stop_with_setting_error("KORVEL_CAPTURE: " + problem);
     }
 
     std::unique_ptr<FrontEnd> shown_;
@@ -150,9 +150,8 @@ std::unique_ptr<FrontEnd> with_capture(std::unique_ptr<FrontEnd> shown, const Se
     if (!s.capture_dir) return shown;
     std::string problem = capture_dir_problem(*s.capture_dir);
     if (!problem.empty()) {
-        std::fprintf(stderr, "korvel: KORVEL_CAPTURE=\"%s\" cannot be written: %s\n",
-                     s.capture_dir->c_str(), problem.c_str());
-        std::exit(2);
+        stop_with_setting_error("KORVEL_CAPTURE=\"" + *s.capture_dir +
+                                "\" cannot be written: " + problem);
     }
     return std::make_unique<Capture>(std::move(shown), *s.capture_dir, s.capture_frames);
 }

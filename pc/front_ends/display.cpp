@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/core/stop.h"
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/window/window.h"
 
@@ -34,9 +35,7 @@ Display open_display(const Settings& s) {
             return d;
         }
         if (asked) {
-            std::fprintf(stderr, "korvel: KORVEL_DISPLAY=window, but no window can be opened: %s\n",
-                         why.c_str());
-            std::exit(2);
+            stop_with_setting_error("KORVEL_DISPLAY=window, but no window can be opened: " + why);
         }
         std::fprintf(stderr, "korvel: no display to open a window on (%s); running headless\n",
                      why.c_str());

@@ -1,6 +1,6 @@
 #include "pc/devices/vga/scanout.h"
 
-#include <cstring>
+#include "pc/devices/vga/dac_colour.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -107,33 +107,7 @@ void compose_frame(const Vga& vga, uint32_t start_address, Frame& out) {
 }
 
 void frame_to_xrgb(const Frame& frame, uint32_t* out, size_t pitch) {
-    // The palette once per frame, then one lookup per pixel.
-    uint32_t colours[256];
-    for (unsigned i = 0; i < 256; ++i) {
-        const uint8_t* rgb = &frame.palette[i * 3];
-        colours[i] = uint32_t(dac_to_8bit(rgb[0])) << 16 | uint32_t(dac_to_8bit(rgb[1])) << 8 |
-                     dac_to_8bit(rgb[2]);
-    }
-    // Eight indexes per load; the sizes in locals, since the stores could
-    // otherwise be taken to change them.
-    const size_t width = frame.width, height = frame.height;
-    const uint8_t* from = frame.pixels.data();
-    for (size_t y = 0; y < height; ++y, out += pitch, from += width) {
-        size_t x = 0;
-        for (; x + 8 <= width; x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, from + x, 8);
-            out[x + 0] = colours[eight & 0xFF];
-            out[x + 1] = colours[(eight >> 8) & 0xFF];
-            out[x + 2] = colours[(eight >> 16) & 0xFF];
-            out[x + 3] = colours[(eight >> 24) & 0xFF];
-            out[x + 4] = colours[(eight >> 32) & 0xFF];
-            out[x + 5] = colours[(eight >> 40) & 0xFF];
-            out[x + 6] = colours[(eight >> 48) & 0xFF];
-            out[x + 7] = colours[eight >> 56];
-        }
-        for (; x < width; ++x) out[x] = colours[from[x]];
-    }
+    frame_to_host(frame, host_colours(frame.palette, xrgb_order), out, pitch);
 }
 
 } // namespace pc

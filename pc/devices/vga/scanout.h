@@ -27,11 +27,6 @@ struct ScanoutGeometry {
 // Fills out's size, pixels and palette for the given latched start address.
 void compose_frame(const Vga& vga, uint32_t start_address, Frame& out);
 
-// A 6-bit DAC component on the 8-bit scale of host colours (63 -> 255).
-inline uint8_t dac_to_8bit(uint8_t v) {
-    return uint8_t(((v & 0x3F) * 255 + 31) / 63);
-}
-
 // The frame in host colours, as a window shows it: one 0x00RRGGBB word per
 // pixel, rows `pitch` words apart in `out`.
 void frame_to_xrgb(const Frame& frame, uint32_t* out, size_t pitch);

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <emscripten.h>
 
-#include "pc/front_ends/common/dom_keymap.h"
-#include "pc/machine/machine.h"
+#include "pc/devices/vga/dac_colour.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/firmware/teletype.h"
 #include "pc/firmware/text_screen.h"
+#include "pc/front_ends/common/dom_keymap.h"
+#include "pc/front_ends/common/machine_input.h"
+#include "pc/front_ends/common/real_time_wait.h"
+#include "pc/machine/machine.h"
 
 // The page's side, in web/screen.js: Module.korvelScreen. These stubs only
 // move values between the machine's memory and it.
@@ -75,41 +78,13 @@ static_assert(sizeof(PageEvent) == 32, "screen.js writes events 32 bytes apart")
 
 // The page's events are taken this many at a time.
 constexpr int event_batch = 64;
-// A button press this soon after the page gained the focus is the click
-// that gave it the focus, not one meant for the program.
-constexpr auto focus_click = 250ms;
 // Waits shorter than this are spun out: the page's timers are not precise
 // enough to meet the retrace with them.
 constexpr auto shortest_sleep = 2ms;
 
-Canvas::Time host_now() {
-    return std::chrono::steady_clock::now();
-}
-
-bool same_picture(const Frame& a, const Frame& b) {
-    return a.width == b.width && a.height == b.height && a.palette == b.palette &&
-           a.pixels == b.pixels;
-}
-
-// ImageData wants the bytes R, G, B, A in memory order.
-Colours canvas_colours(const Frame& frame) {
-    Colours colours;
-    for (size_t i = 0; i < colours.size(); ++i)
-        colours[i] = 0xFF000000u | dac_to_8bit(frame.palette[i * 3 + 2]) << 16 |
-                     dac_to_8bit(frame.palette[i * 3 + 1]) << 8 | dac_to_8bit(frame.palette[i * 3]);
-    return colours;
-}
-
 } // namespace
 
-Canvas::Canvas()
-    : taps_([this](Key k, bool down) {
-          if (!machine_) return;
-          if (down)
-              machine_->keyboard().press(k);
-          else
-              machine_->keyboard().release(k);
-      }) {
+Canvas::Canvas() : taps_([this](Key k, bool down) { deliver_key(machine_, k, down); }) {
     current_ = this;
     events_.resize(event_batch);
 }
@@ -126,8 +101,8 @@ void Canvas::graphics_mode_started(Machine& m) {
     // As a window opening: the pointer resting where the picture appears
     // has not moved, and a click at once is the one that chose the page.
     motion_.forget();
-    focus_gained_ = host_now();
-    redraw_all_ = true;
+    buttons_.focus_gained(host_now());
+    shown_.lose();
 }
 
 void Canvas::text_mode_set(Machine& m) {
@@ -136,9 +111,8 @@ void Canvas::text_mode_set(Machine& m) {
         graphics_ = false;
         // Keys and buttons held as the picture goes would stay down for good.
         taps_.flush();
-        release_buttons(m);
-        swallowed_buttons_ = 0;
-        last_ = Frame{};
+        tell_mouse_buttons(m, buttons_.reset());
+        shown_.forget();
         korvel_screen_graphics(0);
     }
     show_text(m);
@@ -159,41 +133,39 @@ void Canvas::present(Machine& m, const Frame& frame) {
         width_ = size[0];
         height_ = size[1];
         pixels_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
-        redraw_all_ = true;
+        shown_.lose();
     }
     motion_.set_picture(Rect{0, 0, size[2], size[3]}, frame.width, frame.height);
     // A frame like the one on show is left standing.
-    if (redraw_all_ || !same_picture(frame, last_)) {
-        Drawn d = scaler_.draw(frame, canvas_colours(frame), pixels_.data(), size_t(width_),
-                               uint32_t(width_), uint32_t(height_), redraw_all_ ? nullptr : &last_);
+    if (shown_.needs_drawing(frame)) {
+        // ImageData wants the bytes R, G, B, A in memory order.
+        Drawn d =
+            scaler_.draw(frame, host_colours(frame.palette, rgba_bytes_order), pixels_.data(),
+                         size_t(width_), uint32_t(width_), uint32_t(height_), shown_.on_show());
         if (!d.empty())
             korvel_screen_draw(pixels_.data(), width_, height_, int(d.x0), int(d.y0), int(d.x1),
                                int(d.y1));
-        last_.width = frame.width;
-        last_.height = frame.height;
-        last_.pixels = frame.pixels;
-        last_.palette = frame.palette;
-        redraw_all_ = false;
+        shown_.shown(frame);
     }
     korvel_screen_frame_shown(frame.number);
 }
 
 void Canvas::wait_until(Machine& m, Time until) {
     machine_ = &m;
-    for (;;) {
+    RealTimeWait steps;
+    steps.run_due = [&](Time now) {
         take_events(m);
-        Time now = host_now();
         taps_.tick(now);
-        if (now >= until) return;
-        Time wake = until;
-        if (auto d = taps_.deadline(); d && *d < wake) wake = std::max(*d, now);
+    };
+    steps.next_deadline = [this] { return taps_.deadline(); };
+    steps.sleep = [](Time now, Time wake) {
         auto left = wake - now;
-        if (left >= shortest_sleep) {
-            // A millisecond early: the page's timers tend to fire late.
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() - 1;
-            emscripten_sleep(unsigned(ms));
-        }
-    }
+        if (left < shortest_sleep) return; // spun out
+        // A millisecond early: the page's timers tend to fire late.
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() - 1;
+        emscripten_sleep(unsigned(ms));
+    };
+    wait_in_real_time(until, steps);
 }
 
 void Canvas::console_write(Machine& m, std::string_view text) {
@@ -227,7 +199,7 @@ void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
     case PageEvent::button_up: button(m, e, now); break;
     case PageEvent::pointer_lost: motion_.forget(); break;
     case PageEvent::focus_gained:
-        focus_gained_ = now;
+        buttons_.focus_gained(now);
         motion_.forget();
         break;
     case PageEvent::focus_lost:
@@ -235,12 +207,12 @@ void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
         for (Key k : pressed_) taps_.key(k, false, now);
         pressed_.clear();
         taps_.flush();
-        release_buttons(m);
+        tell_mouse_buttons(m, buttons_.release_all());
         motion_.forget();
         break;
     case PageEvent::resized:
         motion_.forget();
-        redraw_all_ = true;
+        shown_.lose();
         break;
     default: break;
     }
@@ -267,28 +239,11 @@ void Canvas::key(Machine& m, const PageEvent& e, Time now) {
 void Canvas::button(Machine& m, const PageEvent& e, Time now) {
     uint8_t bit = uint8_t(e.button) & (MouseDriver::left_button | MouseDriver::right_button |
                                        MouseDriver::middle_button);
-    if (!bit) return;
     if (e.kind == PageEvent::button_down) {
-        if (!graphics_) return;
-        if (now - focus_gained_ < focus_click) {
-            swallowed_buttons_ |= bit;
-            return;
-        }
-        buttons_ |= bit;
+        if (graphics_) tell_mouse_buttons(m, buttons_.press(bit, now));
     } else {
-        if (swallowed_buttons_ & bit) {
-            swallowed_buttons_ &= uint8_t(~bit);
-            return;
-        }
-        if (!(buttons_ & bit)) return;
-        buttons_ &= uint8_t(~bit);
+        tell_mouse_buttons(m, buttons_.release(bit));
     }
-    m.mouse().set_buttons(buttons_);
-}
-
-void Canvas::release_buttons(Machine& m) {
-    if (buttons_) m.mouse().set_buttons(0);
-    buttons_ = 0;
 }
 
 void Canvas::show_text(Machine& m) {

@@ -17,10 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/machine/front_end.h"
+#include "pc/front_ends/common/host_clock.h"
 #include "pc/front_ends/common/key_taps.h"
+#include "pc/front_ends/common/pointer_buttons.h"
 #include "pc/front_ends/common/pointer_motion.h"
 #include "pc/front_ends/common/sharp_scaler.h"
+#include "pc/front_ends/common/shown_frame.h"
+#include "pc/machine/front_end.h"
 
 namespace pc {
 
@@ -45,7 +48,7 @@ struct PageEvent {
 
 class Canvas final : public FrontEnd {
   public:
-    using Time = std::chrono::steady_clock::time_point;
+    using Time = HostTime;
 
     Canvas();
     ~Canvas() override;
@@ -68,7 +71,6 @@ class Canvas final : public FrontEnd {
     void key(Machine& m, const PageEvent& e, Time now);
     void button(Machine& m, const PageEvent& e, Time now);
     void show_text(Machine& m);
-    void release_buttons(Machine& m);
 
     static inline Canvas* current_ = nullptr;
 
@@ -77,15 +79,12 @@ class Canvas final : public FrontEnd {
     SharpScaler scaler_;
     std::vector<uint32_t> pixels_;   // the canvas's picture, RGBA bytes in memory order
     int32_t width_ = 0, height_ = 0; // the canvas's pixels
-    Frame last_;
-    bool redraw_all_ = true;
+    ShownFrame shown_;
 
     KeyTaps taps_;
     std::vector<Key> pressed_; // keys whose presses went to the keyboard
     PointerMotion motion_;
-    uint8_t buttons_ = 0;           // as the mouse driver was told
-    uint8_t swallowed_buttons_ = 0; // pressed to give the page the focus
-    Time focus_gained_{};
+    PointerButtons buttons_;
     std::vector<PageEvent> events_;
 };
 

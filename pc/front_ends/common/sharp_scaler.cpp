@@ -55,8 +55,8 @@ std::pair<size_t, size_t> SharpScaler::spans_of(Columns c) const {
     return {size_t(begin - spans_.begin()), size_t(end - spans_.begin())};
 }
 
-void SharpScaler::expand(const uint8_t* src, const Colours& colours, uint32_t* out, size_t begin,
-                         size_t end) const {
+void SharpScaler::expand(const uint8_t* src, const HostColours& colours, uint32_t* out,
+                         size_t begin, size_t end) const {
     for (size_t i = begin; i < end; ++i) {
         const Span& s = spans_[i];
         uint32_t c = colours[src[s.first]];
@@ -66,7 +66,8 @@ void SharpScaler::expand(const uint8_t* src, const Colours& colours, uint32_t* o
     }
 }
 
-const uint32_t* SharpScaler::cached_row(const Frame& frame, const Colours& colours, uint32_t row) {
+const uint32_t* SharpScaler::cached_row(const Frame& frame, const HostColours& colours,
+                                        uint32_t row) {
     for (int s = 0; s < 2; ++s) {
         if (cached_row_[s] == row) {
             last_slot_ = s;
@@ -84,7 +85,7 @@ const uint32_t* SharpScaler::cached_row(const Frame& frame, const Colours& colou
     return cache_[slot].data();
 }
 
-Drawn SharpScaler::draw(const Frame& frame, const Colours& colours, uint32_t* out, size_t pitch,
+Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t* out, size_t pitch,
                         uint32_t width, uint32_t height, const Frame* before) {
     if (frame.width == 0 || frame.height == 0 || width == 0 || height == 0 ||
         frame.pixels.size() < size_t(frame.width) * frame.height)

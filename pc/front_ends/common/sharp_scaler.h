@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "pc/machine/front_end.h"
+#include "pc/devices/vga/dac_colour.h"
+#include "pc/devices/vga/frame.h"
 
 namespace pc {
 
@@ -31,15 +32,6 @@ struct Tap {
 // output pixel centres.
 std::vector<Tap> sharp_taps(uint32_t source, uint32_t target);
 
-// One 32-bit pixel value per colour index, with 8 bits per channel in any
-// order (the channels are blended alike).
-using Colours = std::array<uint32_t, 256>;
-
-// 8-bit channel value of a 6-bit DAC value, rounded as the captures do.
-inline uint32_t dac_to_8bit(uint8_t v) {
-    return ((v & 0x3Fu) * 255 + 31) / 63;
-}
-
 // Output pixels drawn: columns [x0, x1), rows [y0, y1); empty when none.
 struct Drawn {
     uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -48,11 +40,12 @@ struct Drawn {
 
 class SharpScaler {
   public:
-    // Draws `frame` through `colours` into a width x height block of 32-bit
+    // Draws `frame` through `colours` (8 bits a channel, in any order: the
+    // channels are blended alike) into a width x height block of 32-bit
     // pixels at `out`, `pitch` pixels from one row to the next. With
     // `before`, the frame the block already shows (same size and colours),
     // only the pixels that differ from it are drawn.
-    Drawn draw(const Frame& frame, const Colours& colours, uint32_t* out, size_t pitch,
+    Drawn draw(const Frame& frame, const HostColours& colours, uint32_t* out, size_t pitch,
                uint32_t width, uint32_t height, const Frame* before = nullptr);
 
   private:
@@ -67,9 +60,9 @@ class SharpScaler {
     };
     // The spans that show any of the columns: [begin, end).
     std::pair<size_t, size_t> spans_of(Columns c) const;
-    void expand(const uint8_t* source_row, const Colours& colours, uint32_t* out, size_t begin,
+    void expand(const uint8_t* source_row, const HostColours& colours, uint32_t* out, size_t begin,
                 size_t end) const;
-    const uint32_t* cached_row(const Frame& frame, const Colours& colours, uint32_t row);
+    const uint32_t* cached_row(const Frame& frame, const HostColours& colours, uint32_t row);
 
     uint32_t source_w_ = 0, source_h_ = 0, target_w_ = 0, target_h_ = 0;
     std::vector<Span> spans_;

@@ -11,8 +11,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "pc/machine/machine.h"
+#include "pc/core/stop.h"
+#include "pc/devices/vga/dac_colour.h"
+#include "pc/front_ends/common/machine_input.h"
+#include "pc/front_ends/common/real_time_wait.h"
 #include "pc/front_ends/window/sdl_keymap.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -26,14 +30,6 @@ constexpr auto pump_interval = 4ms;
 // The Esc that a request to leave presses is released this much later, as
 // a quick tap of the key would be.
 constexpr auto escape_tap = 100ms;
-// A button press this soon after the window gained the focus is the click
-// that gave it the focus, not one meant for the program.
-constexpr auto focus_click = 250ms;
-
-Window::Time host_now() {
-    return std::chrono::steady_clock::now();
-}
-
 bool is_software_gl(const char* renderer) {
     for (const char* name :
          {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast", "SWR"})
@@ -128,9 +124,14 @@ bool accelerated_renderer_available() {
     return false;
 }
 
-bool same_picture(const Frame& a, const Frame& b) {
-    return a.width == b.width && a.height == b.height && a.palette == b.palette &&
-           a.pixels == b.pixels;
+// Where a window surface of 8 bits a channel keeps its channels; none for
+// other formats, which the scaler cannot blend in place.
+std::optional<ChannelOrder> channel_order(const SDL_PixelFormat& f) {
+    if (f.BytesPerPixel != 4 || f.Rloss || f.Gloss || f.Bloss || f.Rshift % 8 || f.Gshift % 8 ||
+        f.Bshift % 8)
+        return std::nullopt;
+    // Colours are opaque wherever the format has an alpha channel.
+    return ChannelOrder{f.Rshift, f.Gshift, f.Bshift, f.Amask};
 }
 
 uint8_t button_bit(uint8_t sdl_button) {
@@ -175,13 +176,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
 }
 
 Window::Window(const WindowOptions& options)
-    : options_(options), taps_([this](Key k, bool down) {
-          if (!machine_) return;
-          if (down)
-              machine_->keyboard().press(k);
-          else
-              machine_->keyboard().release(k);
-      }),
+    : options_(options), taps_([this](Key k, bool down) { deliver_key(machine_, k, down); }),
       chord_({[this](Key k, bool down) { taps_.key(k, down, host_now()); },
               [this] { toggle_fullscreen(); }}) {}
 
@@ -230,8 +225,8 @@ bool Window::create(const Frame& first) {
     // The program draws its own pointer, if it wants one.
     SDL_ShowCursor(SDL_DISABLE);
     motion_.forget();
-    focus_gained_ = host_now();
-    redraw_all_ = true;
+    buttons_.focus_gained(host_now());
+    shown_.lose();
     return true;
 }
 
@@ -240,8 +235,7 @@ void Window::close(Machine& m) {
     // Keys and buttons held as the window goes would stay down for good.
     chord_.release_all();
     taps_.flush();
-    release_buttons(m);
-    swallowed_buttons_ = 0;
+    tell_mouse_buttons(m, buttons_.reset());
     pending_motion_.reset();
     if (staging_) SDL_FreeSurface(staging_);
     if (stage_) SDL_DestroyTexture(stage_);
@@ -253,7 +247,7 @@ void Window::close(Machine& m) {
     renderer_ = nullptr;
     window_ = nullptr;
     stage_w_ = stage_h_ = 0;
-    last_ = Frame{};
+    shown_.forget();
     // What the window had still queued belongs to it.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -262,79 +256,106 @@ void Window::close(Machine& m) {
 void Window::present(Machine& m, const Frame& frame) {
     machine_ = &m;
     if (!graphics_) return;
+    if (failure_) return;
     if (!window_ && !create(frame)) {
-        std::fprintf(stderr, "korvel: cannot open the window: %s\n", SDL_GetError());
-        std::fflush(stderr);
-        m.audit_at_exit = false;
-        std::exit(2);
+        failure_ = std::string("cannot open the window: ") + SDL_GetError();
+        return;
     }
     // A frame like the one on show is left standing.
-    if (!redraw_all_ && same_picture(frame, last_)) return;
+    if (!shown_.needs_drawing(frame)) return;
 
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     motion_.set_picture(letterbox(w, h), frame.width, frame.height);
-    if (renderer_)
-        draw_renderer(frame);
-    else
-        draw_surface(frame);
-    last_.width = frame.width;
-    last_.height = frame.height;
-    last_.pixels = frame.pixels;
-    last_.palette = frame.palette;
+    bool drawn = renderer_ && draw_renderer(frame);
+    if (!renderer_) drawn = draw_surface(frame);
+    if (!drawn) {
+        shown_.forget();
+        return;
+    }
+    shown_.shown(frame);
     ++frames_shown_;
 }
 
-void Window::draw_surface(const Frame& frame) {
+void Window::stop_if_failed(Machine& m) {
+    if (!failure_) return;
+    // The program is stopped in the middle of its run: what it would have
+    // put back is not its fault.
+    m.audit_at_exit = false;
+    stop_with_setting_error(*failure_);
+}
+
+void Window::give_up_renderer(const char* why) {
+    std::fprintf(stderr, "korvel: the window's renderer %s (%s); drawing on the CPU instead\n", why,
+                 SDL_GetError());
+    std::fflush(stderr);
+    if (stage_) SDL_DestroyTexture(stage_);
+    if (source_) SDL_DestroyTexture(source_);
+    SDL_DestroyRenderer(renderer_);
+    stage_ = source_ = nullptr;
+    renderer_ = nullptr;
+    stage_w_ = stage_h_ = 0;
+    options_.path = WindowOptions::Path::surface;
+    // The window's surface is then the host's own, not one of SDL's OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    shown_.lose();
+}
+
+bool Window::draw_surface(const Frame& frame) {
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
-    if (!screen) return;
+    if (!screen) return false;
     // The CPU blends 8-bit channels packed in 32 bits; a window of another
-    // depth gets them through a converting copy.
+    // format gets them through a converting copy.
     SDL_Surface* target = screen;
-    if (screen->format->BytesPerPixel != 4) {
+    std::optional<ChannelOrder> order = channel_order(*screen->format);
+    if (!order) {
         if (!staging_ || staging_->w != screen->w || staging_->h != screen->h) {
             if (staging_) SDL_FreeSurface(staging_);
             staging_ = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32,
                                                       SDL_PIXELFORMAT_XRGB8888);
-            if (!staging_) return;
-            redraw_all_ = true;
+            if (!staging_) return false;
+            shown_.lose();
         }
         target = staging_;
+        order = xrgb_order;
     }
-    Colours colours;
-    for (size_t i = 0; i < colours.size(); ++i)
-        colours[i] = SDL_MapRGB(target->format, Uint8(dac_to_8bit(frame.palette[i * 3])),
-                                Uint8(dac_to_8bit(frame.palette[i * 3 + 1])),
-                                Uint8(dac_to_8bit(frame.palette[i * 3 + 2])));
+    const bool whole = shown_.must_draw_whole();
     Rect picture = letterbox(target->w, target->h);
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    if (redraw_all_) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     size_t pitch = size_t(target->pitch) / 4;
     uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
     // Only the rows that changed are drawn and sent, unless the window's
     // content was lost or moved.
-    Drawn drawn =
-        scaler_.draw(frame, colours, pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
-                     uint32_t(picture.w), uint32_t(picture.h), redraw_all_ ? nullptr : &last_);
+    Drawn drawn = scaler_.draw(frame, host_colours(frame.palette, *order),
+                               pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
+                               uint32_t(picture.w), uint32_t(picture.h), shown_.on_show());
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (target != screen) SDL_BlitSurface(target, nullptr, screen, nullptr);
-    if (redraw_all_) {
+    if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else if (!drawn.empty()) {
         SDL_Rect r{picture.x + int(drawn.x0), picture.y + int(drawn.y0), int(drawn.x1 - drawn.x0),
                    int(drawn.y1 - drawn.y0)};
         SDL_UpdateWindowSurfaceRects(window_, &r, 1);
     }
-    redraw_all_ = false;
+    return true;
 }
 
-void Window::draw_renderer(const Frame& frame) {
+bool Window::draw_renderer(const Frame& frame) {
     if (frame.width == 0 || frame.height == 0) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);
-        return;
+        return true;
     }
+    auto make_texture = [&](int access, uint32_t w, uint32_t h) -> SDL_Texture* {
+        if (options_.refuse_textures) {
+            SDL_SetError("out of video memory");
+            return nullptr;
+        }
+        return SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, int(w), int(h));
+    };
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     Rect picture = letterbox(out_w, out_h);
@@ -343,10 +364,11 @@ void Window::draw_renderer(const Frame& frame) {
     if (source_) SDL_QueryTexture(source_, nullptr, nullptr, &source_w, &source_h);
     if (!source_ || uint32_t(source_w) != frame.width || uint32_t(source_h) != frame.height) {
         if (source_) SDL_DestroyTexture(source_);
-        source_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              int(frame.width), int(frame.height));
-        if (!source_) return;
+        source_ = make_texture(SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+        if (!source_) {
+            give_up_renderer("cannot make a texture");
+            return false;
+        }
         SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
         stage_w_ = stage_h_ = 0;
     }
@@ -362,26 +384,23 @@ void Window::draw_renderer(const Frame& frame) {
         if (stage_) SDL_DestroyTexture(stage_);
         stage_w_ = kx * frame.width;
         stage_h_ = ky * frame.height;
-        stage_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   int(stage_w_), int(stage_h_));
-        if (!stage_) return;
+        stage_ = make_texture(SDL_TEXTUREACCESS_TARGET, stage_w_, stage_h_);
+        if (!stage_) {
+            give_up_renderer("cannot make a texture");
+            return false;
+        }
         SDL_SetTextureScaleMode(stage_, SDL_ScaleModeLinear);
     }
 
     void* locked = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(source_, nullptr, &locked, &pitch) != 0) return;
-    Colours colours;
-    for (size_t i = 0; i < colours.size(); ++i)
-        colours[i] = 0xFF000000u | dac_to_8bit(frame.palette[i * 3]) << 16 |
-                     dac_to_8bit(frame.palette[i * 3 + 1]) << 8 |
-                     dac_to_8bit(frame.palette[i * 3 + 2]);
-    for (uint32_t y = 0; y < frame.height; ++y) {
-        auto* row =
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y) * size_t(pitch));
-        const uint8_t* from = frame.pixels.data() + size_t(y) * frame.width;
-        for (uint32_t x = 0; x < frame.width; ++x) row[x] = colours[from[x]];
+    if (SDL_LockTexture(source_, nullptr, &locked, &pitch) != 0) {
+        give_up_renderer("cannot fill its texture");
+        return false;
     }
+    // The pitch of a 32-bit texture is a whole number of pixels.
+    frame_to_host(frame, host_colours(frame.palette, argb_order), static_cast<uint32_t*>(locked),
+                  size_t(pitch) / sizeof(uint32_t));
     SDL_UnlockTexture(source_);
 
     // Whole factors with nearest neighbour, then linear to the final size.
@@ -393,20 +412,15 @@ void Window::draw_renderer(const Frame& frame) {
     SDL_Rect to{picture.x, picture.y, picture.w, picture.h};
     SDL_RenderCopy(renderer_, stage_, nullptr, &to);
     SDL_RenderPresent(renderer_);
-    redraw_all_ = false;
+    return true;
 }
 
 void Window::toggle_fullscreen() {
     if (!window_) return;
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redraw_all_ = true;
+    shown_.lose();
     motion_.forget();
-}
-
-void Window::release_buttons(Machine& m) {
-    if (buttons_) m.mouse().set_buttons(0);
-    buttons_ = 0;
 }
 
 void Window::leave(Machine& m, int forced_status) {
@@ -457,33 +471,20 @@ void Window::handle(Machine& m, const SDL_Event& e) {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         uint8_t bit = button_bit(e.button.button);
         if (!bit) break;
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
-            if (now - focus_gained_ < focus_click) {
-                swallowed_buttons_ |= bit;
-                break;
-            }
-            buttons_ |= bit;
-        } else {
-            if (swallowed_buttons_ & bit) {
-                swallowed_buttons_ &= uint8_t(~bit);
-                break;
-            }
-            if (!(buttons_ & bit)) break;
-            buttons_ &= uint8_t(~bit);
-        }
-        m.mouse().set_buttons(buttons_);
+        tell_mouse_buttons(m, e.type == SDL_MOUSEBUTTONDOWN ? buttons_.press(bit, now)
+                                                            : buttons_.release(bit));
         break;
     }
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: leave(m, 0); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            focus_gained_ = now;
+            buttons_.focus_gained(now);
             motion_.forget();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             chord_.release_all();
-            release_buttons(m);
+            tell_mouse_buttons(m, buttons_.release_all());
             motion_.forget();
             break;
         case SDL_WINDOWEVENT_ENTER:
@@ -494,9 +495,9 @@ void Window::handle(Machine& m, const SDL_Event& e) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             motion_.forget();
-            redraw_all_ = true;
+            shown_.lose();
             break;
-        case SDL_WINDOWEVENT_EXPOSED: redraw_all_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED: shown_.lose(); break;
         default: break;
         }
         break;
@@ -533,7 +534,9 @@ void Window::pump(Machine& m) {
 }
 
 void Window::poll(Machine& m) {
-    // Called at every bus access: most calls only count.
+    // Called at every bus access, before the access: a safe point to stop.
+    if (failure_) stop_if_failed(m);
+    // Most calls only count.
     if ((++polls_ & 63) != 0) return;
     machine_ = &m;
     Time now = host_now();
@@ -546,26 +549,25 @@ void Window::poll(Machine& m) {
 
 void Window::wait_until(Machine& m, Time until) {
     machine_ = &m;
-    for (;;) {
-        Time now = host_now();
-        run_timers(m, now);
-        if (now >= until) return;
-        Time wake = until;
-        if (auto d = next_deadline(); d && *d < wake) wake = std::max(*d, now);
+    RealTimeWait steps;
+    steps.run_due = [&](Time now) { run_timers(m, now); };
+    steps.next_deadline = [this] { return next_deadline(); };
+    steps.sleep = [&](Time now, Time wake) {
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
-        if (window_ && ms >= 1) {
-            // Whole milliseconds with the window's events; the rest by a
-            // precise sleep, so that the retrace is met on time.
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, int(ms))) {
-                handle(m, e);
-                pump(m);
-            }
-            last_pump_ = host_now();
-            continue;
+        if (!window_ || ms < 1) {
+            std::this_thread::sleep_until(wake);
+            return;
         }
-        std::this_thread::sleep_until(wake);
-    }
+        // Whole milliseconds with the window's events; the rest by a
+        // precise sleep, so that the retrace is met on time.
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, int(ms))) {
+            handle(m, e);
+            pump(m);
+        }
+        last_pump_ = host_now();
+    };
+    wait_in_real_time(until, steps);
 }
 
 } // namespace pc

@@ -16,12 +16,15 @@
 #include <string>
 
 #include "pc/front_ends/common/alt_enter.h"
-#include "pc/machine/front_end.h"
+#include "pc/front_ends/common/host_clock.h"
 #include "pc/front_ends/common/key_taps.h"
 #include "pc/front_ends/common/leave_requests.h"
+#include "pc/front_ends/common/pointer_buttons.h"
 #include "pc/front_ends/common/pointer_motion.h"
 #include "pc/front_ends/common/sharp_scaler.h"
+#include "pc/front_ends/common/shown_frame.h"
 #include "pc/front_ends/common/window_geometry.h"
+#include "pc/machine/front_end.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -39,11 +42,13 @@ struct WindowOptions {
     // GPU; without one the CPU scales into the window's own surface (a
     // software OpenGL would cost a whole core). `automatic` asks the host.
     enum class Path { automatic, surface, renderer } path = Path::automatic;
+    // Tests: the renderer can make no texture, as one out of video memory.
+    bool refuse_textures = false;
 };
 
 class Window final : public FrontEnd {
   public:
-    using Time = std::chrono::steady_clock::time_point;
+    using Time = HostTime;
 
     // Connects to the display the environment names (DISPLAY, WAYLAND_DISPLAY
     // or SDL_VIDEODRIVER). Without one: nullptr, and why in `error`.
@@ -67,8 +72,10 @@ class Window final : public FrontEnd {
 
     bool create(const Frame& first);
     void close(Machine& m);
-    void draw_surface(const Frame& frame);
-    void draw_renderer(const Frame& frame);
+    bool draw_surface(const Frame& frame);
+    bool draw_renderer(const Frame& frame);
+    void give_up_renderer(const char* why);
+    void stop_if_failed(Machine& m);
     void toggle_fullscreen();
     void pump(Machine& m);
     void handle(Machine& m, const SDL_Event& e);
@@ -76,7 +83,6 @@ class Window final : public FrontEnd {
     void run_timers(Machine& m, Time now);
     std::optional<Time> next_deadline() const;
     void leave(Machine& m, int forced_status);
-    void release_buttons(Machine& m);
 
     WindowOptions options_;
     Machine* machine_ = nullptr; // the machine the chord delivers keys to
@@ -89,17 +95,17 @@ class Window final : public FrontEnd {
     uint32_t stage_w_ = 0, stage_h_ = 0;
 
     SharpScaler scaler_;
-    Frame last_;
-    bool redraw_all_ = true;
+    ShownFrame shown_;
     uint32_t frames_shown_ = 0;
+    // Why the window could not be opened: the run ends at the next bus
+    // access, outside the retrace that found it out.
+    std::optional<std::string> failure_;
 
     KeyTaps taps_;
     AltEnterChord chord_;
     PointerMotion motion_;
     std::optional<std::pair<int32_t, int32_t>> pending_motion_;
-    uint8_t buttons_ = 0;           // as the mouse driver was told
-    uint8_t swallowed_buttons_ = 0; // pressed to focus the window
-    Time focus_gained_{};
+    PointerButtons buttons_;
     LeaveRequests leave_;
     std::optional<Time> escape_release_;
 

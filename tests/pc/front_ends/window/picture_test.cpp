@@ -117,15 +117,15 @@ pc::Frame pattern(uint32_t w, uint32_t h, uint8_t seed) {
     return f;
 }
 
-pc::Colours distinct_colours() {
-    pc::Colours c;
+pc::HostColours distinct_colours() {
+    pc::HostColours c;
     for (uint32_t i = 0; i < 256; ++i) c[i] = i * 0x010305u + 0x00400000u;
     return c;
 }
 
 TEST(SharpScaler, AtAWholeFactorEveryPixelIsASolidBlock) {
     pc::Frame f = pattern(32, 24, 0);
-    pc::Colours colours = distinct_colours();
+    pc::HostColours colours = distinct_colours();
     std::vector<uint32_t> out(96 * 72, 0);
     pc::SharpScaler scaler;
     scaler.draw(f, colours, out.data(), 96, 96, 72);
@@ -158,7 +158,7 @@ class PartialDrawing : public testing::TestWithParam<Change> {};
 
 TEST_P(PartialDrawing, EqualsAFullDrawing) {
     const Change& c = GetParam();
-    pc::Colours colours = distinct_colours();
+    pc::HostColours colours = distinct_colours();
     pc::Frame before = pattern(40, 30, 0);
     pc::Frame after = before;
     // A few scattered changes and one block, as a moving object leaves them.
@@ -209,7 +209,7 @@ TEST(SharpScaler, BlendsAreBetweenTheTwoColours) {
     f.width = 2;
     f.height = 1;
     f.pixels = {0, 1};
-    pc::Colours colours{};
+    pc::HostColours colours{};
     colours[0] = 0x00000000;
     colours[1] = 0x00FFFFFF;
     std::vector<uint32_t> out(5);

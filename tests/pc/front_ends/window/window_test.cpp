@@ -467,6 +467,55 @@ INSTANTIATE_TEST_SUITE_P(Paths, DrawingPath,
                                                                                  : "Surface";
                          });
 
+// A renderer that can make no texture (out of video memory, a frame larger
+// than it takes) must not leave a stale window: it says so once and the CPU
+// draws from then on, the same picture.
+TEST_F(WindowTest, ARendererWithoutTexturesGivesWayToTheCpu) {
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            std::string error;
+            pc::WindowOptions options{"card", 3u, false, pc::WindowOptions::Path::renderer};
+            options.refuse_textures = true;
+            auto window = pc::Window::open(options, error);
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            test::XClient x(display());
+            window->graphics_mode_started(m);
+            window->present(m, test_card(0));
+            unsigned long w = x.wait_for_window("card", 5);
+            window->wait_until(m, std::chrono::steady_clock::now() + 200ms);
+            pc::Frame card = test_card(1);
+            window->present(m, card);
+            x.sync();
+            auto shot = x.screenshot(w);
+            if (!shot) return;
+            int wrong = 0;
+            for (int py = 0; py < shot->h; ++py)
+                for (int px = 0; px < shot->w; ++px) {
+                    uint8_t index = card.pixels[size_t(py / 3) * 320 + size_t(px / 3)];
+                    const uint8_t* p = shot->at(px, py);
+                    for (int c = 0; c < 3; ++c)
+                        if (p[c] != pc::dac_to_8bit(card.palette[index * 3u + unsigned(c)]))
+                            ++wrong;
+                }
+            std::printf("%s, %u shown, %d wrong\n",
+                        window->uses_renderer() ? "renderer" : "surface", window->frames_shown(),
+                        wrong);
+            std::fflush(stdout);
+            _exit(0);
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "surface, 2 shown, 0 wrong\n");
+    EXPECT_EQ(r.err, "korvel: the window's renderer cannot make a texture (out of video memory); "
+                     "drawing on the CPU instead\n");
+}
+
 TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
     auto r = test::run_in_child(
         [&] {

@@ -1,0 +1,32 @@
+// What a front end has on show, so that a frame like it is left standing
+// (a program that waits on the retrace without drawing costs nothing) and a
+// changed one need only have its changes drawn.
+#pragma once
+#include "pc/devices/vga/frame.h"
+
+namespace pc {
+
+class ShownFrame {
+  public:
+    // The picture on show was lost or moved (a resize, an expose, a new
+    // surface): the next frame is drawn whole.
+    void lose() { whole_ = true; }
+    bool must_draw_whole() const { return whole_; }
+
+    // Whether `frame` needs drawing at all.
+    bool needs_drawing(const Frame& frame) const;
+    // The picture on show, to draw only what differs from it; none when
+    // the next frame is to be drawn whole.
+    const Frame* on_show() const { return whole_ ? nullptr : &last_; }
+
+    // `frame` is on show now, all of it.
+    void shown(const Frame& frame);
+    // Nothing is on show (the window closed, the picture went).
+    void forget();
+
+  private:
+    Frame last_;
+    bool whole_ = true;
+};
+
+} // namespace pc
