@@ -1,13 +1,21 @@
-// Where data files come from: the coprocessor question and file names beside
-// the program.
+/// \file
+/// Where data files come from: the coprocessor question and file names beside
+/// the program.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// 1 when the BIOS equipment list reports a maths coprocessor, else 0.
+/// 1 when the BIOS equipment list (interrupt 0x11, bit 1) reports a maths
+/// coprocessor, else 0.
+///
+/// init_trig asks it to choose between computing the tables and reading
+/// trig.dat; a program may ask it first to tell the user which it will be.
 int32_t has_coprocessor();
 
-// Writes the directory part of `path` (through its last '/') followed by
-// `name` into `out`, which holds `out_size` bytes, and ends it with a zero
-// byte. A result that would not fit stops the program with a fatal error.
+/// Writes the directory part of `path` (through its last '/') followed by
+/// `name` into `out`, which holds `out_size` bytes, and ends it with a zero byte.
+///
+/// A path without '/' gives `name` alone, found in the current directory. A
+/// result that would not fit stops the program with "File name too long.".
+/// Neither `path` nor `name` may be null.
 void path_join(const char* path, const char* name, char* out, size_t out_size);
