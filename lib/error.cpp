@@ -6,6 +6,7 @@
 #include <korvel/gfx.h>
 #include <korvel/memory.h>
 #include <korvel/mouse.h>
+#include <korvel/trig.h>
 
 ExitHook keyboard_exit_hook = nullptr;
 ExitHook mouse_exit_hook = nullptr;
@@ -26,12 +27,19 @@ void exit_sequence() {
         mouse_hook();
     }
     mem_free_all();
+    // The tables were tracked blocks and are gone now; forgetting them makes a
+    // rotation after shutdown stop with the trig message instead of reading
+    // freed memory.
+    sin_table = nullptr;
+    cos_table = nullptr;
     set_text_mode();
 }
 
 } // namespace
 
-void shutdown() { exit_sequence(); }
+void shutdown() {
+    exit_sequence();
+}
 
 void fatal_error(const char* message) {
     exit_sequence();

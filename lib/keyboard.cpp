@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include <korvel/error.h>
 #include "lib/bus.h"
 #include "lib/shared_variable.h"
+#include <korvel/error.h>
 
 // The interrupt routine may run while the host pages memory, so everything it
 // touches (its variables and its own code) is locked as one extent. Code does
@@ -42,6 +42,12 @@ constexpr uint16_t port_b = 0x61;
 constexpr uint16_t pic_command = 0x20;
 constexpr uint8_t end_of_interrupt = 0x20;
 constexpr uint32_t bios_shift_flags = 0x417;
+
+// Whether vector 9 is ours. Only the main flow reads it, so it needs no lock.
+// A second installation would save our own routine as the previous owner: a
+// chained interrupt would then call itself without end, and the removal would
+// leave the vector with us.
+bool installed = false;
 
 struct Extent {
     uint32_t linear, length;
@@ -90,15 +96,23 @@ KEYBOARD_CODE void keyboard_interrupt() {
 }
 
 int32_t keyboard_install() {
+    if (installed) {
+        shared_store(keyboard_chain, 0);
+        return 0;
+    }
     Extent extent = keyboard_extent();
     if (!platform::lock_linear_region(extent.linear, extent.length)) return -1;
     old_keyboard_vector = platform::get_protected_vector(9);
     shared_store(keyboard_chain, 0);
     platform::FarPtr routine{platform::code_offset(keyboard_interrupt), platform::code_selector()};
-    return platform::set_protected_vector(9, routine) ? 0 : -1;
+    if (!platform::set_protected_vector(9, routine)) return -1;
+    installed = true;
+    return 0;
 }
 
 void keyboard_remove() {
+    if (!installed) return;
+    installed = false;
     Extent extent = keyboard_extent();
     platform::unlock_linear_region(extent.linear, extent.length);
     platform::set_protected_vector(9, old_keyboard_vector);

@@ -1,5 +1,6 @@
 #include <korvel/points.h>
 
+#include <korvel/error.h>
 #include <korvel/gfx.h>
 #include <korvel/trig.h>
 
@@ -22,6 +23,13 @@ int32_t sub32(int32_t a, int32_t b) {
 }
 int32_t mul32(int32_t a, int32_t b) {
     return static_cast<int32_t>(uint32_t(a) * uint32_t(b));
+}
+
+// Every rotation reads the tables; without them (before init_trig, after the
+// exit sequence freed them, or after a build of no steps) the first look-up
+// would go through a null pointer.
+void require_trig_tables() {
+    if (!sin_table || !cos_table) fatal_error("Trig tables not initialized.");
 }
 
 struct SinCos {
@@ -138,6 +146,7 @@ __attribute__((target("avx2"))) void rotate_points_avx2(uint32_t count, Point3* 
 } // namespace
 
 void rotate_points(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3) {
+    require_trig_tables();
     const SinCos r1 = look_up_signed(a1), r2 = look_up_signed(a2), r3 = look_up_signed(a3);
 #ifdef KORVEL_POINTS_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -150,6 +159,7 @@ void rotate_points(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32
 }
 
 void rotate_points_fixed(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3) {
+    require_trig_tables();
     const SinCos r1 = look_up_signed(a1), r2 = look_up_signed(a2), r3 = look_up_signed(a3);
     const int32_t eye = mul32(focal_length, 65536);
     for (uint32_t i = count; i-- > 0;) {
@@ -167,6 +177,7 @@ void rotate_points_fixed(uint32_t count, Point3* points, int32_t a1, int32_t a2,
 
 void rotate_project_points(uint32_t count, const Point3* source, Point3* dest, int32_t* screen_x,
                            int32_t* screen_y, int32_t a1, int32_t a2, int32_t a3) {
+    require_trig_tables();
     const SinCos r1 = look_up(a1), r2 = look_up(a2), r3 = look_up(a3);
     for (uint32_t i = count; i-- > 0;) {
         // The whole source point is read before the destination is written,
@@ -188,6 +199,7 @@ void rotate_project_points(uint32_t count, const Point3* source, Point3* dest, i
 void rotate_project_points_fixed(uint32_t count, const Point3* source, Point3* dest,
                                  int32_t* screen_x, int32_t* screen_y, int32_t a1, int32_t a2,
                                  int32_t a3) {
+    require_trig_tables();
     const SinCos r1 = look_up(a1), r2 = look_up(a2), r3 = look_up(a3);
     for (uint32_t i = count; i-- > 0;) {
         const int32_t x = source[i].x, y = source[i].y, z = source[i].z;

@@ -76,6 +76,9 @@ void init_trig(int32_t steps, const char* program_path) {
 }
 
 void load_trig_file(int32_t steps, const char* program_path) {
+    // Checked before anything is allocated: the file is found by the program's
+    // path, and a program that passed none gets told so rather than crashing.
+    if (!program_path) fatal_error("Program path not given for trig.dat.");
     allocate_tables(steps);
 
     char file_name[file_name_size];

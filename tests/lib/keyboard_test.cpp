@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <korvel/korvel.h>
 #include "pc/firmware/bios_keyboard.h"
 #include "tests/support/child_process.h"
+#include <korvel/korvel.h>
 #include "lib/bus.h"
 #include "pc/machine/machine.h"
 
@@ -230,5 +230,65 @@ INSTANTIATE_TEST_SUITE_P(Table, KeyboardRefused,
                          [](const testing::TestParamInfo<Refusal>& info) {
                              return std::string(info.param.name);
                          });
+
+// A second initialisation, with or without chaining, must not save the
+// library's own routine as the previous owner: chaining would then call
+// itself without end, and the exit sequence would leave vector 9 with us.
+struct Reinit {
+    const char* name;
+    void (*first)();
+    void (*second)();
+    bool bios_sees_keys;
+};
+
+void PrintTo(const Reinit& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class KeyboardInitTwice : public testing::TestWithParam<Reinit> {};
+
+TEST_P(KeyboardInitTwice, KeepsTheBiosAsThePreviousOwnerAndTheSecondChainingSetting) {
+    const Reinit& c = GetParam();
+    Machine& m = Machine::get();
+    platform::FarPtr bios = bus::from_machine(m.dpmi().vector(9));
+    c.first();
+    c.second();
+    EXPECT_EQ(old_keyboard_vector, bios);
+    EXPECT_EQ(m.dpmi().locked().size(), 1u);
+    keys({0x1E, 0x9E});
+    EXPECT_EQ(key_down[0x1E], 0);
+    EXPECT_EQ(last_key, 0x1E);
+    EXPECT_EQ(pc::bios_keyboard_buffer(m),
+              c.bios_sees_keys ? std::vector<uint16_t>{0x1E61} : std::vector<uint16_t>{});
+    shutdown();
+    EXPECT_EQ(bus::from_machine(m.dpmi().vector(9)), bios);
+    EXPECT_TRUE(m.dpmi().locked().empty());
+    EXPECT_TRUE(m.audit().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyboardInitTwice,
+    testing::Values(Reinit{"plain_then_chained", keyboard_init, keyboard_init_chained, true},
+                    Reinit{"chained_then_plain", keyboard_init_chained, keyboard_init, false},
+                    Reinit{"plain_twice", keyboard_init, keyboard_init, false}),
+    [](const testing::TestParamInfo<Reinit>& info) { return std::string(info.param.name); });
+
+TEST(KeyboardRemove, BeforeInstallationOrAfterShutdownTouchesNeitherVectorNorLocks) {
+    Machine& m = Machine::get();
+    auto removal_calls = [&m] {
+        size_t n = 0;
+        for (const std::string& e : m.journal().entries())
+            if (e.rfind("dpmi 0205", 0) == 0 || e.rfind("dpmi 0601", 0) == 0) ++n;
+        return n;
+    };
+    keyboard_remove();
+    EXPECT_EQ(removal_calls(), 0u);
+    keyboard_init();
+    shutdown();
+    size_t after_shutdown = removal_calls();
+    keyboard_remove();
+    EXPECT_EQ(removal_calls(), after_shutdown);
+    EXPECT_TRUE(m.audit().empty());
+}
 
 } // namespace

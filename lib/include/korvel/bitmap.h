@@ -1,20 +1,43 @@
-// Bitmaps: rectangles of 8-bit colour indexes in ordinary memory.
+/// \file
+/// Bitmaps: rectangles of 8-bit colour indexes in ordinary memory.
+///
+/// A bitmap is drawn to the screen with gfx.put_bitmap or gfx.put_bitmap_masked
+/// and filled from it with gfx.grab_bitmap; the routines here move pixels
+/// between bitmaps without touching the VGA.
 #pragma once
 #include <cstdint>
 
+/// A rectangle of colour indexes, one byte per pixel, rows top to bottom.
 struct Bitmap {
-    int32_t width;        // pixels per row, and the distance in bytes between rows
-    int32_t height;       // rows
-    int32_t* row_offsets; // height entries, entry y = y * width; null when height is 0
-    uint8_t* pixels;      // width * height bytes, rows top to bottom; null when empty
+    int32_t width;        ///< Pixels per row, and the distance in bytes between rows.
+    int32_t height;       ///< Rows.
+    int32_t* row_offsets; ///< height entries, entry y = y * width; null when height is 0.
+    uint8_t* pixels;      ///< width * height bytes, rows top to bottom; null when empty.
 };
 
-// Three tracked blocks, in this order: the record, the row table, the pixels.
-// Zero-filled. Never null.
+/// A new bitmap of `width` × `height` pixels, all colour 0.
+///
+/// Three tracked blocks (see mem_alloc), in this order: the record, the row
+/// table, the pixels, so the exit sequence frees them with everything else. A
+/// dimension below 1 gives an empty bitmap (no rows or no pixels) that keeps
+/// the dimensions given. Never null: a bitmap larger than the heap stops the
+/// program with "Memory exhausted.".
 Bitmap* create_bitmap(int32_t width, int32_t height);
-// Null is ignored.
+
+/// Frees the three blocks of a bitmap from create_bitmap; null is ignored.
+///
+/// The bitmap must not be used again, nor freed a second time.
 void free_bitmap(Bitmap* bitmap);
-// Copies source into dest with its top-left pixel at (x, y); no clipping.
+
+/// Copies `source` into `dest` with its top-left pixel at (x, y), without clipping.
+///
+/// The fast copy for a source known to lie inside `dest`: a part outside it
+/// writes past the rows of `dest`, which is outside the contract. A source with
+/// no rows or no columns copies nothing.
 void copy_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y);
-// The same, clipped against the whole of dest.
+
+/// Copies `source` into `dest` at (x, y), clipped against the whole of `dest`.
+///
+/// Any position is allowed; only the part that overlaps `dest` is copied, and
+/// a source entirely outside copies nothing.
 void blit_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y);

@@ -1,4 +1,8 @@
-// The korvel library: everything a program needs.
+/// \file
+/// The korvel library: everything a program needs, in one include.
+///
+/// See the main page for the order in which a program sets things up and the
+/// rules it keeps.
 #pragma once
 #include <korvel/bitmap.h>
 #include <korvel/error.h>

@@ -1,44 +1,80 @@
-// The Mode-X driver: nine tweaked 256-colour planar VGA modes, the mode set,
-// and the planar routines it installs in the graphics table. Video memory is
-// unchained: pixel (x, y) of a page lies in plane x AND 3, at byte
-// row_offset[y] + x / 4 of that page.
+/// \file
+/// The Mode-X driver: nine tweaked 256-colour planar VGA modes, the mode set,
+/// and the planar routines it installs in the graphics table.
+///
+/// Video memory is unchained: pixel (x, y) of a page lies in plane x AND 3, at
+/// byte row_offset[y] + x / 4 of that page. The modes, their sizes and their
+/// pages are listed on the main page.
+///
+/// The planar routines draw on the draw page and none of them clips: a pixel
+/// off the page is outside the contract (it lands elsewhere in video memory,
+/// another page or a part never shown). They are meant to be called through
+/// `gfx`; called by name before init_modex they find no page to draw on (they
+/// write to the bottom of conventional memory, which holds the real-mode
+/// interrupt vectors), whereas the slots stop with the graphics fatal error.
 #pragma once
 #include <cstdint>
 
 struct Bitmap;
 
+/// The register values of one mode.
 struct ModeRecord {
-    uint8_t misc_output;        // miscellaneous output: clock select and sync polarities
-    uint16_t crtc_settings[16]; // index in the low byte, value in the high byte, in write order
-    uint16_t page_words;        // width * height / 16; never read
-    uint16_t width;             // pixels per row
-    uint16_t height;            // rows
-    uint16_t page_starts[4];    // never read: init_generic_graphics computes the same offsets
+    uint8_t misc_output; ///< Miscellaneous output: dot clock select and sync polarities.
+    uint16_t
+        crtc_settings[16]; ///< CRTC index in the low byte, value in the high byte, in write order.
+    uint16_t page_words;   ///< width * height / 16; never read.
+    uint16_t width;        ///< Pixels per row.
+    uint16_t height;       ///< Rows of video memory per page.
+    uint16_t page_starts[4]; ///< Never read: init_generic_graphics computes the same offsets.
 };
 
+/// The number of Mode-X modes, 0 to 8.
 constexpr int mode_count = 9;
+/// The nine modes' register values, indexed by mode number.
 extern const ModeRecord mode_table[mode_count];
 
-// The selector through which the planar routines reach the VGA window.
+/// The selector through which the planar routines reach the VGA window; set by init_modex.
 extern uint16_t vram_selector;
 
-// Sets Mode-X mode `mode` (only the low byte counts; above 8 is a fatal
-// error), fills the graphics table and the screen state, clears every page and
-// leaves page 0 drawn and shown.
+/// Sets Mode-X mode `mode` and makes drawing possible.
+///
+/// Only the low byte of `mode` counts (256 is mode 0); a byte above 8 stops the
+/// program with "Mode-X init failed -- invalid mode number.". The VGA is set
+/// to BIOS mode 0x13 and then unchained and reprogrammed from mode_table; the
+/// graphics table and the screen state are filled, every page is cleared to
+/// colour 0 and page 0 is left both drawn and shown. The palette is the BIOS
+/// default, read back into current_palette. The window, if any, opens here.
 void init_modex(uint32_t mode);
 
-// The planar routines, which init_modex puts into the graphics table's driver
-// slots. They draw on the draw page; none of them clips.
+/// Makes `page` (its low two bits) the page the routines below draw on.
 void set_draw_page(int32_t page);
+/// Sets pixel (x, y) of the draw page to `colour` (its low byte).
 void put_pixel(int32_t x, int32_t y, uint32_t colour);
+/// The colour of pixel (x, y) of the draw page.
 uint8_t get_pixel(int32_t x, int32_t y);
+/// The pixels from (x1, y) to (x2, y), both included, in either order.
 void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour);
+/// The pixels from (x, y1) to (x, y2), both included, in either order.
 void vline(int32_t x, int32_t y1, int32_t y2, uint32_t colour);
+/// The filled w × h box with its top-left corner at (x, y); h below 1 draws nothing.
+///
+/// w must be at least 1.
 void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
+/// Fills the whole draw page, all four planes, with `colour`.
 void clear_page(uint32_t colour);
+/// Draws `bitmap` with its top-left pixel at (x, y) of the draw page.
+///
+/// An empty bitmap (no rows or no columns) draws nothing.
 void put_bitmap(const Bitmap* bitmap, int32_t x, int32_t y);
+/// The same, leaving the page's pixel where the bitmap's is colour 0 (a sprite).
 void put_bitmap_masked(const Bitmap* bitmap, int32_t x, int32_t y);
+/// Fills `bitmap` (its own width and height) from the draw page at (x, y).
 void grab_bitmap(Bitmap* bitmap, int32_t x, int32_t y);
-// Shows `page` (low two bits) and returns at the start of the next vertical
-// retrace, when the new start address is in force.
+/// Shows `page` (its low two bits) and returns at the start of the next
+/// vertical retrace, when the new start address is in force.
+///
+/// A retrace already under way is let pass, because the CRTC latches the start
+/// address only at the start of one: after the return, drawing on the page that
+/// was shown before cannot tear the picture. This is the wait of a double
+/// buffered main loop.
 void show_page(int32_t page);

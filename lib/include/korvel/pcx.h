@@ -1,18 +1,50 @@
-// PCX pictures and palettes, the DAC palette and the retrace wait.
+/// \file
+/// PCX pictures and palettes, the DAC palette and the retrace wait.
+///
+/// Only one-plane, 8-bit, run-length coded pictures with the 256-colour
+/// palette at the end are loaded. A file that cannot be opened is a fatal
+/// error, never a null result: the program stops with "Unable to open file: "
+/// and the name in full. The PCX routines call one another through the
+/// graphics table, so that a driver can replace any of them; called before a
+/// mode, load_pcx and read_pcx_palette therefore stop with the graphics fatal
+/// error.
 #pragma once
 #include <cstdint>
 
 struct Bitmap;
 
-// 1 when the file is a PCX picture (manufacturer 0x0A, encoding 1), with its
-// plane count stored in *planes; 0 otherwise.
+/// 1 when the file is a PCX picture (manufacturer 0x0A, encoding 1), with its
+/// plane count stored in *planes; 0 otherwise, *planes untouched.
+///
+/// A missing file stops with "Unable to open file: NAME", a file too short for
+/// the bytes asked about with "Unable to read file.".
 int32_t pcx_info(const char* name, uint8_t* planes);
-// A new bitmap of the picture, or null when it is not a one-plane PCX picture.
+/// A new bitmap of the picture; null when the file is not a one-plane PCX picture.
+///
+/// The width is the header's window width rounded up to even, as the rows are
+/// stored. The bitmap is a tracked block (free it with free_bitmap, or let the
+/// exit sequence). Stops with "Unable to open file: NAME" for a missing file,
+/// "Unable to read file." when the pixel data ends early and "Memory
+/// exhausted." when the picture does not fit in the heap.
 Bitmap* load_pcx(const char* name);
-// The file's 256-colour palette, scaled to the DAC's 0..63.
+/// The file's 256-colour palette (its last 768 bytes), scaled to the DAC's
+/// 0..63, into `palette` (768 bytes).
+///
+/// Stops with "File is not valid PCX file." when pcx_info says 0, "Unable to
+/// open file: NAME" for a missing file and "File I/O error." for a file
+/// shorter than a palette.
 void read_pcx_palette(const char* name, uint8_t* palette);
-// Loads 768 bytes (0..63) into the DAC at the start of a retrace, and into
-// current_palette.
+/// Loads 768 bytes (red, green, blue of each colour, 0..63) into the DAC at the
+/// start of a vertical retrace, and into current_palette.
+///
+/// Waiting for the retrace (through gfx.wait_retrace) keeps the change from
+/// showing halfway down a frame; so before a mode this stops with the graphics
+/// fatal error.
 void set_palette(const uint8_t* palette);
-// Returns at the start of the next vertical retrace.
+/// Returns at the start of the next vertical retrace.
+///
+/// A retrace already under way is let pass first, so a loop that calls it
+/// once per frame runs once per frame. Every waiting loop should wait here (or
+/// in show_page): the machine delivers keys and mouse events, and the window
+/// answers, only while the program touches it.
 void wait_retrace();
