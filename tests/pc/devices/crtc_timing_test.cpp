@@ -3,18 +3,26 @@
 #include <chrono>
 
 #include "lib/platform.h"
-#include "pc/machine/machine.h"
+#include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/video_bios.h"
+#include "pc/machine/machine.h"
 
 namespace {
 
 using pc::Machine;
 using pc::Picoseconds;
+namespace crtc = pc::vga::crtc;
+
+bool in_vertical_retrace() {
+    return platform::in8(pc::vga::port::input_status_1) & pc::vga::input_status::vertical_retrace;
+}
 
 // The library's wait: let a retrace under way pass, then wait for the next.
 void wait_for_retrace() {
-    while (platform::in8(0x3DA) & 0x08) {}
-    while (!(platform::in8(0x3DA) & 0x08)) {}
+    while (in_vertical_retrace()) {
+    }
+    while (!in_vertical_retrace()) {
+    }
 }
 
 void set_mode(uint8_t mode) {
@@ -46,11 +54,11 @@ TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     set_mode(0x13);
     pc::Vga& vga = Machine::get().vga();
     vga.set_misc_output(0xE3);
-    vga.set_crtc(0x06, 0x0D);
-    vga.set_crtc(0x07, 0x3E);
-    vga.set_crtc(0x10, 0xEA);
-    vga.set_crtc(0x11, 0xAC);
-    vga.set_crtc(0x12, 0xDF);
+    vga.set_crtc(crtc::vertical_total, 0x0D);
+    vga.set_crtc(crtc::overflow, 0x3E);
+    vga.set_crtc(crtc::vertical_retrace_start, 0xEA);
+    vga.set_crtc(crtc::vertical_retrace_end, 0xAC);
+    vga.set_crtc(crtc::vertical_display_end, 0xDF);
     const pc::CrtcTiming& t = Machine::get().beam().timing();
     EXPECT_EQ(t.total_lines, 527u);
     EXPECT_EQ(t.display_lines, 480u);
@@ -60,7 +68,7 @@ TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     // The 28 MHz clock and the halving bit of the clocking mode register.
     vga.set_misc_output(0xE7);
     EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 28'322'000u);
-    vga.set_sequencer(1, 0x09);
+    vga.set_sequencer(pc::vga::seq::clocking_mode, 0x09);
     EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 14'161'000u);
     set_mode(0x03);
 }
@@ -87,7 +95,8 @@ TEST(RetraceBit, IsSetForTheRetraceLinesOnly) {
     Machine& m = Machine::get();
     wait_for_retrace();
     Picoseconds rise = m.clock().now();
-    while (platform::in8(0x3DA) & 0x08) {}
+    while (in_vertical_retrace()) {
+    }
     Picoseconds fall = m.clock().now();
     // Two lines of 800 dots at 25.175 MHz.
     EXPECT_NEAR(double(fall - rise), 2 * 800 * 1e12 / 25.175e6, 2.0);
@@ -128,7 +137,8 @@ TEST(RetraceBit, RealTimeNeverRunsAheadOfTheHost) {
     }
     // So the host waited through at least nineteen whole frames of 14.27 ms.
     EXPECT_GE(m.clock().now(), 19 * m.beam().timing().frame_period());
-    EXPECT_GE(std::chrono::steady_clock::now(), m.clock().host_time(0) + std::chrono::milliseconds(271));
+    EXPECT_GE(std::chrono::steady_clock::now(),
+              m.clock().host_time(0) + std::chrono::milliseconds(271));
     set_mode(0x03);
 }
 

@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <vector>
 
-#include <korvel/korvel.h>
-#include "pc/machine/machine.h"
 #include "pc/devices/vga/scanout.h"
+#include "pc/devices/vga/vga_registers.h"
+#include "pc/machine/machine.h"
+#include <korvel/korvel.h>
 
 namespace {
+
+namespace port = pc::vga::port;
+namespace crtc = pc::vga::crtc;
 
 pc::Machine& machine() {
     return pc::Machine::get();
@@ -84,10 +88,10 @@ TEST(Scanout, ShowsTheLatchedPageThroughTheDac) {
     for (int32_t y = 0; y < 240; ++y)
         for (int32_t x = 0; x < 320; ++x) gfx.put_pixel(x, y, uint32_t(x * 7 + y * 13));
     gfx.show_page(1);
-    platform::out8(0x3C8, 5);
-    platform::out8(0x3C9, 1);
-    platform::out8(0x3C9, 2);
-    platform::out8(0x3C9, 3);
+    platform::out8(port::dac_write_index, 5);
+    platform::out8(port::dac_data, 1);
+    platform::out8(port::dac_data, 2);
+    platform::out8(port::dac_data, 3);
     pc::Frame f = compose();
     EXPECT_EQ(f.start_address, 19200u);
     ASSERT_EQ(f.pixels.size(), 320u * 240u);
@@ -156,7 +160,7 @@ class DoubleScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(DoubleScan, LinesPerRowComeFromMaximumScanLineAndBit7) {
     set_bios_mode(0x13);
-    vga().set_crtc(0x09, GetParam().max_scan_line);
+    vga().set_crtc(crtc::maximum_scan_line, GetParam().max_scan_line);
     pc::ScanoutGeometry g = pc::ScanoutGeometry::from(vga());
     EXPECT_EQ(g.scan_lines, 400u);
     EXPECT_EQ(g.lines_per_row, GetParam().lines_per_row);
@@ -184,8 +188,8 @@ class Addressing : public testing::TestWithParam<AddressCase> {};
 TEST_P(Addressing, RowPitchAndStepFollowByteWordOrDoublewordMode) {
     const AddressCase& c = GetParam();
     init_modex(1);
-    vga().set_crtc(0x14, c.underline);
-    vga().set_crtc(0x17, c.mode_control);
+    vga().set_crtc(crtc::underline_location, c.underline);
+    vga().set_crtc(crtc::mode_control, c.mode_control);
     // Row 1, character clock 3, plane 2: pixel (14, 1).
     uint32_t at = (40 * 2 + 3) * c.step;
     vga().plane(2)[at] = 0x77;
@@ -206,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, Addressing,
 
 TEST(Scanout, EitherControllerBitSelects256ColourModeAndNeitherShowsNothing) {
     set_bios_mode(0x13);
-    vga().set_graphics(0x05, 0x00);
+    vga().set_graphics(pc::vga::gc::graphics_mode, 0x00);
     EXPECT_EQ(compose().width, 320u); // the attribute controller's 8-bit pixels still on
-    vga().set_attribute(0x10, 0x01);
+    vga().set_attribute(pc::vga::attr::mode_control, 0x01);
     pc::Frame f = compose();
     EXPECT_EQ(f.width, 0u);
     EXPECT_EQ(f.height, 0u);
