@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "bulge/bulge.h"
-#include <korvel/korvel.h>
+#include "pc/devices/vga/crtc_decode.h"
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/planes.h"
 #include "tests/support/temp_dir.h"
+#include <korvel/korvel.h>
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_P(WallpaperTiling, CoversTheScreenFromTheTopLeft) {
         }
     EXPECT_EQ(draw_page, 1);
     const pc::Vga& vga = pc::Machine::get().vga();
-    EXPECT_EQ(vga.crtc(0x0C) << 8 | vga.crtc(0x0D), 0) << "page 0 on display";
+    EXPECT_EQ(pc::decode_crtc(vga).start_address, 0u) << "page 0 on display";
     auto dac = bulge_test::dac_palette(3);
     EXPECT_EQ(std::memcmp(current_palette, dac.data(), 768), 0);
 }

@@ -3,9 +3,10 @@
 #include <cstring>
 #include <functional>
 
-#include <korvel/korvel.h>
+#include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/default_palette.h"
 #include "tests/support/child_process.h"
+#include <korvel/korvel.h>
 
 namespace {
 
@@ -19,7 +20,9 @@ struct SlotCall {
     std::function<void()> call;
 };
 
-void PrintTo(const SlotCall& c, std::ostream* os) { *os << c.slot; }
+void PrintTo(const SlotCall& c, std::ostream* os) {
+    *os << c.slot;
+}
 
 class EverySlotBeforeAMode : public testing::TestWithParam<SlotCall> {};
 
@@ -81,7 +84,9 @@ struct Geometry {
     int32_t page_dwords, center_x, center_y;
 };
 
-void PrintTo(const Geometry& g, std::ostream* os) { *os << g.width << "x" << g.height; }
+void PrintTo(const Geometry& g, std::ostream* os) {
+    *os << g.width << "x" << g.height;
+}
 
 class PageOffsets : public testing::TestWithParam<Geometry> {};
 
@@ -95,21 +100,20 @@ TEST_P(PageOffsets, FollowTheSixtyFourKilobyteRule) {
     for (int32_t y = 0; y < g.height; ++y) ASSERT_EQ(row_offset[y], y * g.row_bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PageOffsets,
-    testing::Values(
-        // 320 x 240: the fourth page would end at 76800 and starts again at 0.
-        Geometry{320, 240, 80, {0, 19200, 38400, 0}, 4800, 160, 120},
-        // 320 x 200: the fourth page ends at exactly 64000 and fits.
-        Geometry{320, 200, 80, {0, 16000, 32000, 48000}, 4000, 160, 100},
-        // 320 x 400: pages 0 and 2 are the same memory, as are 1 and 3.
-        Geometry{320, 400, 80, {0, 32000, 0, 32000}, 8000, 160, 200},
-        // A page over 32768 bytes leaves room for one page only.
-        Geometry{360, 480, 90, {0, 0, 0, 0}, 10800, 180, 240},
-        // 256 x 70: 4480-byte pages.
-        Geometry{256, 70, 64, {0, 4480, 8960, 13440}, 1120, 128, 35},
-        // A page of exactly 16 KiB: four of them end exactly at 65536.
-        Geometry{256, 256, 64, {0, 16384, 32768, 49152}, 4096, 128, 128}));
+INSTANTIATE_TEST_SUITE_P(Sizes, PageOffsets,
+                         testing::Values(
+                             // 320 x 240: the fourth page would end at 76800 and starts again at 0.
+                             Geometry{320, 240, 80, {0, 19200, 38400, 0}, 4800, 160, 120},
+                             // 320 x 200: the fourth page ends at exactly 64000 and fits.
+                             Geometry{320, 200, 80, {0, 16000, 32000, 48000}, 4000, 160, 100},
+                             // 320 x 400: pages 0 and 2 are the same memory, as are 1 and 3.
+                             Geometry{320, 400, 80, {0, 32000, 0, 32000}, 8000, 160, 200},
+                             // A page over 32768 bytes leaves room for one page only.
+                             Geometry{360, 480, 90, {0, 0, 0, 0}, 10800, 180, 240},
+                             // 256 x 70: 4480-byte pages.
+                             Geometry{256, 70, 64, {0, 4480, 8960, 13440}, 1120, 128, 35},
+                             // A page of exactly 16 KiB: four of them end exactly at 65536.
+                             Geometry{256, 256, 64, {0, 16384, 32768, 49152}, 4096, 128, 128}));
 
 TEST(InitGenericGraphics, ReadsThePaletteBackFromTheDac) {
     platform::RealModeRegs regs{};
@@ -144,10 +148,10 @@ TEST(TextModes, AreSetThroughTheVideoBios) {
     pc::Machine& m = pc::Machine::get();
     set_text_mode_40();
     EXPECT_EQ(m.video_mode(), 0x01);
-    EXPECT_EQ(m.vga().crtc(0x01), 0x27) << "40 columns";
+    EXPECT_EQ(m.vga().crtc(pc::vga::crtc::horizontal_display_end), 0x27) << "40 columns";
     set_text_mode();
     EXPECT_EQ(m.video_mode(), 0x03);
-    EXPECT_EQ(m.vga().crtc(0x01), 0x4F) << "80 columns";
+    EXPECT_EQ(m.vga().crtc(pc::vga::crtc::horizontal_display_end), 0x4F) << "80 columns";
     const auto& j = m.journal().entries();
     ASSERT_GE(j.size(), 2u);
     EXPECT_EQ(j[j.size() - 2], "int 10 ax=0001");
