@@ -1,9 +1,10 @@
 #include <korvel/gfx.h>
 
+#include "lib/bus.h"
+#include "pc/devices/vga/vga_registers.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/pcx.h>
-#include "lib/bus.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ void init_generic_graphics() {
     page_dwords = page_size / 4;
     for (int32_t y = 0; y < screen_height && y < max_rows; ++y) row_offset[y] = y * row_bytes;
 
-    bus::out8(0x3C7, 0);
-    platform::in_block8(0x3C9, current_palette, sizeof current_palette);
+    bus::out8(pc::vga::port::dac_read_index, 0);
+    platform::in_block8(pc::vga::port::dac_data, current_palette, sizeof current_palette);
 
     gfx.copy_bitmap = copy_bitmap;
     gfx.blit_bitmap = blit_bitmap;
@@ -95,5 +96,9 @@ void init_generic_graphics() {
     gfx.wait_retrace = wait_retrace;
 }
 
-void set_text_mode() { set_bios_mode(0x0003); }
-void set_text_mode_40() { set_bios_mode(0x0001); }
+void set_text_mode() {
+    set_bios_mode(0x0003);
+}
+void set_text_mode_40() {
+    set_bios_mode(0x0001);
+}

@@ -1,11 +1,13 @@
 #include <korvel/modex.h>
 
+#include <iterator>
 #include <utility>
 
+#include "lib/bus.h"
+#include "pc/devices/vga/vga_registers.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/gfx.h>
-#include "lib/bus.h"
 
 // Every record writes the CRTC registers 0x00-0x07, 0x10, 0x11, 0x12, 0x15,
 // 0x16, 0x09, 0x14, 0x17 in that order. Register 0x11 carries bit 7, which
@@ -64,15 +66,29 @@ uint16_t vram_selector = 0;
 
 namespace {
 
-constexpr uint16_t sequencer = 0x3C4;
-constexpr uint16_t graphics_controller = 0x3CE;
-constexpr uint16_t crtc = 0x3D4;
-constexpr uint16_t input_status = 0x3DA;
-constexpr uint8_t map_mask = 0x02;
-constexpr uint8_t read_map_select = 0x04;
+constexpr uint32_t video_window = 0xA0000; // the planes, through the Map Mask
+constexpr uint8_t video_bios = 0x10;
+constexpr uint8_t bios_mode_256_colours = 0x13; // 320 x 200, chained: the registers start here
+
+namespace port = pc::vga::port;
+namespace seq = pc::vga::seq;
+namespace gc = pc::vga::gc;
+namespace crtc = pc::vga::crtc;
+namespace input_status = pc::vga::input_status;
+
+// One 16-bit output: the index to the index port, the value to the data port
+// after it.
+[[gnu::always_inline]] inline void write_indexed(uint16_t index_port, uint8_t index,
+                                                 uint32_t value) {
+    bus::out16(index_port, uint16_t(index | value << 8));
+}
 
 [[gnu::always_inline]] inline void set_map_mask(uint32_t planes) {
-    bus::out16(sequencer, uint16_t(map_mask | planes << 8));
+    write_indexed(port::seq_index, seq::map_mask, planes);
+}
+
+bool in_vertical_retrace() {
+    return bus::in8(port::input_status_1) & input_status::vertical_retrace;
 }
 
 // The byte offset of row y in a page. Rows the table holds come from it; a row
@@ -93,13 +109,13 @@ inline uint32_t pixel_address(int32_t x, int32_t y) {
 void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zero) {
     const int32_t width = bitmap->width, height = bitmap->height;
     if (width <= 0 || height <= 0) return; // nothing to draw
-    bus::out8(sequencer, map_mask);
+    bus::out8(port::seq_index, seq::map_mask);
     uint32_t dest = pixel_address(x, y);
     const uint8_t* source = bitmap->pixels;
     const uint32_t first_plane = uint32_t(x) & 3;
     for (int32_t k = 0; k < 4; ++k) {
         uint32_t plane = (first_plane + uint32_t(k)) & 3;
-        bus::out8(sequencer + 1, uint8_t(1u << plane));
+        bus::out8(port::seq_data, uint8_t(1u << plane));
         int32_t count = (width + 3 - k) / 4;
         if (count > 0) {
             // The pass's rows in one block store: each row of the plane takes
@@ -121,7 +137,7 @@ void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zer
 
 void set_draw_page(int32_t page) {
     uint8_t p = uint8_t(page & 3);
-    draw_base = 0xA0000u + uint32_t(page_offset[p]);
+    draw_base = video_window + uint32_t(page_offset[p]);
     draw_page = p;
 }
 
@@ -131,7 +147,7 @@ void put_pixel(int32_t x, int32_t y, uint32_t colour) {
 }
 
 uint8_t get_pixel(int32_t x, int32_t y) {
-    bus::out16(graphics_controller, uint16_t(read_map_select | uint32_t(x & 3) << 8));
+    write_indexed(port::gc_index, gc::read_map_select, uint32_t(x) & gc::plane_bits);
     return bus::peek8(vram_selector, pixel_address(x, y));
 }
 
@@ -141,8 +157,8 @@ void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
     const uint8_t c = uint8_t(colour);
     const uint32_t row = draw_base + row_start(y);
     const uint32_t gl = left >> 2, gr = right >> 2;
-    const uint32_t left_planes = (0x0Fu << (left & 3)) & 0x0F;
-    const uint32_t right_planes = 0x0Fu >> (3 - (right & 3));
+    const uint32_t left_planes = (uint32_t(seq::all_planes) << (left & 3)) & seq::all_planes;
+    const uint32_t right_planes = uint32_t(seq::all_planes) >> (3 - (right & 3));
     if (gl == gr) {
         set_map_mask(left_planes & right_planes);
         bus::poke8(vram_selector, row + gl, c);
@@ -153,7 +169,7 @@ void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
     set_map_mask(right_planes);
     bus::poke8(vram_selector, row + gr, c);
     if (gl + 1 <= gr - 1) {
-        set_map_mask(0x0F);
+        set_map_mask(seq::all_planes);
         uint32_t at = row + gl + 1, bytes = gr - gl - 1;
         bus::fill32(vram_selector, at, c * 0x01010101u, bytes / 4);
         bus::fill8(vram_selector, at + (bytes & ~3u), c, bytes & 3);
@@ -181,7 +197,7 @@ void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
 }
 
 void clear_page(uint32_t colour) {
-    set_map_mask(0x0F);
+    set_map_mask(seq::all_planes);
     bus::fill32(vram_selector, draw_base, uint8_t(colour) * 0x01010101u,
                      uint32_t(page_dwords));
 }
@@ -204,12 +220,14 @@ void grab_bitmap(Bitmap* bitmap, int32_t x, int32_t y) {
 
 void show_page(int32_t page) {
     uint32_t offset = uint32_t(page_offset[page & 3]);
-    bus::out16(crtc, uint16_t(0x0C | (offset & 0xFF00)));
-    bus::out16(crtc, uint16_t(0x0D | (offset & 0xFF) << 8));
+    write_indexed(port::crtc_index, crtc::start_address_high, offset >> 8 & 0xFF);
+    write_indexed(port::crtc_index, crtc::start_address_low, offset & 0xFF);
     // A retrace already under way is let pass: the new start address is
     // latched at the start of the next one.
-    while (bus::in8(input_status) & 0x08) {}
-    while (!(bus::in8(input_status) & 0x08)) {}
+    while (in_vertical_retrace()) {
+    }
+    while (!in_vertical_retrace()) {
+    }
 }
 
 void init_modex(uint32_t mode_number) {
@@ -232,27 +250,27 @@ void init_modex(uint32_t mode_number) {
     vram_selector = platform::conventional_selector();
 
     platform::RealModeRegs regs{};
-    regs.eax = 0x0013;
-    platform::real_mode_interrupt(0x10, regs);
+    regs.eax = bios_mode_256_colours; // AH 0: set mode
+    platform::real_mode_interrupt(video_bios, regs);
 
     // Unchain: chain-4 and odd/even off, so each plane is addressed on its own.
-    bus::out16(sequencer, 0x0604);
+    write_indexed(port::seq_index, seq::memory_mode, seq::extended_memory | seq::odd_even_off);
     // The clock may only change while the sequencer is held in reset.
-    bus::out16(sequencer, 0x0100);
-    bus::out8(0x3C2, record.misc_output);
-    bus::out16(sequencer, 0x0300);
+    write_indexed(port::seq_index, seq::reset, seq::asynchronous_run);
+    bus::out8(port::misc_output, record.misc_output);
+    write_indexed(port::seq_index, seq::reset, seq::running);
 
     // Lift the write protection of CRTC registers 0-7; the record sets it again.
-    bus::out8(crtc, 0x11);
-    uint8_t vertical_retrace_end = bus::in8(crtc + 1);
-    bus::out8(crtc + 1, uint8_t(vertical_retrace_end & 0x7F));
-    platform::out_block16(crtc, record.crtc_settings, 16);
+    bus::out8(port::crtc_index, crtc::vertical_retrace_end);
+    uint8_t vertical_retrace_end = bus::in8(port::crtc_data);
+    bus::out8(port::crtc_data, uint8_t(vertical_retrace_end & ~crtc::protect_0_7));
+    platform::out_block16(port::crtc_index, record.crtc_settings, std::size(record.crtc_settings));
 
     screen_width = record.width;
     screen_height = record.height;
     row_bytes = record.width / 4;
     // The offset register counts in units of two bytes in byte mode.
-    bus::out16(crtc, uint16_t(0x13 | ((row_bytes / 2) & 0xFF) << 8));
+    write_indexed(port::crtc_index, crtc::offset, uint32_t(row_bytes / 2) & 0xFF);
 
     init_generic_graphics();
 

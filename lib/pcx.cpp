@@ -4,17 +4,18 @@
 #include <cstring>
 #include <string>
 
+#include "lib/bus.h"
+#include "pc/devices/vga/vga_registers.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/gfx.h>
-#include "lib/bus.h"
 
 namespace {
 
 // A picture file, open for the length of one call. Closing on scope exit keeps
 // every path, an early return included, from leaving a file open.
 class PcxFile {
-public:
+  public:
     explicit PcxFile(const char* name) : file_(std::fopen(name, "rb")) {
         if (!file_) {
             // The message carries the name in full, however long it is.
@@ -40,7 +41,7 @@ public:
         if (std::fseek(file_, offset, whence) != 0) fatal_error("File I/O error.");
     }
 
-private:
+  private:
     std::FILE* file_;
 };
 
@@ -114,13 +115,16 @@ void read_pcx_palette(const char* name, uint8_t* palette) {
 }
 
 void set_palette(const uint8_t* palette) {
-    bus::out8(0x3C8, 0);
+    bus::out8(pc::vga::port::dac_write_index, 0);
     gfx.wait_retrace();
-    platform::out_block8(0x3C9, palette, 768);
+    platform::out_block8(pc::vga::port::dac_data, palette, 768);
     std::memcpy(current_palette, palette, 768);
 }
 
 void wait_retrace() {
-    while (bus::in8(0x3DA) & 0x08) {}
-    while (!(bus::in8(0x3DA) & 0x08)) {}
+    namespace vga = pc::vga;
+    while (bus::in8(vga::port::input_status_1) & vga::input_status::vertical_retrace) {
+    }
+    while (!(bus::in8(vga::port::input_status_1) & vga::input_status::vertical_retrace)) {
+    }
 }

@@ -3,18 +3,16 @@
 namespace pc {
 
 void KeyboardController::out8(uint16_t port, uint8_t v) {
-    if (port != 0x61) return;
-    if ((port_b_ & 0x80) && !(v & 0x80)) ++acknowledges_;
+    if (port != port_b_port) return;
+    if ((port_b_ & port_b_acknowledge) && !(v & port_b_acknowledge)) ++acknowledges_;
     port_b_ = v;
 }
 
 uint8_t KeyboardController::in8(uint16_t port) {
     switch (port) {
-    case 0x60:
-        output_full_ = false;
-        return data_;
-    case 0x61: return port_b_;
-    case 0x64: return uint8_t(output_full_ ? 0x1D : 0x1C); // system flag, unlocked, output buffer
+    case data_port: output_full_ = false; return data_;
+    case port_b_port: return port_b_;
+    case status_port: return output_full_ ? uint8_t(status_idle | status_output_full) : status_idle;
     default: return 0xFF;
     }
 }

@@ -9,7 +9,16 @@
 namespace pc {
 
 class KeyboardController {
-public:
+  public:
+    // 0x60 to 0x64, of which 0x62 and 0x63 answer nothing.
+    static constexpr uint16_t first_port = 0x60, port_count = 5;
+    static constexpr uint16_t data_port = 0x60;
+    static constexpr uint16_t port_b_port = 0x61;       // system control port B
+    static constexpr uint16_t status_port = 0x64;       // read; commands when written
+    static constexpr uint8_t port_b_acknowledge = 0x80; // pulsed to take the byte
+    // Status bits: the system flag and the unlocked keyboard are always set.
+    static constexpr uint8_t status_idle = 0x1C, status_output_full = 0x01;
+
     // A byte from the keyboard, queued behind those not yet delivered.
     void feed(uint8_t byte) { pending_.push_back(byte); }
     bool has_pending() const { return !pending_.empty(); }
@@ -28,7 +37,7 @@ public:
     uint32_t acknowledges() const { return acknowledges_; }
     size_t pending() const { return pending_.size(); }
 
-private:
+  private:
     std::deque<uint8_t> pending_;
     uint8_t data_ = 0;
     bool output_full_ = false;

@@ -3,17 +3,17 @@
 namespace pc {
 
 void Pic::out8(uint16_t port, uint8_t v) {
-    if (port == 0x21) {
+    if (port == mask_port) {
         mask_ = v;
         return;
     }
-    if (port != 0x20) return;
+    if (port != command_port) return;
     if ((v & 0x18) == 0x08) { // OCW3: choose what a read of port 0x20 returns
         if (v & 0x02) read_isr_ = v & 0x01;
         return;
     }
     if ((v & 0x18) != 0x00) return; // initialisation words are not modelled
-    if (v == 0x20) { // non-specific EOI: the highest-priority level in service ends
+    if (v == end_of_interrupt) {
         for (int i = 0; i < 8; ++i) {
             if (in_service_ & (1u << i)) {
                 in_service_ &= uint8_t(~(1u << i));
@@ -28,7 +28,7 @@ void Pic::out8(uint16_t port, uint8_t v) {
 }
 
 uint8_t Pic::in8(uint16_t port) const {
-    if (port == 0x21) return mask_;
+    if (port == mask_port) return mask_;
     return read_isr_ ? in_service_ : 0;
 }
 

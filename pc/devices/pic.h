@@ -7,7 +7,12 @@
 namespace pc {
 
 class Pic {
-public:
+  public:
+    static constexpr uint16_t first_port = 0x20, port_count = 2;
+    static constexpr uint16_t command_port = 0x20;    // commands; reads the in-service register
+    static constexpr uint16_t mask_port = 0x21;       // the interrupt mask
+    static constexpr uint8_t end_of_interrupt = 0x20; // non-specific: the highest level in service
+
     void out8(uint16_t port, uint8_t v);
     uint8_t in8(uint16_t port) const;
 
@@ -18,7 +23,7 @@ public:
     uint8_t in_service() const { return in_service_; }
     uint32_t end_of_interrupts() const { return eoi_count_; }
 
-private:
+  private:
     uint8_t mask_ = 0xB8; // timer, keyboard, cascade, COM2 and printer enabled as DOS leaves it
     uint8_t in_service_ = 0;
     bool read_isr_ = false;

@@ -1,5 +1,7 @@
 #include "pc/firmware/bios_keyboard.h"
 
+#include "pc/devices/keyboard_controller.h"
+#include "pc/devices/pic.h"
 #include "pc/firmware/board.h"
 
 namespace pc {
@@ -109,7 +111,7 @@ void put_into_buffer(Board& m, uint16_t w) {
     uint16_t next = uint16_t(tail + 2);
     if (next >= end) next = start;
     if (next == head) return; // full: the key is lost (the BIOS would beep)
-    write16(m, 0x400u + tail, w);
+    write16(m, base + tail, w);
     write16(m, buffer_tail, next);
 }
 
@@ -197,19 +199,21 @@ void bios_keyboard_reset(Board& m) {
     m.write8(shift_flags, 0);
     m.write8(shift_flags_2, 0);
     m.write8(keyboard_status, enhanced);
-    write16(m, buffer_start, 0x1E);
-    write16(m, buffer_end, 0x3E);
-    write16(m, buffer_head, 0x1E);
-    write16(m, buffer_tail, 0x1E);
+    constexpr auto first = uint16_t(keyboard_buffer - base),
+                   end = uint16_t(keyboard_buffer_end - base);
+    write16(m, buffer_start, first);
+    write16(m, buffer_end, end);
+    write16(m, buffer_head, first);
+    write16(m, buffer_tail, first);
 }
 
 void bios_keyboard_handler() {
     Board& m = *handler_board;
-    take_code(m, m.in8(0x60));
-    uint8_t b = m.in8(0x61);
-    m.out8(0x61, uint8_t(b | 0x80));
-    m.out8(0x61, b);
-    m.out8(0x20, 0x20);
+    take_code(m, m.in8(KeyboardController::data_port));
+    uint8_t b = m.in8(KeyboardController::port_b_port);
+    m.out8(KeyboardController::port_b_port, uint8_t(b | KeyboardController::port_b_acknowledge));
+    m.out8(KeyboardController::port_b_port, b);
+    m.out8(Pic::command_port, Pic::end_of_interrupt);
 }
 
 std::vector<uint16_t> bios_keyboard_buffer(const Board& m) {
@@ -218,7 +222,7 @@ std::vector<uint16_t> bios_keyboard_buffer(const Board& m) {
     uint16_t tail = read16(m, buffer_tail);
     // Bounded, so that a data area a program scribbled on cannot loop forever.
     for (uint16_t at = read16(m, buffer_head); at != tail && words.size() < 0x8000;) {
-        words.push_back(read16(m, 0x400u + at));
+        words.push_back(read16(m, base + at));
         at = uint16_t(at + 2);
         if (at >= end) at = start;
     }

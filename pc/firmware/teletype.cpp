@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/board.h"
 #include "pc/firmware/video_bios.h"
 
@@ -11,7 +12,8 @@ namespace pc {
 namespace {
 
 constexpr uint32_t text_memory = 0xB8000;
-constexpr uint32_t cursor_column = 0x450, cursor_row = 0x451; // page 0
+constexpr uint32_t cursor_column = bios_data::cursor_column(0),
+                   cursor_row = bios_data::cursor_row(0);
 constexpr uint8_t blank_attribute = 0x07;
 
 struct Screen {
@@ -40,8 +42,8 @@ void teletype_write(Board& m, std::string_view text) {
     if (!is_text_mode(m.video_mode())) return;
     // The BIOS's own idea of the screen; a damaged data area still leaves
     // a screen inside text memory.
-    Screen s{m, std::clamp<uint32_t>(m.read8(0x44A), 1, 80),
-             std::clamp<uint32_t>(uint32_t(m.read8(0x484)) + 1, 1, 50)};
+    Screen s{m, std::clamp<uint32_t>(m.read8(bios_data::columns), 1, 80),
+             std::clamp<uint32_t>(uint32_t(m.read8(bios_data::rows_less_one)) + 1, 1, 50)};
     uint32_t column = std::min<uint32_t>(m.read8(cursor_column), s.columns - 1);
     uint32_t row = std::min<uint32_t>(m.read8(cursor_row), s.rows - 1);
     auto line_feed = [&] {

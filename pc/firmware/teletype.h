@@ -8,7 +8,7 @@ namespace pc {
 
 class Board;
 
-// Writes `text` at the cursor of page 0 (BIOS data area 0x450), moving the
+// Writes `text` at the cursor of page 0 (in the BIOS data area), moving the
 // cursor on and scrolling the screen up a row when the text runs off the
 // last one. '\n' ends a line (what a C program's text stream turns into
 // CR LF on DOS), '\r' returns to the first column, '\b' steps back, '\t'

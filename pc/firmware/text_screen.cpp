@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "pc/devices/vga/dac_colour.h"
+#include "pc/devices/vga/vga_registers.h"
+#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/board.h"
 
 namespace pc {
@@ -13,19 +15,22 @@ namespace {
 // the low bits, the colour select register the high ones (bits 4-5 too when
 // the mode control register says so).
 uint8_t dac_index(const Vga& vga, uint8_t c) {
-    uint8_t palette = vga.attribute(c), select = vga.attribute(0x14);
-    if (vga.attribute(0x10) & 0x80) return uint8_t((palette & 0x0F) | (select & 0x0F) << 4);
-    return uint8_t((palette & 0x3F) | (select & 0x0C) << 4);
+    using namespace vga::attr;
+    uint8_t palette = vga.attribute(c), select = vga.attribute(colour_select);
+    if (vga.attribute(mode_control) & palette_bits_5_4)
+        return uint8_t((palette & palette_bits_3_0) | (select & colour_select_7_4)
+                                                          << colour_select_shift);
+    return uint8_t((palette & palette_bits) | (select & colour_select_7_6) << colour_select_shift);
 }
 
 } // namespace
 
 TextScreen read_text_screen(Board& m) {
     TextScreen s;
-    s.columns = std::clamp<uint32_t>(m.read8(0x44A), 1, 80);
-    s.rows = std::clamp<uint32_t>(uint32_t(m.read8(0x484)) + 1, 1, 50);
-    s.cursor_column = std::min<uint32_t>(m.read8(0x450), s.columns - 1);
-    s.cursor_row = std::min<uint32_t>(m.read8(0x451), s.rows - 1);
+    s.columns = std::clamp<uint32_t>(m.read8(bios_data::columns), 1, 80);
+    s.rows = std::clamp<uint32_t>(uint32_t(m.read8(bios_data::rows_less_one)) + 1, 1, 50);
+    s.cursor_column = std::min<uint32_t>(m.read8(bios_data::cursor_column(0)), s.columns - 1);
+    s.cursor_row = std::min<uint32_t>(m.read8(bios_data::cursor_row(0)), s.rows - 1);
 
     const Vga& vga = m.vga();
     for (uint8_t c = 0; c < 16; ++c)
@@ -33,7 +38,7 @@ TextScreen read_text_screen(Board& m) {
 
     // With blinking on, the top bit of an attribute makes the character
     // blink instead of brightening its background.
-    const bool blinking = vga.attribute(0x10) & 0x08;
+    const bool blinking = vga.attribute(vga::attr::mode_control) & vga::attr::blinking;
     s.cells.resize(size_t(s.columns) * s.rows);
     for (uint32_t i = 0; i < s.cells.size(); ++i) {
         uint8_t glyph = m.read8(0xB8000 + i * 2), attribute = m.read8(0xB8000 + i * 2 + 1);

@@ -7,9 +7,9 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "pc/devices/vga/scanout.h"
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/firmware/dos.h"
-#include "pc/devices/vga/scanout.h"
 #include "pc/firmware/system_bios.h"
 #include "pc/firmware/video_bios.h"
 
@@ -66,13 +66,13 @@ Machine::Machine(Settings settings, Display display)
       heap_(settings_.memory_bytes, journal_), mouse_(settings_.mouse),
       front_end_(std::move(display.front_end)),
       polls_front_end_(front_end_ && display.takes_host_events) {
-    start_time_of_day_ = settings_.clock_hundredths ? *settings_.clock_hundredths
-                                                     : host_time_of_day();
+    start_time_of_day_ =
+        settings_.clock_hundredths ? *settings_.clock_hundredths : host_time_of_day();
     // Vector 9 starts with the BIOS keyboard handler; the others with host
     // handlers that reflect to real mode (and are never reached here).
     for (int n = 0; n < 256; ++n)
-        dpmi_.set_initial_vector(uint8_t(n), FarPtr{0x1000u + 0x10u * uint32_t(n),
-                                                    selectors::host_code});
+        dpmi_.set_initial_vector(uint8_t(n),
+                                 FarPtr{0x1000u + 0x10u * uint32_t(n), selectors::host_code});
     dpmi_.set_initial_vector(9, code_.add(selectors::host_code, bios_keyboard_handler));
     bios_keyboard_reset(*this);
     // DOS left the screen in 80 x 25 colour text.
@@ -102,14 +102,16 @@ void Machine::deliver_interrupts() {
     if (mouse_.has_event() && pic_.can_raise(2)) {
         if (auto call = mouse_.take_event_call()) {
             journal_.add(format("mouse event ax=%04X bx=%04X cx=%04X dx=%04X -> %04X:%04X",
-                                call->regs.ax(), call->regs.bx(), call->regs.cx(),
-                                call->regs.dx(), call->handler.segment, call->handler.offset));
+                                call->regs.ax(), call->regs.bx(), call->regs.cx(), call->regs.dx(),
+                                call->handler.segment, call->handler.offset));
             far_call(call->handler, call->regs);
         }
     }
 }
 
-bool Machine::invoke(FarPtr at) { return code_.invoke(at); }
+bool Machine::invoke(FarPtr at) {
+    return code_.invoke(at);
+}
 
 namespace {
 
@@ -163,28 +165,19 @@ void Machine::store_strided_rows_split(uint32_t linear, uint32_t pitch, const ui
 
 uint8_t Machine::in8(uint16_t port) {
     on_bus_access();
-    switch (port) {
-    case 0x20:
-    case 0x21: return pic_.in8(port);
-    case 0x60:
-    case 0x61:
-    case 0x64: return controller_.in8(port);
-    case 0x3DA: return read_input_status();
-    default:
-        if (port >= 0x3C0 && port <= 0x3DF) return vga_.in8(port);
-        return 0xFF;
-    }
+    // Input status 1 needs the clock, so the board answers it for the VGA.
+    if (port == vga::port::input_status_1) return read_input_status();
+    if (owns<Vga>(port)) return vga_.in8(port);
+    if (owns<Pic>(port)) return pic_.in8(port);
+    if (owns<KeyboardController>(port)) return controller_.in8(port);
+    return 0xFF; // nothing drives the bus
 }
 
 void Machine::out8_devices(uint16_t port, uint8_t v) {
-    switch (port) {
-    case 0x20:
-    case 0x21: pic_.out8(port, v); break;
-    case 0x60:
-    case 0x61:
-    case 0x64: controller_.out8(port, v); break;
-    default: break;
-    }
+    if (owns<Pic>(port))
+        pic_.out8(port, v);
+    else if (owns<KeyboardController>(port))
+        controller_.out8(port, v);
 }
 
 void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
@@ -227,8 +220,12 @@ const Beam& Machine::beam() {
 uint8_t Machine::read_input_status() {
     vga_.reset_attribute_flip_flop();
     refresh_timing();
-    // Bit 3: vertical retrace; bit 0: display disabled, which it is then too.
-    auto status_now = [this] { return uint8_t(beam_.in_retrace(clock_.now()) ? 0x09 : 0x00); };
+    // The display is disabled during the retrace too.
+    auto status_now = [this] {
+        return beam_.in_retrace(clock_.now()) ? uint8_t(vga::input_status::vertical_retrace |
+                                                        vga::input_status::display_disabled)
+                                              : uint8_t(0);
+    };
     uint8_t v = status_now();
     // A poll that would only repeat its previous answer is a program waiting:
     // the clock moves to the moment the answer changes.
@@ -270,7 +267,7 @@ void Machine::video_mode_set(uint8_t mode) {
 void Machine::on_retrace_start() {
     // The start address is latched here; a change made during the frame
     // takes effect now.
-    displayed_start_ = uint32_t(vga_.crtc(0x0C)) << 8 | vga_.crtc(0x0D);
+    displayed_start_ = decode_crtc(vga_).start_address;
     if (!frames_counted_) return;
     ++frame_number_;
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
@@ -309,8 +306,8 @@ std::vector<std::string> Machine::audit() const {
     if (int n = dpmi_.callbacks_in_use())
         problems.push_back(format("%d real-mode callback%s not freed", n, n == 1 ? "" : "s"));
     if (!is_text_mode(video_mode_))
-        problems.push_back(format("the screen was left in video mode %02X, not text mode",
-                                  video_mode_));
+        problems.push_back(
+            format("the screen was left in video mode %02X, not text mode", video_mode_));
     return problems;
 }
 

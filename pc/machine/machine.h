@@ -14,24 +14,24 @@
 
 #include "pc/core/clock.h"
 #include "pc/core/code_registry.h"
-#include "pc/firmware/dpmi_host.h"
-#include "pc/machine/front_end.h"
-#include "pc/firmware/heap.h"
+#include "pc/core/cpu.h"
 #include "pc/core/journal.h"
+#include "pc/core/settings.h"
+#include "pc/devices/keyboard.h"
 #include "pc/devices/keyboard_controller.h"
-#include "pc/firmware/mouse_driver.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/crtc_timing.h"
-#include "pc/core/cpu.h"
-#include "pc/devices/keyboard.h"
-#include "pc/core/settings.h"
 #include "pc/devices/vga/vga.h"
 #include "pc/firmware/board.h"
+#include "pc/firmware/dpmi_host.h"
+#include "pc/firmware/heap.h"
+#include "pc/firmware/mouse_driver.h"
+#include "pc/machine/front_end.h"
 
 namespace pc {
 
 class Machine final : public Board {
-public:
+  public:
     static constexpr uint32_t memory_size = 1u << 20;
     static constexpr uint32_t vga_window = 0xA0000;
 
@@ -76,8 +76,10 @@ public:
     }
     [[gnu::always_inline]] void write8(uint32_t linear, uint8_t v) override {
         linear &= memory_size - 1;
-        if (linear - vga_window < 0x10000) vga_.write8(linear - vga_window, v);
-        else memory_[linear] = v;
+        if (linear - vga_window < 0x10000)
+            vga_.write8(linear - vga_window, v);
+        else
+            memory_[linear] = v;
     }
     // Block forms of write8: each does exactly what its run of byte stores
     // from `linear` upward would, across the window's edges and the wrap at
@@ -162,7 +164,7 @@ public:
     // The violations the audit would report now, one line each.
     std::vector<std::string> audit() const;
 
-private:
+  private:
     Machine(Settings settings, Display display);
     static Machine& power_on();
     static inline Machine* instance_ = nullptr;
@@ -170,8 +172,12 @@ private:
     [[gnu::always_inline]] static bool in_window(uint32_t linear, uint64_t count) {
         return linear - vga_window < 0x10000 && count <= vga_window + 0x10000 - linear;
     }
+    // The board only routes: each device says which ports are its own.
+    template <typename Device> [[gnu::always_inline]] static bool owns(uint16_t port) {
+        return unsigned(port) - Device::first_port < Device::port_count;
+    }
     [[gnu::always_inline]] void write_port(uint16_t port, uint8_t v) {
-        if (port - 0x3C0u < 0x20u)
+        if (owns<Vga>(port))
             vga_.out8(port, v);
         else
             out8_devices(port, v);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bulge/bulge.h"
+#include "pc/devices/vga/crtc_decode.h"
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
@@ -143,7 +144,7 @@ TEST_P(WallpaperTiling, CoversTheScreenFromTheTopLeft) {
         }
     EXPECT_EQ(draw_page, 1);
     const pc::Vga& vga = pc::Machine::get().vga();
-    EXPECT_EQ(vga.crtc(0x0C) << 8 | vga.crtc(0x0D), 0) << "page 0 on display";
+    EXPECT_EQ(pc::decode_crtc(vga).start_address, 0u) << "page 0 on display";
     auto dac = bulge_test::dac_palette(3);
     EXPECT_EQ(std::memcmp(current_palette, dac.data(), 768), 0);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/default_palette.h"
 #include "tests/support/child_process.h"
 #include "tests/support/real_mode.h"
@@ -145,10 +146,10 @@ TEST(TextModes, AreSetThroughTheVideoBios) {
     pc::Machine& m = pc::Machine::get();
     set_text_mode_40();
     EXPECT_EQ(m.video_mode(), 0x01);
-    EXPECT_EQ(m.vga().crtc(0x01), 0x27) << "40 columns";
+    EXPECT_EQ(m.vga().crtc(pc::vga::crtc::horizontal_display_end), 0x27) << "40 columns";
     set_text_mode();
     EXPECT_EQ(m.video_mode(), 0x03);
-    EXPECT_EQ(m.vga().crtc(0x01), 0x4F) << "80 columns";
+    EXPECT_EQ(m.vga().crtc(pc::vga::crtc::horizontal_display_end), 0x4F) << "80 columns";
     const auto& j = m.journal().entries();
     ASSERT_GE(j.size(), 2u);
     EXPECT_EQ(j[j.size() - 2], "int 10 ax=0001");

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "pc/devices/vga/scanout.h"
+#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/guarded_bitmap.h"
@@ -20,6 +21,9 @@
 namespace {
 
 using test::Pixel;
+namespace crtc = pc::vga::crtc;
+namespace seq = pc::vga::seq;
+namespace gc = pc::vga::gc;
 
 using test::machine;
 using test::vga;
@@ -151,10 +155,10 @@ TEST_P(ModeSet, LeavesTheRegistersAndScreenStateOfItsRecord) {
         EXPECT_EQ(vga().crtc(uint8_t(reg)), value) << "CRTC " << pair.substr(0, 2);
     }
     // Unchained, sequencer running, page 0 shown and drawn.
-    EXPECT_EQ(vga().sequencer(4), 0x06);
-    EXPECT_EQ(vga().sequencer(0), 0x03);
-    EXPECT_EQ(vga().crtc(0x0C), 0);
-    EXPECT_EQ(vga().crtc(0x0D), 0);
+    EXPECT_EQ(vga().sequencer(seq::memory_mode), 0x06); // extended memory, odd/even off
+    EXPECT_EQ(vga().sequencer(seq::reset), 0x03);
+    EXPECT_EQ(vga().crtc(crtc::start_address_high), 0);
+    EXPECT_EQ(vga().crtc(crtc::start_address_low), 0);
     EXPECT_EQ(draw_page, 0);
     EXPECT_EQ(draw_base, 0xA0000u);
     EXPECT_EQ(vram_selector, platform::conventional_selector());
@@ -187,7 +191,7 @@ TEST(ModeSetting, OnlyTheLowByteOfTheModeNumberCounts) {
     init_modex(257);
     EXPECT_EQ(screen_width, 320);
     EXPECT_EQ(screen_height, 240);
-    EXPECT_EQ(vga().crtc(0x06), 0x0D);
+    EXPECT_EQ(vga().crtc(crtc::vertical_total), 0x0D);
     EXPECT_EQ(vga().misc_output(), 0xE3);
     shutdown();
 }
@@ -198,8 +202,8 @@ TEST(ModeSetting, SwitchingModesRecomputesEverything) {
     EXPECT_EQ(screen_width, 256);
     EXPECT_EQ(row_bytes, 64);
     EXPECT_EQ(page_offset[3], 13440);
-    EXPECT_EQ(vga().crtc(0x13), 0x20);
-    EXPECT_EQ(vga().crtc(0x09), 0x47);
+    EXPECT_EQ(vga().crtc(crtc::offset), 0x20);
+    EXPECT_EQ(vga().crtc(crtc::maximum_scan_line), 0x47);
     shutdown();
 }
 
@@ -399,7 +403,7 @@ TEST_F(Planar, PixelsReadBackFromTheirOwnPage) {
     EXPECT_EQ(gfx.get_pixel(8, 9), 0x2B);
     gfx.set_draw_page(0);
     EXPECT_EQ(gfx.get_pixel(7, 9), 0);
-    EXPECT_EQ(vga().graphics(4), 7 & 3); // read map select follows x AND 3
+    EXPECT_EQ(vga().graphics(gc::read_map_select), 7 & 3); // follows x AND 3
 }
 
 TEST_F(Planar, PageNumbersCountByTheirLowTwoBits) {
@@ -407,8 +411,8 @@ TEST_F(Planar, PageNumbersCountByTheirLowTwoBits) {
     EXPECT_EQ(draw_page, 2);
     EXPECT_EQ(draw_base, 0xA0000u + 38400u);
     gfx.show_page(5);
-    EXPECT_EQ(vga().crtc(0x0C), 19200 >> 8);
-    EXPECT_EQ(vga().crtc(0x0D), 19200 & 0xFF);
+    EXPECT_EQ(vga().crtc(crtc::start_address_high), 19200 >> 8);
+    EXPECT_EQ(vga().crtc(crtc::start_address_low), 19200 & 0xFF);
     EXPECT_EQ(machine().displayed_start(), 19200u);
 }
 
@@ -472,7 +476,7 @@ TEST_P(PutBitmap, LandsEveryColumnOnItsPlaneAndByte) {
     Bitmap* b = numbered_bitmap(w, 3);
     gfx.put_bitmap(b, x, 11);
     EXPECT_EQ(drawn(), bitmap_pixels(b, x, 11, false));
-    EXPECT_EQ(vga().sequencer(2), 1u << ((x + 3) & 3)); // the fourth pass's plane
+    EXPECT_EQ(vga().sequencer(seq::map_mask), 1u << ((x + 3) & 3)); // the fourth pass's plane
 }
 
 TEST_P(PutBitmap, MaskedLeavesColourZeroPixelsAlone) {
@@ -624,7 +628,9 @@ TEST_F(Planar, ShowPageCalledInARetraceWaitsForTheNextOne) {
     gfx.wait_retrace();
     const pc::Picoseconds period = m.beam().timing().frame_period();
     const pc::Picoseconds retrace = m.clock().now();
-    ASSERT_EQ(platform::in8(0x3DA) & 0x08, 0); // the program last saw no retrace
+    ASSERT_EQ(platform::in8(pc::vga::port::input_status_1) &
+                  pc::vga::input_status::vertical_retrace,
+              0); // the program last saw no retrace
     // The program arrives 10 us into the next retrace.
     m.run_until(retrace + period + 10'000'000);
     ASSERT_TRUE(m.beam().in_retrace(m.clock().now()));

@@ -1,37 +1,24 @@
 #include "pc/devices/vga/crtc_timing.h"
 
-#include "pc/devices/vga/vga.h"
-
 namespace pc {
 
 namespace {
 constexpr int64_t ps_per_second = 1'000'000'000'000;
 }
 
-CrtcTiming CrtcTiming::from(const Vga& vga) {
+CrtcTiming CrtcTiming::from(const CrtcFields& f) {
     CrtcTiming t;
-    // Clock select, bits 2-3 of the miscellaneous output: 25.175 or 28.322 MHz.
-    // The external selections have no crystal here and run on the first.
-    t.dot_clock_hz = ((vga.misc_output() >> 2) & 3) == 1 ? 28'322'000 : 25'175'000;
-    uint8_t clocking = vga.sequencer(1);
-    if (clocking & 0x08) t.dot_clock_hz /= 2;
-    uint32_t char_width = (clocking & 0x01) ? 8 : 9;
-    t.dots_per_line = (uint32_t(vga.crtc(0x00)) + 5) * char_width;
-
-    uint8_t overflow = vga.crtc(0x07);
-    auto ten_bits = [&](uint8_t low, int bit8, int bit9) {
-        return uint32_t(low) | (((overflow >> bit8) & 1u) << 8) | (((overflow >> bit9) & 1u) << 9);
-    };
-    t.total_lines = ten_bits(vga.crtc(0x06), 0, 5) + 2;
-    t.display_lines = ten_bits(vga.crtc(0x12), 1, 6) + 1;
-    t.retrace_start = ten_bits(vga.crtc(0x10), 2, 7);
-    // The retrace ends at the first line after its start whose low four bits
-    // match the low four bits of register 0x11.
-    uint32_t end_bits = vga.crtc(0x11) & 0x0F;
-    uint32_t end = t.retrace_start + 1;
-    while ((end & 0x0F) != end_bits) ++end;
-    t.retrace_end = end;
+    t.dot_clock_hz = f.dot_clock_hz;
+    t.dots_per_line = f.dots_per_line;
+    t.total_lines = f.total_lines;
+    t.retrace_start = f.retrace_start;
+    t.retrace_end = f.retrace_end;
+    t.display_lines = f.display_lines;
     return t;
+}
+
+CrtcTiming CrtcTiming::from(const Vga& vga) {
+    return from(decode_crtc(vga));
 }
 
 Picoseconds CrtcTiming::frame_period() const {

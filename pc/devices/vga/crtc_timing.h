@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "pc/core/clock.h"
+#include "pc/devices/vga/crtc_decode.h"
 
 namespace pc {
 
 class Vga;
 
+// The part of the decoded registers the beam runs on.
 struct CrtcTiming {
     uint32_t dot_clock_hz = 0;  // after the clock select and the halving bit
     uint32_t dots_per_line = 0; // horizontal total in dots
@@ -22,13 +24,14 @@ struct CrtcTiming {
     }
     Picoseconds frame_period() const;
 
+    static CrtcTiming from(const CrtcFields& fields);
     static CrtcTiming from(const Vga& vga);
 };
 
 // Where the beam is. Frames start at line 0; a change of timing keeps the
 // current line, as the real counter would go on counting.
 class Beam {
-public:
+  public:
     void set_timing(const CrtcTiming& t, Picoseconds now);
     const CrtcTiming& timing() const { return timing_; }
 
@@ -40,7 +43,7 @@ public:
     // Whether a vertical retrace starts exactly at t.
     bool retrace_starts_at(Picoseconds t) const;
 
-private:
+  private:
     Picoseconds time_of_line(int64_t absolute_line) const;
     int64_t absolute_line_at(Picoseconds t) const;
 

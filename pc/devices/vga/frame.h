@@ -11,7 +11,7 @@ struct Frame {
     uint32_t number = 0;        // from 1, by retrace starts since the first graphics mode
     uint32_t start_address = 0; // CRTC start address latched at this retrace
     uint32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;       // width x height colour indexes, rows top to bottom
+    std::vector<uint8_t> pixels;        // width x height colour indexes, rows top to bottom
     std::array<uint8_t, 768> palette{}; // the DAC at this retrace, 6-bit values
 };
 

@@ -2,11 +2,15 @@
 
 #include "pc/devices/vga/dac_colour.h"
 
+#include "pc/devices/vga/crtc_decode.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace pc {
+
+using namespace vga;
 
 namespace {
 
@@ -47,29 +51,20 @@ ScanoutGeometry ScanoutGeometry::from(const Vga& vga) {
     ScanoutGeometry g;
     // Either the graphics controller's 256-colour shift or the attribute
     // controller's 8-bit pixel width puts the adapter in 256-colour mode.
-    g.colour256 = (vga.graphics(0x05) & 0x40) || (vga.attribute(0x10) & 0x40);
+    g.colour256 = (vga.graphics(gc::graphics_mode) & gc::shift_256) ||
+                  (vga.attribute(attr::mode_control) & attr::pixel_width_8);
 
-    uint8_t overflow = vga.crtc(0x07);
-    uint32_t display_end =
-        uint32_t(vga.crtc(0x12)) | ((overflow >> 1) & 1u) << 8 | ((overflow >> 6) & 1u) << 9;
-    g.scan_lines = display_end + 1;
-    uint8_t max_scan = vga.crtc(0x09);
-    g.lines_per_row = (uint32_t(max_scan & 0x1F) + 1) * ((max_scan & 0x80) ? 2 : 1);
+    const CrtcFields f = decode_crtc(vga);
+    g.scan_lines = f.display_lines;
+    g.lines_per_row = f.lines_per_row;
     // A last row cut short by the display end still shows its first lines.
     g.height = (g.scan_lines + g.lines_per_row - 1) / g.lines_per_row;
-
-    // Doubleword mode takes precedence over the byte/word choice.
-    if (vga.crtc(0x14) & 0x40)
-        g.address_step = 4;
-    else if (vga.crtc(0x17) & 0x40)
-        g.address_step = 1;
-    else
-        g.address_step = 2;
-    g.row_pitch = uint32_t(vga.crtc(0x13)) * 2;
+    g.address_step = f.address_step;
+    g.row_pitch = f.row_pitch;
 
     // In 256-colour mode a character clock shows the four bytes, one per
     // plane, that sit at one memory address: four pixels.
-    g.width = g.colour256 ? (uint32_t(vga.crtc(0x01)) + 1) * 4 : 0;
+    g.width = g.colour256 ? f.display_clocks * 4 : 0;
     if (!g.colour256) g.height = 0;
     return g;
 }

@@ -2,11 +2,15 @@
 
 namespace pc {
 
-Vga::Vga() { update_write_path(); }
+using namespace vga;
+
+Vga::Vga() {
+    update_write_path();
+}
 
 void Vga::write8_chained(uint32_t offset, uint8_t v) {
     unsigned p = offset & 3;
-    if (seq_[2] & (1u << p)) planes_[p][offset & 0xFFFC] = v;
+    if (seq_[seq::map_mask] & (1u << p)) planes_[p][offset & 0xFFFC] = v;
 }
 
 void Vga::fill_general(uint32_t offset, uint8_t v, uint32_t count) {
@@ -14,7 +18,7 @@ void Vga::fill_general(uint32_t offset, uint8_t v, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) write8_chained((offset + i) & 0xFFFF, v);
         return;
     }
-    uint8_t mask = seq_[2] & 0x0F;
+    uint8_t mask = seq_[seq::map_mask] & seq::all_planes;
     while (count > 0) {
         uint32_t run = count < plane_size - offset ? count : plane_size - offset;
         for (unsigned p = 0; p < 4; ++p)
@@ -47,9 +51,9 @@ void Vga::set_misc_output(uint8_t v) {
 
 void Vga::set_sequencer(uint8_t i, uint8_t v) {
     if (i >= seq_.size()) return;
-    if (i == 1 && seq_[i] != v) timing_changed();
+    if (i == seq::clocking_mode && seq_[i] != v) timing_changed();
     seq_[i] = v;
-    if (i == 2 || i == 4) update_write_path();
+    if (i == seq::map_mask || i == seq::memory_mode) update_write_path();
 }
 
 void Vga::set_graphics(uint8_t i, uint8_t v) {
@@ -61,7 +65,9 @@ void Vga::set_crtc(uint8_t i, uint8_t v) {
     // Only the totals, the overflow, the retrace and the display end make the
     // timing. Re-deriving it puts the beam at the start of its line, so a
     // start address written every frame must not count as a change.
-    bool timing = i == 0x00 || i == 0x06 || i == 0x07 || i == 0x10 || i == 0x11 || i == 0x12;
+    bool timing = i == crtc::horizontal_total || i == crtc::vertical_total || i == crtc::overflow ||
+                  i == crtc::vertical_retrace_start || i == crtc::vertical_retrace_end ||
+                  i == crtc::vertical_display_end;
     if (timing && crtc_[i] != v) timing_changed();
     crtc_[i] = v;
 }
@@ -71,50 +77,51 @@ void Vga::set_attribute(uint8_t i, uint8_t v) {
 }
 
 void Vga::set_dac_entry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
-    dac_[index * 3 + 0] = r & 0x3F;
-    dac_[index * 3 + 1] = g & 0x3F;
-    dac_[index * 3 + 2] = b & 0x3F;
+    dac_[index * 3 + 0] = r & dac::component_bits;
+    dac_[index * 3 + 1] = g & dac::component_bits;
+    dac_[index * 3 + 2] = b & dac::component_bits;
 }
 
 void Vga::crtc_write(uint8_t index, uint8_t v) {
     if (index >= crtc_.size()) return;
-    // Bit 7 of register 0x11 protects registers 0 to 7; the line compare bit of
-    // the overflow register (bit 4 of register 7) stays writable.
-    if (index <= 7 && (crtc_[0x11] & 0x80)) {
-        if (index != 7) return;
-        v = uint8_t((crtc_[7] & ~0x10) | (v & 0x10));
+    // The protection leaves the line compare bit of the overflow register
+    // writable.
+    if (index <= crtc::last_protected && (crtc_[crtc::vertical_retrace_end] & crtc::protect_0_7)) {
+        if (index != crtc::overflow) return;
+        v = uint8_t((crtc_[crtc::overflow] & ~crtc::line_compare_bit8) |
+                    (v & crtc::line_compare_bit8));
     }
     set_crtc(index, v);
 }
 
 void Vga::out8_register(uint16_t port, uint8_t v) {
     switch (port) {
-    case 0x3C0:
+    case port::attribute:
         if (!attr_flip_) {
-            attr_index_ = v & 0x3F;
-        } else if ((attr_index_ & 0x1F) < attr_.size()) {
-            attr_[attr_index_ & 0x1F] = v;
+            attr_index_ = v & attr::index_written_bits;
+        } else if ((attr_index_ & attr::index_bits) < attr_.size()) {
+            attr_[attr_index_ & attr::index_bits] = v;
         }
         attr_flip_ = !attr_flip_;
         break;
-    case 0x3C2: set_misc_output(v); break;
-    case 0x3C4: seq_index_ = v; break;
-    case 0x3C5: set_sequencer(seq_index_, v); break;
-    case 0x3C6: dac_pel_mask_ = v; break;
-    case 0x3C7:
+    case port::misc_output: set_misc_output(v); break;
+    case port::seq_index: seq_index_ = v; break;
+    case port::seq_data: set_sequencer(seq_index_, v); break;
+    case port::dac_pel_mask: dac_pel_mask_ = v; break;
+    case port::dac_read_index:
         dac_read_index_ = v;
         dac_read_component_ = 0;
         dac_reading_ = true;
         break;
-    case 0x3C8:
+    case port::dac_write_index:
         dac_write_index_ = v;
         dac_write_component_ = 0;
         dac_reading_ = false;
         break;
-    case 0x3C9:
+    case port::dac_data:
         // The DAC keeps the three components of an entry and stores them
         // together after the third, then moves to the next entry.
-        dac_write_latch_[dac_write_component_++] = v & 0x3F;
+        dac_write_latch_[dac_write_component_++] = v & dac::component_bits;
         if (dac_write_component_ == 3) {
             set_dac_entry(dac_write_index_, dac_write_latch_[0], dac_write_latch_[1],
                           dac_write_latch_[2]);
@@ -122,24 +129,24 @@ void Vga::out8_register(uint16_t port, uint8_t v) {
             dac_write_component_ = 0;
         }
         break;
-    case 0x3CE: gc_index_ = v; break;
-    case 0x3CF: set_graphics(gc_index_, v); break;
-    case 0x3D4: crtc_index_ = v; break;
-    case 0x3D5: crtc_write(crtc_index_, v); break;
+    case port::gc_index: gc_index_ = v; break;
+    case port::gc_data: set_graphics(gc_index_, v); break;
+    case port::crtc_index: crtc_index_ = v; break;
+    case port::crtc_data: crtc_write(crtc_index_, v); break;
     default: break;
     }
 }
 
 uint8_t Vga::in8(uint16_t port) {
     switch (port) {
-    case 0x3C0: return attr_index_;
-    case 0x3C1: return (attr_index_ & 0x1F) < attr_.size() ? attr_[attr_index_ & 0x1F] : 0;
-    case 0x3C4: return seq_index_;
-    case 0x3C5: return sequencer(seq_index_);
-    case 0x3C6: return dac_pel_mask_;
-    case 0x3C7: return dac_reading_ ? 0x03 : 0x00;
-    case 0x3C8: return dac_write_index_;
-    case 0x3C9: {
+    case port::attribute: return attr_index_;
+    case port::attribute_read: return attribute(attr_index_ & attr::index_bits);
+    case port::seq_index: return seq_index_;
+    case port::seq_data: return sequencer(seq_index_);
+    case port::dac_pel_mask: return dac_pel_mask_;
+    case port::dac_read_index: return dac_reading_ ? dac_state::reading : dac_state::writing;
+    case port::dac_write_index: return dac_write_index_;
+    case port::dac_data: {
         uint8_t v = dac_[dac_read_index_ * 3 + dac_read_component_];
         if (++dac_read_component_ == 3) {
             dac_read_component_ = 0;
@@ -147,11 +154,11 @@ uint8_t Vga::in8(uint16_t port) {
         }
         return v;
     }
-    case 0x3CC: return misc_;
-    case 0x3CE: return gc_index_;
-    case 0x3CF: return graphics(gc_index_);
-    case 0x3D4: return crtc_index_;
-    case 0x3D5: return crtc(crtc_index_);
+    case port::misc_output_read: return misc_;
+    case port::gc_index: return gc_index_;
+    case port::gc_data: return graphics(gc_index_);
+    case port::crtc_index: return crtc_index_;
+    case port::crtc_data: return crtc(crtc_index_);
     default: return 0xFF;
     }
 }

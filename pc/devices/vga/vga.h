@@ -12,24 +12,26 @@
 #include <cstring>
 
 #include "pc/devices/vga/plane_store.h"
+#include "pc/devices/vga/vga_registers.h"
 
 namespace pc {
 
 class Vga {
-public:
+  public:
     static constexpr uint32_t plane_size = 0x10000;
+    static constexpr uint16_t first_port = vga::port::first, port_count = vga::port::count;
 
     Vga();
 
-    // Ports 0x3C0..0x3DF except input status 1, which the machine answers
+    // Its ports except input status 1, which the machine answers
     // because it needs the clock. The sequencer index and the Map Mask, which
     // the drawing routines write all the time, are handled here; the other
     // registers in vga.cpp.
     [[gnu::always_inline]] void out8(uint16_t port, uint8_t value) {
-        if (port == 0x3C4) {
+        if (port == vga::port::seq_index) {
             seq_index_ = value;
-        } else if (port == 0x3C5 && seq_index_ == 2) {
-            seq_[2] = value;
+        } else if (port == vga::port::seq_data && seq_index_ == vga::seq::map_mask) {
+            seq_[vga::seq::map_mask] = value;
             update_write_path();
         } else {
             out8_register(port, value);
@@ -46,7 +48,7 @@ public:
         } else if (chain4()) {
             write8_chained(offset, v);
         } else {
-            const unsigned mask = seq_[2];
+            const unsigned mask = seq_[vga::seq::map_mask];
             if (mask & 1) planes_[0][offset] = v;
             if (mask & 2) planes_[1][offset] = v;
             if (mask & 4) planes_[2][offset] = v;
@@ -56,7 +58,7 @@ public:
     [[gnu::always_inline]] uint8_t read8(uint32_t offset) const {
         offset &= 0xFFFF;
         if (chain4()) return planes_[offset & 3][offset & 0xFFFC];
-        return planes_[gc_[4] & 3][offset];
+        return planes_[gc_[vga::gc::read_map_select] & vga::gc::plane_bits][offset];
     }
     // Fills `count` bytes of the window from `offset` with `v`, as that many
     // byte stores would. A run inside the window, unchained, is a fill of
@@ -69,7 +71,7 @@ public:
             fill_general(offset, v, count);
             return;
         }
-        const unsigned mask = seq_[2];
+        const unsigned mask = seq_[vga::seq::map_mask];
         if (mask & 1) fill_short(planes_[0].data() + offset, v, count);
         if (mask & 2) fill_short(planes_[1].data() + offset, v, count);
         if (mask & 4) fill_short(planes_[2].data() + offset, v, count);
@@ -102,7 +104,7 @@ public:
     uint8_t attribute(uint8_t i) const { return i < attr_.size() ? attr_[i] : 0; }
     const uint8_t* plane(int p) const { return planes_[p & 3].data(); }
     uint8_t* plane(int p) { return planes_[p & 3].data(); }
-    const std::array<uint8_t, 768>& dac() const { return dac_; }
+    const std::array<uint8_t, vga::dac::entries * 3>& dac() const { return dac_; }
 
     // Register loads that bypass the ports (the BIOS's own mode set, tests).
     void set_misc_output(uint8_t v);
@@ -120,8 +122,8 @@ public:
     // machine knows when to re-derive the raster.
     uint32_t timing_generation() const { return timing_generation_; }
 
-private:
-    bool chain4() const { return seq_[4] & 0x08; }
+  private:
+    bool chain4() const { return seq_[vga::seq::memory_mode] & vga::seq::chain4; }
     void out8_register(uint16_t port, uint8_t value);
     void write8_chained(uint32_t offset, uint8_t v);
     void fill_general(uint32_t offset, uint8_t v, uint32_t count);
@@ -131,7 +133,7 @@ private:
     [[gnu::always_inline]] void update_write_path() {
         static constexpr int8_t single_plane[16] = {-1, 0,  1,  -1, 2,  -1, -1, -1,
                                                     3,  -1, -1, -1, -1, -1, -1, -1};
-        const int8_t p = single_plane[seq_[2] & 0x0F];
+        const int8_t p = single_plane[seq_[vga::seq::map_mask] & vga::seq::all_planes];
         write_plane_ = chain4() || p < 0 ? nullptr : planes_[size_t(p)].data();
     }
     static constexpr uint32_t short_fill = 128;
@@ -158,14 +160,14 @@ private:
     uint8_t* write_plane_ = nullptr; // the one plane a byte store reaches, when there is one
 
     uint8_t misc_ = 0;
-    std::array<uint8_t, 5> seq_{};
-    std::array<uint8_t, 9> gc_{};
-    std::array<uint8_t, 25> crtc_{};
-    std::array<uint8_t, 21> attr_{};
+    std::array<uint8_t, vga::seq::count> seq_{};
+    std::array<uint8_t, vga::gc::count> gc_{};
+    std::array<uint8_t, vga::crtc::count> crtc_{};
+    std::array<uint8_t, vga::attr::count> attr_{};
     uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0, attr_index_ = 0;
     bool attr_flip_ = false;
 
-    std::array<uint8_t, 768> dac_{};
+    std::array<uint8_t, vga::dac::entries * 3> dac_{};
     uint8_t dac_write_index_ = 0, dac_read_index_ = 0;
     uint8_t dac_write_component_ = 0, dac_read_component_ = 0;
     uint8_t dac_write_latch_[3] = {};

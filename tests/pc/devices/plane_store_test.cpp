@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pc/devices/vga/plane_store.h"
+#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
 
 namespace {
@@ -75,8 +76,8 @@ const uint8_t sequencer_setups[][2] = {
 TEST(BlockStores, FillEqualsItsSingleStores) {
     pc::Machine& m = pc::Machine::get();
     for (auto [mask, memory_mode] : sequencer_setups) {
-        m.vga().set_sequencer(2, mask);
-        m.vga().set_sequencer(4, memory_mode);
+        m.vga().set_sequencer(pc::vga::seq::map_mask, mask);
+        m.vga().set_sequencer(pc::vga::seq::memory_mode, memory_mode);
         for (const Range& r : ranges) {
             std::string what = "mask " + std::to_string(mask) + " mode " +
                                std::to_string(memory_mode) + " at " + std::to_string(r.linear);
@@ -95,8 +96,8 @@ TEST(BlockStores, StridedCopiesEqualTheirSingleStores) {
     std::vector<uint8_t> source(4 * 0x10100);
     for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i % 7 == 0 ? 0 : i * 13 + 1);
     for (auto [mask, memory_mode] : sequencer_setups) {
-        m.vga().set_sequencer(2, mask);
-        m.vga().set_sequencer(4, memory_mode);
+        m.vga().set_sequencer(pc::vga::seq::map_mask, mask);
+        m.vga().set_sequencer(pc::vga::seq::memory_mode, memory_mode);
         for (const Range& r : ranges)
             for (bool skip_zero : {false, true}) {
                 std::string what = "mask " + std::to_string(mask) + " mode " +
@@ -124,11 +125,11 @@ TEST(BlockStores, StridedCopiesEqualTheirSingleStores) {
 // sanitizer.
 TEST(BlockStores, StridedRowsEqualTheirSingleStores) {
     pc::Machine& m = pc::Machine::get();
-    m.vga().set_sequencer(4, 0x06);
+    m.vga().set_sequencer(pc::vga::seq::memory_mode, 0x06);
     const uint32_t counts[] = {1, 3, 4, 5, 15, 16, 17, 20, 31, 32, 33, 35, 36, 37, 40, 64, 65, 80};
     const uint8_t masks[] = {0x04, 0x0F};
     for (uint8_t mask : masks) {
-        m.vga().set_sequencer(2, mask);
+        m.vga().set_sequencer(pc::vga::seq::map_mask, mask);
         for (uint32_t count : counts)
             for (uint32_t rows : {1u, 3u})
                 for (bool skip_zero : {false, true}) {
@@ -161,8 +162,8 @@ TEST(BlockStores, StridedRowsEqualTheirSingleStores) {
 // would, inside the window and out of it.
 TEST(BlockStores, StridedRowsAcrossTheWindowsEndEqualTheirSingleStores) {
     pc::Machine& m = pc::Machine::get();
-    m.vga().set_sequencer(4, 0x06);
-    m.vga().set_sequencer(2, 0x02);
+    m.vga().set_sequencer(pc::vga::seq::memory_mode, 0x06);
+    m.vga().set_sequencer(pc::vga::seq::map_mask, 0x02);
     std::vector<uint8_t> source(64 * 6);
     for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i + 1);
     const uint32_t linear = 0xAFF00;

@@ -23,7 +23,7 @@ struct Typing {
     const char* name;
     std::vector<uint8_t> bytes;
     std::vector<uint16_t> buffer;
-    uint8_t flags; // the byte at 0x417 afterwards
+    uint8_t flags; // the shift flags afterwards
 };
 
 void PrintTo(const Typing& t, std::ostream* os) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "pc/devices/vga/vga_registers.h"
+#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/teletype.h"
 #include "pc/firmware/text_screen.h"
 #include "pc/firmware/video_bios.h"
@@ -20,7 +22,8 @@ std::string row_text(int row, int columns = 80) {
 }
 
 std::pair<int, int> cursor() {
-    return {Machine::get().read8(0x450), Machine::get().read8(0x451)};
+    return {Machine::get().read8(pc::bios_data::cursor_column(0)),
+            Machine::get().read8(pc::bios_data::cursor_row(0))};
 }
 
 TEST(Teletype, WritesAtTheCursorAndMovesIt) {
@@ -124,14 +127,16 @@ TEST(TextScreen, CellsAndTheColoursOfTheTextMode) {
 TEST(TextScreen, WithoutBlinkingTheTopBitBrightensTheBackground) {
     Machine& m = Machine::get();
     m.write8(0xB8001, 0xCF);
-    m.vga().set_attribute(0x10, uint8_t(m.vga().attribute(0x10) & ~0x08));
+    namespace attr = pc::vga::attr;
+    m.vga().set_attribute(attr::mode_control,
+                          uint8_t(m.vga().attribute(attr::mode_control) & ~attr::blinking));
     pc::TextScreen s = pc::read_text_screen(m);
     EXPECT_EQ(s.cells[0], (pc::TextCell{' ', 0x0F, 0x0C, false}));
 }
 
 TEST(TextScreen, ColoursComeThroughThePaletteRegistersAndTheDac) {
     Machine& m = Machine::get();
-    m.vga().set_attribute(0x01, 0x3F);      // colour 1 shows DAC entry 63...
+    m.vga().set_attribute(1, 0x3F);         // palette register 1 selects DAC entry 63...
     m.vga().set_dac_entry(0x3F, 63, 32, 0); // ...made orange
     EXPECT_EQ(pc::read_text_screen(m).colours[1], 0xFF8200u);
 }
