@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/devices/keyboard_controller.h"
+#include "pc/devices/pic.h"
+#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
 
 namespace test {
@@ -15,21 +18,22 @@ inline pc::Vga& vga() {
     return machine().vga();
 }
 
+// The ports by the names the tests use, each the device's own constant.
 namespace port {
-constexpr uint16_t pic_command = 0x20;
-constexpr uint16_t keyboard_data = 0x60;
-constexpr uint16_t system_control = 0x61;
-constexpr uint16_t sequencer_index = 0x3C4;
-constexpr uint16_t dac_read_index = 0x3C7;
-constexpr uint16_t dac_write_index = 0x3C8;
-constexpr uint16_t dac_data = 0x3C9;
-constexpr uint16_t graphics_index = 0x3CE;
-constexpr uint16_t crtc_index = 0x3D4;
-constexpr uint16_t input_status_1 = 0x3DA;
+constexpr uint16_t pic_command = pc::Pic::command_port;
+constexpr uint16_t keyboard_data = pc::KeyboardController::data_port;
+constexpr uint16_t system_control = pc::KeyboardController::port_b_port;
+constexpr uint16_t sequencer_index = pc::vga::port::seq_index;
+constexpr uint16_t dac_read_index = pc::vga::port::dac_read_index;
+constexpr uint16_t dac_write_index = pc::vga::port::dac_write_index;
+constexpr uint16_t dac_data = pc::vga::port::dac_data;
+constexpr uint16_t graphics_index = pc::vga::port::gc_index;
+constexpr uint16_t crtc_index = pc::vga::port::crtc_index;
+constexpr uint16_t input_status_1 = pc::vga::port::input_status_1;
 } // namespace port
 
-constexpr uint8_t end_of_interrupt = 0x20;
-constexpr uint8_t vertical_retrace_bit = 0x08;
+constexpr uint8_t end_of_interrupt = pc::Pic::end_of_interrupt;
+constexpr uint8_t vertical_retrace_bit = pc::vga::input_status::vertical_retrace;
 
 // An indexed register written as one 16-bit output: index low, value high.
 inline void write_indexed(uint16_t index_port, uint8_t index, uint8_t value) {
