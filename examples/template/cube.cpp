@@ -1,0 +1,61 @@
+// cube: a wireframe cube turning over a backdrop picture, until a key is
+// pressed. Each frame is drawn on the page not shown, then shown at the
+// retrace, so the picture never tears.
+#include <korvel/korvel.h>
+
+namespace {
+
+constexpr int32_t half_edge = 40;     // small enough that no corner leaves the screen
+constexpr uint32_t edge_colour = 255; // white in the backdrop's palette
+constexpr int32_t steps_per_turn = 1440;
+
+const Point3 corners[8] = {
+    {-half_edge, -half_edge, -half_edge}, {half_edge, -half_edge, -half_edge},
+    {half_edge, half_edge, -half_edge},   {-half_edge, half_edge, -half_edge},
+    {-half_edge, -half_edge, half_edge},  {half_edge, -half_edge, half_edge},
+    {half_edge, half_edge, half_edge},    {-half_edge, half_edge, half_edge},
+};
+// Pairs of corners: the near face, the far face and the four between them.
+constexpr int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                              {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* program_path = argc > 0 ? argv[0] : "";
+    keyboard_init();
+    init_trig(steps_per_turn, program_path);
+    init_modex(1); // 320 x 240
+    focal_length = 256;
+
+    // The backdrop lies beside the program, wherever it is started from.
+    char backdrop_path[512];
+    path_join(program_path, "backdrop.pcx", backdrop_path, sizeof backdrop_path);
+    Bitmap* backdrop = gfx.load_pcx(backdrop_path);
+    if (!backdrop) fatal_error("Could not load backdrop.pcx.");
+    uint8_t palette[768];
+    gfx.read_pcx_palette(backdrop_path, palette);
+    gfx.set_palette(palette);
+
+    Point3 turned[8];
+    int32_t screen_x[8], screen_y[8];
+    int32_t angle = 0;
+    uint8_t page = 0;
+    while (!key_down[255]) {
+        page ^= 1;
+        gfx.set_draw_page(page);
+        gfx.put_bitmap(backdrop, 0, 0);
+        // A different speed about each axis, so the cube tumbles.
+        rotate_project_points(8, corners, turned, screen_x, screen_y, angle,
+                              (angle * 2) % steps_per_turn, (angle * 3) % steps_per_turn);
+        for (const auto& edge : edges)
+            gfx.line(screen_x[edge[0]], screen_y[edge[0]], screen_x[edge[1]], screen_y[edge[1]],
+                     edge_colour);
+        gfx.show_page(page);
+        angle = (angle + 4) % steps_per_turn;
+    }
+
+    gfx.free_bitmap(backdrop);
+    shutdown();
+    return 0;
+}
