@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
     // The backdrop lies beside the program, wherever it is started from.
     char backdrop_path[512];
     path_join(program_path, "backdrop.pcx", backdrop_path, sizeof backdrop_path);
-    Bitmap* backdrop = gfx.load_pcx(backdrop_path);
-    if (!backdrop) fatal_error("Could not load backdrop.pcx.");
+    Bitmap* backdrop = gfx.load_pcx(backdrop_path); // a missing file stops the program
     uint8_t palette[768];
     gfx.read_pcx_palette(backdrop_path, palette);
     gfx.set_palette(palette);
