@@ -9,6 +9,7 @@
 #include <korvel/korvel.h>
 
 char wallpaper_name[13] = "bulge_wp.000";
+char wallpaper_folder[512] = "";
 Bitmap* wallpaper = nullptr;
 Bitmap* lens_bitmap = nullptr;
 Bitmap* save_bitmap = nullptr;
@@ -27,9 +28,17 @@ void write_number(uint32_t n) {
     wallpaper_name[11] = char('0' + n % 10);
 }
 
+// The wallpaper's name in its folder.
+const char* wallpaper_path() {
+    static char path[sizeof wallpaper_folder + sizeof wallpaper_name];
+    std::strcpy(path, wallpaper_folder);
+    std::strcat(path, wallpaper_name);
+    return path;
+}
+
 bool wallpaper_exists() {
     std::error_code error;
-    return std::filesystem::exists(wallpaper_name, error);
+    return std::filesystem::exists(wallpaper_path(), error);
 }
 
 void seed_from_clock() {
@@ -57,6 +66,16 @@ int8_t clamp_speed(int32_t v) {
 
 } // namespace
 
+void choose_wallpaper_folder(const char* program_path) {
+    wallpaper_folder[0] = '\0';
+    std::error_code error;
+    if (std::filesystem::exists("bulge_wp.000", error)) return;
+    char beside[sizeof wallpaper_folder];
+    path_join(program_path, "bulge_wp.000", beside, sizeof beside);
+    if (!std::filesystem::exists(beside, error)) return;
+    path_join(program_path, "", wallpaper_folder, sizeof wallpaper_folder);
+}
+
 void select_wallpaper() {
     wallpaper = gfx.create_bitmap(screen_width, screen_height);
 
@@ -69,7 +88,7 @@ void select_wallpaper() {
     }
     if (n > 0) write_number(uint32_t(std::rand()) % n);
 
-    Bitmap* picture = gfx.load_pcx(wallpaper_name);
+    Bitmap* picture = gfx.load_pcx(wallpaper_path());
     // A picture without width or height cannot be tiled.
     if (!picture || picture->width <= 0 || picture->height <= 0)
         fatal_error("Failed to load wallpaper file.");
@@ -82,7 +101,7 @@ void select_wallpaper() {
     gfx.free_bitmap(picture);
 
     uint8_t palette[768];
-    gfx.read_pcx_palette(wallpaper_name, palette);
+    gfx.read_pcx_palette(wallpaper_path(), palette);
     gfx.set_palette(palette);
 
     gfx.set_draw_page(0);
@@ -120,6 +139,7 @@ int main(int argc, char** argv) {
     lens_x = (screen_width - LENS_SIZE) / 2;
     lens_y = (screen_height - LENS_SIZE) / 2;
     seed_from_clock();
+    choose_wallpaper_folder(program_path);
     select_wallpaper();
     lens_bitmap = gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
     save_bitmap = gfx.create_bitmap(LENS_SIZE, LENS_SIZE);

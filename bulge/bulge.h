@@ -7,6 +7,9 @@
 
 // "bulge_wp.NNN": the digits are rewritten while counting and when choosing.
 extern char wallpaper_name[13];
+// The folder the wallpapers are looked for in, ending in '/', or empty for the
+// current directory.
+extern char wallpaper_folder[512];
 // The picture tiled over the whole screen: the source of every lens pixel and
 // of every wipe.
 extern Bitmap* wallpaper;
@@ -20,7 +23,11 @@ extern int32_t lens_x, lens_y;
 extern int32_t lens_prev_x, lens_prev_y;
 extern int8_t lens_dx, lens_dy;
 
-// Chooses one of the wallpapers at random, tiles it over `wallpaper`, sets its
+// The wallpapers are those of the current directory, as they always were;
+// when it has none, those beside the program, so that an installed bulge
+// started from anywhere finds the ones installed with it.
+void choose_wallpaper_folder(const char* program_path);
+// Chooses one of the wallpapers in wallpaper_folder at random, tiles it over `wallpaper`, sets its
 // palette and puts it on pages 0 and 1; page 1 is left as the draw page.
 void select_wallpaper();
 // Draws the lens at (lens_x, lens_y) on the draw page.

@@ -140,12 +140,57 @@ TEST_F(BulgeProgram, RunsFromItsOwnDirectory) {
     }
 }
 
-TEST_F(BulgeProgram, WithoutWallpaperStopsWithAMessage) {
-    test::TempDir empty;
-    test::ChildResult r = run({{"KORVEL_FRAMES", "5"}}, empty.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: bulge_wp.000\n");
-    EXPECT_EQ(r.err, "");
+// Where the wallpapers are looked for: the current directory, as always, and
+// only when it has none the program's own directory, so that an installed
+// bulge runs from anywhere. The program is copied into a folder of its own,
+// and the frame shows whose wallpaper was taken.
+struct FolderCase {
+    const char* name;
+    bool in_current, beside_program;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class BulgeWallpaperFolder : public BulgeProgram, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(BulgeWallpaperFolder, CurrentDirectoryFirstThenBesideTheProgram) {
+    const FolderCase& c = GetParam();
+    test::TempDir current, installed;
+    const std::string copy = installed.file("bulge");
+    std::filesystem::copy_file(program, copy);
+    const pcx_writer::Picture here = bulge_test::patterned(100, 100, 3);
+    const pcx_writer::Picture there = bulge_test::patterned(64, 50, 4);
+    if (c.in_current) bulge_test::write_wallpaper(current, 0, here);
+    if (c.beside_program) bulge_test::write_wallpaper(installed, 0, there);
+
+    test::Environment env{{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "2"},
+                          {"KORVEL_CAPTURE", frames.path()}};
+    test::ChildResult r = test::run_program(copy, {}, env, current.path());
+    if (!c.in_current && !c.beside_program) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: bulge_wp.000\n");
+        EXPECT_EQ(r.err, "");
+        return;
+    }
+    expect_clean_exit(r);
+    const pcx_writer::Picture& expected = c.in_current ? here : there;
+    test::PngFile shown = frame(2);
+    ASSERT_TRUE(shown.ok) << shown.error;
+    for (uint32_t y = 0; y < 240; ++y)
+        for (uint32_t x = 0; x < 320; ++x)
+            ASSERT_EQ(shown.at(x, y), bulge_test::tiled(expected, int32_t(x), int32_t(y)))
+                << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BulgeWallpaperFolder,
+                         testing::Values(FolderCase{"OnlyInTheCurrentDirectory", true, false},
+                                         FolderCase{"OnlyBesideTheProgram", false, true},
+                                         FolderCase{"BothTheCurrentDirectoryWins", true, true},
+                                         FolderCase{"NeitherStopsWithAMessage", false, false}),
+                         [](const testing::TestParamInfo<FolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
