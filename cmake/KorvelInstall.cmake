@@ -9,8 +9,15 @@
 #   libexec/korvel/ + bin/korvel-starfield, ...          the demos with their data beside them,
 #                                                        started through links in bin/
 #   share/doc/korvel/                                    README, licence, changes, reference
+#   share/korvel/web/                                    the browser build: the page's files
 
 include(CMakePackageConfigHelpers)
+if(EMSCRIPTEN)
+    # The browser build's programs get their pages as anyone's do, their data
+    # written by the tools built for the host.
+    include(${PROJECT_SOURCE_DIR}/web/HostTools.cmake)
+    include(KorvelWebPage)
+endif()
 set(KORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korvel)
 set(KORVEL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/korvel)
 
@@ -52,6 +59,10 @@ function(korvel_install)
         endif()
         install(TARGETS ${tools} EXPORT korvelTargets
             RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    endif()
+    if(EMSCRIPTEN)
+        list(TRANSFORM KORVEL_WEB_PAGE_FILES PREPEND ${KORVEL_WEB_PAGE_DIR}/ OUTPUT_VARIABLE page)
+        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvel/web COMPONENT development)
     endif()
     install(EXPORT korvelTargets NAMESPACE korvel:: DESTINATION ${KORVEL_CMAKE_DIR}
         COMPONENT development)
