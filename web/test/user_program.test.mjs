@@ -70,7 +70,7 @@ async function openPage(query) {
 // radius 80 about the centre of its 320-pixel-wide mode, their places from
 // the sine and cosine tables: on the middle row, at 80 and 240 of 320.
 for (const settings of [{}, { fpu: "0" }]) {
-  test(`the page starts its one program and shows the ring ${new URLSearchParams(settings)}`, async () => {
+  test(`the page starts its one program and shows the ring (${new URLSearchParams(settings).toString() || "default settings"})`, async () => {
     const page = await openPage(settings);
     await page.waitForFunction(() => window.shown.row, null, { timeout: 30000 });
     const row = await page.evaluate(() => window.shown.row);
