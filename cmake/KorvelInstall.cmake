@@ -9,6 +9,7 @@
 #   libexec/korvel/ + bin/korvel-starfield, ...          the demos with their data beside them,
 #                                                        started through links in bin/
 #   share/doc/korvel/                                    README, licence, changes, reference
+#   share/korvel/web/                                    the browser build: the page's files
 
 include(CMakePackageConfigHelpers)
 set(KORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korvel)
@@ -52,6 +53,10 @@ function(korvel_install)
         endif()
         install(TARGETS ${tools} EXPORT korvelTargets
             RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    endif()
+    if(EMSCRIPTEN)
+        list(TRANSFORM KORVEL_WEB_PAGE_FILES PREPEND ${KORVEL_WEB_PAGE_DIR}/ OUTPUT_VARIABLE page)
+        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvel/web COMPONENT development)
     endif()
     install(EXPORT korvelTargets NAMESPACE korvel:: DESTINATION ${KORVEL_CMAKE_DIR}
         COMPONENT development)

@@ -1,10 +1,11 @@
-// The demos page: starts the demo the address names (?demo=starfield or
-// ?demo=bulge) on a virtual PC whose settings come from the address too,
-// and shows how it ended.
+// The programs' page: starts the program the address names (?demo=starfield)
+// on a virtual PC whose settings come from the address too, and shows how it
+// ended.
 "use strict";
 
-// Each program's module and the function that makes one.
-const DEMOS = { starfield: "createStarfield", bulge: "createBulge" };
+// The programs built beside the page, each with its module and the function
+// that makes one, by name (programs.js, written by the build).
+const PROGRAMS = new Map((window.KORVEL_PROGRAMS || []).map((p) => [p.name, p]));
 
 // The machine settings a page can give, by their names in the address:
 // ?clock=12:00:00.00&fpu=0&mouse=0&input=10:key 39
@@ -38,13 +39,18 @@ function complain(line) {
   messages.textContent += line + "\n";
 }
 
-// The demo links keep the settings of this address.
+// A link to each program, keeping the settings of this address.
 function linkDemos() {
-  for (const link of document.querySelectorAll("[data-demo]")) {
+  const nav = document.querySelector("nav");
+  for (const name of PROGRAMS.keys()) {
+    const link = document.createElement("a");
     const p = new URLSearchParams(params);
-    p.set("demo", link.dataset.demo);
+    p.set("demo", name);
     link.href = "?" + p.toString();
-    if (link.dataset.demo === params.get("demo")) link.setAttribute("aria-current", "page");
+    link.dataset.demo = name;
+    link.textContent = name;
+    if (name === params.get("demo")) link.setAttribute("aria-current", "page");
+    nav.append(link, "\n");
   }
 }
 
@@ -72,9 +78,10 @@ function loadScript(src) {
 }
 
 async function start(demo) {
+  const program = PROGRAMS.get(demo);
   run.demo = demo;
   say(`Loading ${demo}…`);
-  await loadScript(demo + ".js");
+  await loadScript(program.module);
   const module = {
     korvelScreen: screen,
     thisProgram: "./" + demo,
@@ -100,7 +107,7 @@ async function start(demo) {
     },
     onExit(code) {
       run.exitStatus = code;
-      say(`${demo} ended with exit status ${code}. Choose a demo to start one again.`);
+      say(`${demo} ended with exit status ${code}. Choose a program to start one again.`);
       document.body.dataset.ended = String(code);
     },
     onAbort(what) {
@@ -112,16 +119,17 @@ async function start(demo) {
   window.addEventListener("korvel-frame", () => {
     if (run.firstFrameMs === null) run.firstFrameMs = performance.now();
   });
-  await window[DEMOS[demo]](module);
+  await window[program.exportName](module);
 }
 
 linkDemos();
-const demo = params.get("demo");
-if (demo in DEMOS) {
+// A page of one program starts it without being told.
+const demo = params.get("demo") || (PROGRAMS.size === 1 ? PROGRAMS.keys().next().value : null);
+if (PROGRAMS.has(demo)) {
   start(demo).catch((e) => {
     say(`${demo} could not be started: ${e.message || e}`);
     document.body.dataset.ended = "failed";
   });
 } else {
-  say("Choose a demo.");
+  say(PROGRAMS.size ? "Choose a program." : "No programs are built beside this page.");
 }

@@ -1,0 +1,149 @@
+# korvel_web_page: a korvel program's web page, in a browser build made with
+# Emscripten's toolchain. korvel_add_program calls it; a program made with
+# add_executable can call it too.
+#
+#   korvel_web_page(name [TRIG steps] [DATA file...])
+#
+# Links the program `name` as a module the page starts, the function making
+# one named after the program (hello: createHello, my-game: createMyGame),
+# whose waits for the retrace yield to the browser. What the program reads
+# at run time is packed beside it in name.data, found by the program in its
+# own folder as natively:
+#   - with TRIG, trig.dat of `steps` records, written by korvel's native
+#     tool korvel-mktrigdat: the one on PATH, or the one KORVEL_MKTRIGDAT
+#     names. It comes with the native build of korvel, which is installed
+#     beside the browser build for this;
+#   - the DATA files, by their names.
+# The page itself (index.html and the files it loads) is put in the folder
+# the programs are built in, with programs.js listing the programs built
+# there; serve the folder and open name's page as index.html?demo=name (the
+# page starts the program at once when it is the only one there).
+include_guard(GLOBAL)
+
+# The page's files: beside this file in korvel's source tree, in
+# share/korvel/web of an installed browser build.
+set(KORVEL_WEB_PAGE_FILES index.html style.css screen.js page.js)
+foreach(korvel_candidate ${CMAKE_CURRENT_LIST_DIR}/../web ${CMAKE_CURRENT_LIST_DIR}/../../../share/korvel/web
+                         ${CMAKE_CURRENT_LIST_DIR}/../../../../share/korvel/web)
+    if(EXISTS ${korvel_candidate}/page.js)
+        cmake_path(ABSOLUTE_PATH korvel_candidate NORMALIZE OUTPUT_VARIABLE KORVEL_WEB_PAGE_DIR)
+        break()
+    endif()
+endforeach()
+unset(korvel_candidate)
+
+# The module's function name: "create" and the program's name in camel case.
+function(korvel_web_export_name name out)
+    string(REGEX MATCHALL "[A-Za-z0-9]+" words "${name}")
+    set(result create)
+    foreach(word IN LISTS words)
+        string(SUBSTRING ${word} 0 1 first)
+        string(SUBSTRING ${word} 1 -1 rest)
+        string(TOUPPER ${first} first)
+        string(APPEND result ${first}${rest})
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(korvel_web_page name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TRIG" "DATA")
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "korvel_web_page(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    if(NOT KORVEL_WEB_PAGE_DIR)
+        message(FATAL_ERROR "korvel_web_page(${name}): the page's files (page.js and the others) are "
+                            "not in share/korvel/web beside this korvel package (${CMAKE_CURRENT_FUNCTION_LIST_DIR}); "
+                            "is it the browser build of korvel?")
+    endif()
+
+    set(data)
+    if(arg_TRIG)
+        if(NOT KORVEL_MKTRIGDAT)
+            find_program(KORVEL_MKTRIGDAT korvel-mktrigdat
+                DOC "korvel's native tool that writes trig.dat for the browser build's pages")
+        endif()
+        if(NOT KORVEL_MKTRIGDAT)
+            message(FATAL_ERROR
+                "korvel_web_page(${name}): TRIG ${arg_TRIG} needs korvel's native tool "
+                "korvel-mktrigdat to write trig.dat, and there is none on PATH. Install the native "
+                "(Linux) build of korvel as well and put its bin/ on PATH, or give the tool's path "
+                "with -DKORVEL_MKTRIGDAT=/path/to/korvel-mktrigdat.")
+        endif()
+        set(trig_dat ${CMAKE_CURRENT_BINARY_DIR}/${name}_web/trig.dat)
+        add_custom_command(
+            OUTPUT ${trig_dat}
+            COMMAND ${KORVEL_MKTRIGDAT} ${trig_dat} ${arg_TRIG}
+            DEPENDS ${KORVEL_MKTRIGDAT}
+            COMMENT "Writing trig.dat for ${name}'s page"
+            VERBATIM)
+        # A source that is never compiled, so that it is made before the link.
+        target_sources(${name} PRIVATE ${trig_dat})
+        set_source_files_properties(${trig_dat} PROPERTIES HEADER_FILE_ONLY ON)
+        list(APPEND data ${trig_dat})
+    endif()
+    list(APPEND data ${arg_DATA})
+
+    set(packed)
+    foreach(file IN LISTS data)
+        cmake_path(GET file FILENAME file_name)
+        list(APPEND packed "--preload-file=${file}@/${file_name}")
+    endforeach()
+    korvel_web_export_name(${name} export_name)
+    target_link_options(${name} PRIVATE
+        -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+        -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=${export_name}
+        -sEXPORTED_RUNTIME_METHODS=ENV,FS,ccall -sDISABLE_EXCEPTION_CATCHING=0 ${packed})
+    if(data)
+        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${data})
+    endif()
+    # Debian's Emscripten runs its optimiser at the link with modules it
+    # finds through NODE_PATH.
+    get_target_property(launcher ${name} RULE_LAUNCH_LINK)
+    if(NOT launcher AND NOT DEFINED ENV{NODE_PATH} AND IS_DIRECTORY /usr/share/nodejs)
+        set_target_properties(${name} PROPERTIES
+            RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+    endif()
+
+    set_property(GLOBAL APPEND PROPERTY KORVEL_WEB_PROGRAMS ${name})
+    set_target_properties(${name} PROPERTIES KORVEL_WEB_EXPORT_NAME ${export_name})
+    # The pages are written once every program is known, and where it is built.
+    get_property(deferred GLOBAL PROPERTY KORVEL_WEB_PAGES_DEFERRED)
+    if(NOT deferred)
+        set_property(GLOBAL PROPERTY KORVEL_WEB_PAGES_DEFERRED ON)
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korvel_web_write_pages)
+    endif()
+endfunction()
+
+# One page for each folder programs are built in, listing them in
+# programs.js.
+function(korvel_web_write_pages)
+    get_property(programs GLOBAL PROPERTY KORVEL_WEB_PROGRAMS)
+    set(folders)
+    foreach(program IN LISTS programs)
+        get_target_property(folder ${program} RUNTIME_OUTPUT_DIRECTORY)
+        if(NOT folder)
+            get_target_property(folder ${program} BINARY_DIR)
+        endif()
+        string(MD5 key "${folder}")
+        if(NOT key IN_LIST folders)
+            list(APPEND folders ${key})
+            set(first_${key} ${program})
+            set(listing_${key})
+        endif()
+        get_target_property(export_name ${program} KORVEL_WEB_EXPORT_NAME)
+        string(APPEND listing_${key}
+            "  { name: \"${program}\", module: \"$<TARGET_FILE_NAME:${program}>\", "
+            "exportName: \"${export_name}\" },\n")
+    endforeach()
+    foreach(key IN LISTS folders)
+        set(at "$<TARGET_FILE_DIR:${first_${key}}>")
+        string(CONCAT listing
+            "// The programs built into this folder, for the page; written by korvel_web_page.\n"
+            "window.KORVEL_PROGRAMS = [\n${listing_${key}}];\n")
+        file(GENERATE OUTPUT ${at}/programs.js CONTENT "${listing}")
+        # The page's files are korvel's own, with no generator expressions in them.
+        foreach(file IN LISTS KORVEL_WEB_PAGE_FILES)
+            file(GENERATE OUTPUT ${at}/${file} INPUT ${KORVEL_WEB_PAGE_DIR}/${file})
+        endforeach()
+    endforeach()
+endfunction()
