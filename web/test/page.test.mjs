@@ -233,7 +233,12 @@ describe("a program that cannot start says why on the page", () => {
       await page.close();
       assert.equal(run.exitStatus, 1);
       assert.equal(run.textShown, true);
-      const lines = native.stdout.split("\n").slice(0, -1);
+      // Natively the program finds its files beside its executable, by its
+      // full path; the page's program lies in the page's folder, "./".
+      const lines = native.stdout
+        .split("\n")
+        .slice(0, -1)
+        .map((line) => line.replace(`${dir}/`, "./"));
       assert.ok(lines.includes("Unable to open file: ./trig.dat"), native.stdout);
       const rows = run.rows.map((r) => r.trimEnd());
       assert.deepEqual(rows.slice(0, lines.length), lines);
