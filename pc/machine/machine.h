@@ -14,24 +14,25 @@
 
 #include "pc/core/clock.h"
 #include "pc/core/code_registry.h"
-#include "pc/firmware/dpmi_host.h"
-#include "pc/machine/front_end.h"
-#include "pc/firmware/heap.h"
+#include "pc/core/cpu.h"
 #include "pc/core/journal.h"
+#include "pc/core/settings.h"
+#include "pc/devices/keyboard.h"
 #include "pc/devices/keyboard_controller.h"
-#include "pc/firmware/mouse_driver.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/crtc_timing.h"
-#include "pc/core/cpu.h"
-#include "pc/devices/keyboard.h"
-#include "pc/core/settings.h"
 #include "pc/devices/vga/vga.h"
 #include "pc/firmware/board.h"
+#include "pc/firmware/dpmi_host.h"
+#include "pc/firmware/heap.h"
+#include "pc/firmware/mouse_driver.h"
+#include "pc/machine/front_end.h"
+#include "pc/machine/input_recorder.h"
 
 namespace pc {
 
 class Machine final : public Board {
-public:
+  public:
     static constexpr uint32_t memory_size = 1u << 20;
     static constexpr uint32_t vga_window = 0xA0000;
 
@@ -76,8 +77,10 @@ public:
     }
     [[gnu::always_inline]] void write8(uint32_t linear, uint8_t v) override {
         linear &= memory_size - 1;
-        if (linear - vga_window < 0x10000) vga_.write8(linear - vga_window, v);
-        else memory_[linear] = v;
+        if (linear - vga_window < 0x10000)
+            vga_.write8(linear - vga_window, v);
+        else
+            memory_[linear] = v;
     }
     // Block forms of write8: each does exactly what its run of byte stores
     // from `linear` upward would, across the window's edges and the wrap at
@@ -137,6 +140,11 @@ public:
     // The keyboard itself: where key presses become scan codes.
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver& mouse() { return mouse_; }
+    // A front end's pointer: a motion in mickeys, a change of buttons. The
+    // mouse gets them at once, or, while the input is recorded, at the next
+    // frame start, as the keyboard's bytes then are (see take_frame_input).
+    void host_mouse_motion(int32_t dx_mickeys, int32_t dy_mickeys);
+    void host_mouse_buttons(uint8_t buttons);
     uint8_t* memory() { return memory_.data(); }
 
     uint32_t start_time_of_day() const override { return start_time_of_day_; }
@@ -162,7 +170,7 @@ public:
     // The violations the audit would report now, one line each.
     std::vector<std::string> audit() const;
 
-private:
+  private:
     Machine(Settings settings, Display display);
     static Machine& power_on();
     static inline Machine* instance_ = nullptr;
@@ -192,7 +200,9 @@ private:
     void refresh_timing();
     void step_to(Picoseconds edge);
     void on_retrace_start();
-    void take_scripted_input(uint32_t frame);
+    void take_frame_input(uint32_t frame);
+    void give_key(uint32_t frame, uint8_t byte);
+    void give_mouse(uint32_t frame, const ScriptedEvent& report);
 
     Settings settings_;
     Clock clock_;
@@ -219,6 +229,8 @@ private:
     std::optional<uint8_t> last_status_;
     int interrupt_depth_ = 0;
     size_t next_script_event_ = 0;
+    std::unique_ptr<InputRecorder> recorder_; // KORVEL_RECORD_INPUT
+    std::vector<ScriptedEvent> held_mouse_;   // host reports for the next frame start
     Frame frame_;
 };
 

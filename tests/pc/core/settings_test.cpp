@@ -39,7 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"KORVEL_INPUT", "3:key 1E; 4:key 9E;10:mouse 5 -3 1", true},
                     Case{"KORVEL_INPUT", "3:key 1E0", false}, Case{"KORVEL_INPUT", "key 1E", false},
                     Case{"KORVEL_INPUT", "2:mouse 5", false},
-                    Case{"KORVEL_INPUT", "2:mouse 1 1 4", false},
+                    Case{"KORVEL_INPUT", "2:mouse 1 1 8", false},
+                    Case{"KORVEL_INPUT", "2:mouse 1 1 4", true}, // the middle button
+                    Case{"KORVEL_INPUT", "2:mouse 0.5 -1.375", true},
+                    Case{"KORVEL_INPUT", "2:mouse 0.1 0", false}, // no whole eighth
+                    Case{"KORVEL_INPUT", "2:mouse 1. 0", false},
+                    Case{"KORVEL_INPUT", "2:key 1E # a comment\n3:key 9E", true},
+                    Case{"KORVEL_RECORD_INPUT", "", false},
                     Case{"KORVEL_CLOCK", "13:45:07.25", true},
                     Case{"KORVEL_CLOCK", "24:00:00.00", false},
                     Case{"KORVEL_CLOCK", "1:45:07.25", false}, Case{"KORVEL_FPU", "0", true},
@@ -66,8 +72,8 @@ TEST(Settings, ScriptedInputIsKeptInFrameOrder) {
     ASSERT_EQ(s.input.size(), 3u);
     EXPECT_EQ(s.input[0].frame, 2u);
     EXPECT_EQ(s.input[0].kind, pc::ScriptedEvent::Kind::mouse);
-    EXPECT_EQ(s.input[0].dx, -4);
-    EXPECT_EQ(s.input[0].dy, 7);
+    EXPECT_EQ(s.input[0].dx_eighths, -4 * 8); // pixels, in eighths
+    EXPECT_EQ(s.input[0].dy_eighths, 7 * 8);
     EXPECT_EQ(s.input[0].buttons, 2);
     EXPECT_EQ(s.input[1].scan_code, 0x1E);
     EXPECT_EQ(s.input[2].frame, 9u);
