@@ -4,18 +4,19 @@
 #include <cstring>
 #include <string>
 
+#include "lib/bus.h"
+#include "lib/data_file.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/gfx.h>
-#include "lib/bus.h"
 
 namespace {
 
 // A picture file, open for the length of one call. Closing on scope exit keeps
 // every path, an early return included, from leaving a file open.
 class PcxFile {
-public:
-    explicit PcxFile(const char* name) : file_(std::fopen(name, "rb")) {
+  public:
+    explicit PcxFile(const char* name) : file_(data_file::open_for_reading(name)) {
         if (!file_) {
             // The message carries the name in full, however long it is.
             static std::string message;
@@ -40,7 +41,7 @@ public:
         if (std::fseek(file_, offset, whence) != 0) fatal_error("File I/O error.");
     }
 
-private:
+  private:
     std::FILE* file_;
 };
 
@@ -121,6 +122,8 @@ void set_palette(const uint8_t* palette) {
 }
 
 void wait_retrace() {
-    while (bus::in8(0x3DA) & 0x08) {}
-    while (!(bus::in8(0x3DA) & 0x08)) {}
+    while (bus::in8(0x3DA) & 0x08) {
+    }
+    while (!(bus::in8(0x3DA) & 0x08)) {
+    }
 }
