@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pc/machine/machine.h"
 #include "pc/core/settings.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,7 +16,9 @@ struct Case {
     bool good;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name << "=" << c.value; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name << "=" << c.value;
+}
 
 class SettingForms : public testing::TestWithParam<Case> {};
 
@@ -33,32 +35,29 @@ TEST_P(SettingForms, AreAcceptedOrRefusedWithTheAcceptedForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingForms,
-    testing::Values(Case{"KORVEL_DISPLAY", "headless", true}, Case{"KORVEL_DISPLAY", "tv", false},
-                    Case{"KORVEL_TIME", "virtual", true}, Case{"KORVEL_TIME", "fast", false},
-                    Case{"KORVEL_FRAMES", "300", true}, Case{"KORVEL_FRAMES", "0", false},
-                    Case{"KORVEL_FRAMES", "-4", false}, Case{"KORVEL_FRAMES", "99999999999", false},
-                    Case{"KORVEL_CAPTURE_FRAMES", "1-20,50", true},
-                    Case{"KORVEL_CAPTURE_FRAMES", "20-1", false},
-                    Case{"KORVEL_CAPTURE_FRAMES", "1,,2", false},
-                    Case{"KORVEL_INPUT", "3:key 1E; 4:key 9E;10:mouse 5 -3 1", true},
-                    Case{"KORVEL_INPUT", "3:key 1E0", false}, Case{"KORVEL_INPUT", "key 1E", false},
-                    Case{"KORVEL_INPUT", "2:mouse 5", false},
-                    Case{"KORVEL_INPUT", "2:mouse 1 1 8", false},
-                    Case{"KORVEL_INPUT", "2:mouse 1 1 4", true}, // the middle button
-                    Case{"KORVEL_INPUT", "2:mouse 0.5 -1.375", true},
-                    Case{"KORVEL_INPUT", "2:mouse 0.1 0", false}, // no whole eighth
-                    Case{"KORVEL_INPUT", "2:mouse 1. 0", false},
-                    Case{"KORVEL_INPUT", "2:key 1E # a comment\n3:key 9E", true},
-                    Case{"KORVEL_RECORD_INPUT", "", false},
-                    Case{"KORVEL_CLOCK", "13:45:07.25", true},
-                    Case{"KORVEL_CLOCK", "24:00:00.00", false},
-                    Case{"KORVEL_CLOCK", "1:45:07.25", false}, Case{"KORVEL_FPU", "0", true},
-                    Case{"KORVEL_FPU", "yes", false}, Case{"KORVEL_MOUSE", "2", false},
-                    Case{"KORVEL_MEMORY", "640K", true}, Case{"KORVEL_MEMORY", "64M", true},
-                    Case{"KORVEL_MEMORY", "123456", true}, Case{"KORVEL_MEMORY", "0", false},
-                    Case{"KORVEL_MEMORY", "12G", false}, Case{"KORVEL_MEMORY", "99999M", false},
-                    Case{"KORVEL_SCALE", "3", true}, Case{"KORVEL_SCALE", "0", false},
-                    Case{"KORVEL_FULLSCREEN", "1", true}),
+    testing::Values(
+        Case{"KORVEL_DISPLAY", "headless", true}, Case{"KORVEL_DISPLAY", "tv", false},
+        Case{"KORVEL_TIME", "virtual", true}, Case{"KORVEL_TIME", "fast", false},
+        Case{"KORVEL_FRAMES", "300", true}, Case{"KORVEL_FRAMES", "0", false},
+        Case{"KORVEL_FRAMES", "-4", false}, Case{"KORVEL_FRAMES", "99999999999", false},
+        Case{"KORVEL_CAPTURE_FRAMES", "1-20,50", true},
+        Case{"KORVEL_CAPTURE_FRAMES", "20-1", false}, Case{"KORVEL_CAPTURE_FRAMES", "1,,2", false},
+        Case{"KORVEL_INPUT", "3:key 1E; 4:key 9E;10:mouse 5 -3 1", true},
+        Case{"KORVEL_INPUT", "3:key 1E0", false}, Case{"KORVEL_INPUT", "key 1E", false},
+        Case{"KORVEL_INPUT", "2:mouse 5", false}, Case{"KORVEL_INPUT", "2:mouse 1 1 8", false},
+        Case{"KORVEL_INPUT", "2:mouse 1 1 4", true}, // the middle button
+        Case{"KORVEL_INPUT", "2:mouse 0.5 -1.375", true},
+        Case{"KORVEL_INPUT", "2:mouse 0.1 0", false}, // no whole eighth
+        Case{"KORVEL_INPUT", "2:mouse 1. 0", false},
+        Case{"KORVEL_INPUT", "2:key 1E # a comment\n3:key 9E", true},
+        Case{"KORVEL_RECORD_INPUT", "", false}, Case{"KORVEL_CLOCK", "13:45:07.25", true},
+        Case{"KORVEL_CLOCK", "24:00:00.00", false}, Case{"KORVEL_CLOCK", "1:45:07.25", false},
+        Case{"KORVEL_FPU", "0", true}, Case{"KORVEL_FPU", "yes", false},
+        Case{"KORVEL_MOUSE", "2", false}, Case{"KORVEL_MEMORY", "640K", true},
+        Case{"KORVEL_MEMORY", "64M", true}, Case{"KORVEL_MEMORY", "123456", true},
+        Case{"KORVEL_MEMORY", "0", false}, Case{"KORVEL_MEMORY", "12G", false},
+        Case{"KORVEL_MEMORY", "99999M", false}, Case{"KORVEL_SCALE", "3", true},
+        Case{"KORVEL_SCALE", "0", false}, Case{"KORVEL_FULLSCREEN", "1", true}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });
@@ -109,11 +108,13 @@ TEST(SettingNames, AnUnknownKorvelNameStopsWithTheNearestSetting) {
 
 TEST(SettingNames, EverySettingAndEveryToolVariableIsKnown) {
     for (const char* name :
-         {"KORVEL_DISPLAY", "KORVEL_TIME", "KORVEL_FRAMES", "KORVEL_CAPTURE",
-          "KORVEL_CAPTURE_FRAMES", "KORVEL_INPUT", "KORVEL_RECORD_INPUT", "KORVEL_CLOCK",
-          "KORVEL_FPU", "KORVEL_MOUSE", "KORVEL_MEMORY", "KORVEL_SCALE", "KORVEL_FULLSCREEN",
-          "KORVEL_SHOTS", "KORVEL_RECORD", "KORVEL_TRACE", "KORVEL_INSPECT", "KORVEL_WEB_DIR",
-          "KORVEL_NATIVE_BIN_DIR", "KORVEL_CHROMIUM", "KORVEL_UPDATE_GOLDEN"})
+         {"KORVEL_DISPLAY",        "KORVEL_TIME",           "KORVEL_FRAMES",
+          "KORVEL_CAPTURE",        "KORVEL_CAPTURE_FRAMES", "KORVEL_INPUT",
+          "KORVEL_RECORD_INPUT",   "KORVEL_CLOCK",          "KORVEL_FPU",
+          "KORVEL_MOUSE",          "KORVEL_MEMORY",         "KORVEL_SCALE",
+          "KORVEL_FULLSCREEN",     "KORVEL_SHOTS",          "KORVEL_RECORD",
+          "KORVEL_TRACE",          "KORVEL_INSPECT",        "KORVEL_WEB_DIR",
+          "KORVEL_NATIVE_BIN_DIR", "KORVEL_CHROMIUM",       "KORVEL_UPDATE_GOLDEN"})
         EXPECT_EQ(pc::check_setting_name(name), "") << name;
     EXPECT_EQ(pc::check_setting_name("KORVEL_CAPTURE_DIR"),
               "unknown setting KORVEL_CAPTURE_DIR (did you mean KORVEL_CAPTURE?)");
@@ -204,8 +205,9 @@ TEST_F(InputFile, ThatCannotBeReadOrHasABadLineStopsNamingFileAndLine) {
 
 // What a recording writes reads back as the same event.
 TEST(ScriptedEventText, ReadsBackAsWritten) {
-    for (const char* line : {"1:key 00", "4294967295:key FF", "12:mouse 0 0 0", "3:mouse -1.375 0.5 7",
-                             "9:mouse 0.125 -0.875", "2:mouse -3 1048576 2"}) {
+    for (const char* line :
+         {"1:key 00", "4294967295:key FF", "12:mouse 0 0 0", "3:mouse -1.375 0.5 7",
+          "9:mouse 0.125 -0.875", "2:mouse -3 1048576 2"}) {
         pc::ScriptedInput in = pc::parse_scripted_input(line, true);
         ASSERT_EQ(in.error, "") << line;
         ASSERT_EQ(in.events.size(), 1u) << line;

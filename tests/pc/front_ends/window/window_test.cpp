@@ -242,8 +242,8 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     const std::string recording = files.file("session.txt");
     // The pointer rests outside the window, so that its entering is no motion.
     x_->warp_pointer(5, 5);
-    unsigned long w = start_demo(
-        "bulge", {{"KORVEL_CAPTURE", live.path()}, {"KORVEL_RECORD_INPUT", recording}});
+    unsigned long w =
+        start_demo("bulge", {{"KORVEL_CAPTURE", live.path()}, {"KORVEL_RECORD_INPUT", recording}});
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(test::eventually(
         [&] { return std::filesystem::exists(live.file("frame_000040.png")); }, 20));
@@ -260,11 +260,12 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     EXPECT_NE(text.find(":key 2A\n"), std::string::npos) << "Shift went down\n" << text;
     EXPECT_NE(text.find(":mouse "), std::string::npos) << "the pointer moved\n" << text;
 
-    auto played =
-        test::run_program(bin_dir + "/bulge", {},
-                          {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_CLOCK", clock},
-                           {"KORVEL_INPUT", "@" + recording}, {"KORVEL_CAPTURE", replay.path()}},
-                          bin_dir);
+    auto played = test::run_program(bin_dir + "/bulge", {},
+                                    {{"KORVEL_DISPLAY", "headless"},
+                                     {"KORVEL_CLOCK", clock},
+                                     {"KORVEL_INPUT", "@" + recording},
+                                     {"KORVEL_CAPTURE", replay.path()}},
+                                    bin_dir);
     ASSERT_EQ(played.status, 0) << played.err;
     const std::vector<std::string> names = file_names(live.path());
     ASSERT_EQ(file_names(replay.path()), names) << text;
