@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/bus.h"
+#include "lib/data_file.h"
 #include "pc/devices/vga/vga_registers.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
@@ -16,7 +17,7 @@ namespace {
 // every path, an early return included, from leaving a file open.
 class PcxFile {
   public:
-    explicit PcxFile(const char* name) : file_(std::fopen(name, "rb")) {
+    explicit PcxFile(const char* name) : file_(data_file::open_for_reading(name)) {
         if (!file_) {
             // The message carries the name in full, however long it is.
             static std::string message;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lib/data_file.h"
 #include <korvel/error.h>
 #include <korvel/memory.h>
 #include <korvel/path.h>
@@ -83,7 +84,7 @@ void load_trig_file(int32_t steps, const char* program_path) {
 
     char file_name[file_name_size];
     path_join(program_path, "trig.dat", file_name, sizeof file_name);
-    std::FILE* file = std::fopen(file_name, "rb");
+    std::FILE* file = data_file::open_for_reading(file_name);
     if (!file) {
         static constexpr char prefix[] = "Unable to open file: ";
         char message[sizeof prefix + file_name_size];

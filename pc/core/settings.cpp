@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
-#include <sstream>
+#include <unistd.h>
 
+#include "pc/core/decimal.h"
+#include "pc/core/setting_names.h"
 #include "pc/core/stop.h"
 
 namespace pc {
@@ -16,21 +21,14 @@ struct BadSetting {
     std::string line;
 };
 
+// The value is shown whole but escaped, so that the report stays one line.
 [[noreturn]] void bad(const std::string& name, const std::string& value, const char* expected) {
-    throw BadSetting{name + "=\"" + value + "\" is not valid: expected " + expected};
+    throw BadSetting{name + "=\"" + printable(value, value.size()) + "\" is not valid: expected " +
+                     expected};
 }
 
-// Unsigned decimal without sign, blanks or trailing text, within `limit`.
 std::optional<uint64_t> parse_number(const std::string& s, uint64_t limit) {
-    if (s.empty() || s.size() > 20) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        uint64_t d = uint64_t(c - '0');
-        if (d > limit || v > (limit - d) / 10) return std::nullopt;
-        v = v * 10 + d;
-    }
-    return v;
+    return parse_decimal(s, limit);
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -87,57 +85,49 @@ std::vector<FrameRange> parse_frame_list(const std::string& name, const std::str
     return list;
 }
 
-std::optional<int32_t> parse_signed(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    bool neg = s[0] == '-';
-    size_t start = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    auto n = parse_number(s.substr(start), 1u << 20);
-    if (!n) return std::nullopt;
-    return neg ? -int32_t(*n) : int32_t(*n);
+// The whole of a file of scripted input, or why it cannot be had. A pipe is
+// welcome here (a script's output), so the file is read as a stream.
+std::optional<std::string> read_whole_file(const std::string& path, std::string& problem) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return text;
 }
 
+// KORVEL_INPUT: the events themselves, or "@path" for a file of them.
 std::vector<ScriptedEvent> parse_input(const std::string& name, const std::string& v) {
-    const char* expected =
-        "events separated by ';', each FRAME:key XX (a scan-code byte in hex) or "
-        "FRAME:mouse DX DY [BUTTONS]";
-    std::vector<ScriptedEvent> events;
-    for (const std::string& raw : split(v, ';')) {
-        std::string item = trim(raw);
-        if (item.empty()) continue;
-        size_t colon = item.find(':');
-        if (colon == std::string::npos) bad(name, v, expected);
-        ScriptedEvent e;
-        e.frame = parse_frame(name, v, trim(item.substr(0, colon)), expected);
-        std::istringstream words(item.substr(colon + 1));
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (w.size() == 2 && w[0] == "key") {
-            const std::string& hex = w[1];
-            if (hex.empty() || hex.size() > 2 ||
-                !std::all_of(hex.begin(), hex.end(),
-                             [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-                bad(name, v, expected);
-            e.kind = ScriptedEvent::Kind::key;
-            e.scan_code = uint8_t(std::strtoul(hex.c_str(), nullptr, 16));
-        } else if ((w.size() == 3 || w.size() == 4) && w[0] == "mouse") {
-            auto dx = parse_signed(w[1]), dy = parse_signed(w[2]);
-            if (!dx || !dy) bad(name, v, expected);
-            e.kind = ScriptedEvent::Kind::mouse;
-            e.dx = *dx;
-            e.dy = *dy;
-            if (w.size() == 4) {
-                auto b = parse_number(w[3], 3);
-                if (!b) bad(name, v, expected);
-                e.buttons = uint8_t(*b);
-            }
-        } else {
-            bad(name, v, expected);
-        }
-        events.push_back(e);
+    const bool from_file = !v.empty() && v[0] == '@';
+    std::string text = v;
+    std::string place = name;
+    if (from_file) {
+        std::string path = v.substr(1);
+        place = name + "=@" + printable(path, path.size());
+        std::string problem;
+        auto contents = read_whole_file(path, problem);
+        if (!contents) throw BadSetting{place + " cannot be read: " + problem};
+        text = *contents;
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
-    return events;
+    ScriptedInput input = parse_scripted_input(text, from_file);
+    if (!input.error.empty())
+        throw BadSetting{place + " " + input.error + " is not valid: expected " +
+                         scripted_input_form};
+    return input.events;
 }
 
 uint32_t parse_clock(const std::string& name, const std::string& v) {
@@ -174,15 +164,21 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
     static const std::vector<std::pair<const char*, Parser>> table = {
         {"KORVEL_DISPLAY",
          [](Settings& s, const std::string& n, const std::string& v) {
-             if (v == "window") s.display = DisplayKind::window;
-             else if (v == "headless") s.display = DisplayKind::headless;
-             else bad(n, v, "window or headless");
+             if (v == "window")
+                 s.display = DisplayKind::window;
+             else if (v == "headless")
+                 s.display = DisplayKind::headless;
+             else
+                 bad(n, v, "window or headless");
          }},
         {"KORVEL_TIME",
          [](Settings& s, const std::string& n, const std::string& v) {
-             if (v == "real") s.time = TimeKind::real;
-             else if (v == "virtual") s.time = TimeKind::virtual_time;
-             else bad(n, v, "real or virtual");
+             if (v == "real")
+                 s.time = TimeKind::real;
+             else if (v == "virtual")
+                 s.time = TimeKind::virtual_time;
+             else
+                 bad(n, v, "real or virtual");
          }},
         {"KORVEL_FRAMES",
          [](Settings& s, const std::string& n, const std::string& v) {
@@ -197,30 +193,29 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
          [](Settings& s, const std::string& n, const std::string& v) {
              s.capture_frames = parse_frame_list(n, v);
          }},
-        {"KORVEL_INPUT",
-         [](Settings& s, const std::string& n, const std::string& v) { s.input = parse_input(n, v); }},
-        {"KORVEL_CLOCK",
+        {"KORVEL_INPUT", [](Settings& s, const std::string& n,
+                            const std::string& v) { s.input = parse_input(n, v); }},
+        {"KORVEL_RECORD_INPUT",
          [](Settings& s, const std::string& n, const std::string& v) {
-             s.clock_hundredths = parse_clock(n, v);
+             if (v.empty()) bad(n, v, "a file to write");
+             s.record_input = v;
          }},
+        {"KORVEL_CLOCK", [](Settings& s, const std::string& n,
+                            const std::string& v) { s.clock_hundredths = parse_clock(n, v); }},
         {"KORVEL_FPU",
          [](Settings& s, const std::string& n, const std::string& v) { s.fpu = parse_bool(n, v); }},
-        {"KORVEL_MOUSE",
-         [](Settings& s, const std::string& n, const std::string& v) { s.mouse = parse_bool(n, v); }},
-        {"KORVEL_MEMORY",
-         [](Settings& s, const std::string& n, const std::string& v) {
-             s.memory_bytes = parse_memory(n, v);
-         }},
+        {"KORVEL_MOUSE", [](Settings& s, const std::string& n,
+                            const std::string& v) { s.mouse = parse_bool(n, v); }},
+        {"KORVEL_MEMORY", [](Settings& s, const std::string& n,
+                             const std::string& v) { s.memory_bytes = parse_memory(n, v); }},
         {"KORVEL_SCALE",
          [](Settings& s, const std::string& n, const std::string& v) {
              auto k = parse_number(v, 16);
              if (!k || *k == 0) bad(n, v, "a whole window size multiple from 1 to 16");
              s.scale = uint32_t(*k);
          }},
-        {"KORVEL_FULLSCREEN",
-         [](Settings& s, const std::string& n, const std::string& v) {
-             s.fullscreen = parse_bool(n, v);
-         }},
+        {"KORVEL_FULLSCREEN", [](Settings& s, const std::string& n,
+                                 const std::string& v) { s.fullscreen = parse_bool(n, v); }},
     };
     return table;
 }
@@ -248,8 +243,21 @@ std::string check_setting(const std::string& name, const std::string& value) {
     return name + " is not a setting of this machine";
 }
 
+std::string check_setting_name(const std::string& name) {
+    if (is_known_setting_name(name)) return {};
+    return "unknown setting " + printable(name, name.size()) + " (did you mean " +
+           nearest_setting_name(name) + "?)";
+}
+
 Settings settings_from_environment() {
     Settings s;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text = *entry;
+        std::string name(text.substr(0, text.find('=')));
+        if (name.rfind(setting_prefix, 0) != 0) continue;
+        std::string problem = check_setting_name(name);
+        if (!problem.empty()) stop_with_setting_error(problem);
+    }
     for (const auto& [name, parse] : parsers()) {
         const char* value = std::getenv(name);
         if (!value) continue;

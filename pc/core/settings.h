@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "pc/core/scripted_input.h"
+
 namespace pc {
 
 enum class DisplayKind { automatic, window, headless };
 enum class TimeKind { automatic, real, virtual_time };
-
-// One scripted event of KORVEL_INPUT, taken at the start of frame `frame`.
-struct ScriptedEvent {
-    enum class Kind { key, mouse } kind = Kind::key;
-    uint32_t frame = 0;
-    uint8_t scan_code = 0;   // key
-    int32_t dx = 0, dy = 0;  // mouse motion, in host pixels of the emulated screen
-    std::optional<uint8_t> buttons; // mouse: bit 0 left, bit 1 right; absent = unchanged
-};
 
 // A closed range of frame numbers for KORVEL_CAPTURE_FRAMES.
 struct FrameRange {
@@ -28,23 +21,30 @@ struct FrameRange {
 struct Settings {
     DisplayKind display = DisplayKind::automatic;
     TimeKind time = TimeKind::automatic;
-    std::optional<uint32_t> esc_at_frame;       // KORVEL_FRAMES
-    std::optional<std::string> capture_dir;     // KORVEL_CAPTURE
-    std::vector<FrameRange> capture_frames;     // empty: every frame
-    std::vector<ScriptedEvent> input;           // KORVEL_INPUT, in frame order
-    std::optional<uint32_t> clock_hundredths;   // KORVEL_CLOCK, since midnight
-    bool fpu = true;                            // KORVEL_FPU
-    bool mouse = true;                          // KORVEL_MOUSE
-    uint64_t memory_bytes = 64ull << 20;        // KORVEL_MEMORY
-    std::optional<uint32_t> scale;              // KORVEL_SCALE
-    bool fullscreen = false;                    // KORVEL_FULLSCREEN
+    std::optional<uint32_t> esc_at_frame;     // KORVEL_FRAMES
+    std::optional<std::string> capture_dir;   // KORVEL_CAPTURE
+    std::vector<FrameRange> capture_frames;   // empty: every frame
+    std::vector<ScriptedEvent> input;         // KORVEL_INPUT, in frame order
+    std::optional<std::string> record_input;  // KORVEL_RECORD_INPUT: a file to write
+    std::optional<uint32_t> clock_hundredths; // KORVEL_CLOCK, since midnight
+    bool fpu = true;                          // KORVEL_FPU
+    bool mouse = true;                        // KORVEL_MOUSE
+    uint64_t memory_bytes = 64ull << 20;      // KORVEL_MEMORY
+    std::optional<uint32_t> scale;            // KORVEL_SCALE
+    bool fullscreen = false;                  // KORVEL_FULLSCREEN
 
     bool captures(uint32_t frame) const;
 };
 
 // Reads every KORVEL_ variable. A bad value is reported in one line naming the
-// variable and the accepted form, and the process ends with status 2.
+// variable and the accepted form, and the process ends with status 2; so is
+// a KORVEL_ name that is no setting, with the nearest one that is.
 Settings settings_from_environment();
+
+// Why the environment's KORVEL_ name `name` is not one the machine knows
+// (naming the nearest that is), or empty when it is a setting of the machine
+// or a variable of the project's own tools.
+std::string check_setting_name(const std::string& name);
 
 // The same parse, for one variable's text; returns the error line instead of
 // exiting (empty when the value is good). Used by the tests of each form.

@@ -42,6 +42,10 @@ bool Keyboard::is_down(Key k) const {
 }
 
 void Keyboard::send(const std::vector<uint8_t>& bytes) {
+    if (holds_) {
+        held_.insert(held_.end(), bytes.begin(), bytes.end());
+        return;
+    }
     for (uint8_t b : bytes) controller_.feed(b);
 }
 
@@ -69,7 +73,7 @@ void Keyboard::release(Key k) {
 }
 
 void Keyboard::repeat(Key k) {
-    if (!is_down(k) || controller_.pending() >= buffer_bytes) return;
+    if (!is_down(k) || controller_.pending() + held_.size() >= buffer_bytes) return;
     send(make_code(k));
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pc/core/clock.h"
@@ -78,6 +79,13 @@ class Keyboard {
     bool is_down(Key k) const;
     bool repeating() const { return repeating_; }
 
+    // From now on the bytes wait in the keyboard's own buffer until the
+    // machine takes them (take_held), instead of going to the controller as
+    // they come: a machine recording its input lets them go at frame starts
+    // only, the one point of a frame where a replay gives them back.
+    void hold_bytes() { holds_ = true; }
+    std::vector<uint8_t> take_held() { return std::exchange(held_, {}); }
+
   private:
     void send(const std::vector<uint8_t>& bytes);
 
@@ -87,6 +95,8 @@ class Keyboard {
     bool repeating_ = false;
     Key repeat_key_ = Key::escape;
     Picoseconds next_repeat_ = 0;
+    bool holds_ = false;
+    std::vector<uint8_t> held_;
 };
 
 } // namespace pc

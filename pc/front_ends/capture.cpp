@@ -21,7 +21,19 @@ namespace {
 struct PngError {
     std::jmp_buf jump;
     char message[256] = {};
+    std::FILE* file = nullptr;
 };
+
+// The file's own writes, so that a failure is told by the system's reason
+// (a full disk) rather than by libpng's bare "Write Error".
+void write_png_bytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* e = static_cast<PngError*>(png_get_error_ptr(png));
+    if (std::fwrite(data, 1, length, e->file) == length) return;
+    std::snprintf(e->message, sizeof e->message, "%s", std::strerror(errno));
+    std::longjmp(e->jump, 1);
+}
+
+void flush_png_bytes(png_structp) {}
 
 void on_png_error(png_structp png, png_const_charp message) {
     auto* e = static_cast<PngError*>(png_get_error_ptr(png));
@@ -50,7 +62,8 @@ bool encode_png(std::FILE* file, const Frame& frame, PngError& error) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    error.file = file;
+    png_set_write_fn(png, &error, write_png_bytes, flush_png_bytes);
     png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
@@ -86,6 +99,7 @@ class Capture final : public FrontEnd {
         if (shown_->wants_frame(frame.number)) shown_->present(m, frame);
     }
     void poll(Machine& m) override { shown_->poll(m); }
+    void retrace_started(Machine& m) override { shown_->retrace_started(m); }
     void wait_until(Machine& m, std::chrono::steady_clock::time_point until) override {
         shown_->wait_until(m, until);
     }
@@ -119,17 +133,30 @@ std::pair<uint32_t, uint32_t> pixels_per_unit_4_3(uint32_t width, uint32_t heigh
     return {uint32_t(x / g), uint32_t(y / g)};
 }
 
+// Written under a hidden name beside the file and then renamed to it, so
+// that a frame file is always whole: a run stopped or out of room mid-frame
+// leaves no cut-off picture under a frame's name.
 std::string write_frame_png(const std::string& path, const Frame& frame) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    size_t slash = path.rfind('/');
+    size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+    const std::string part = path.substr(0, name_at) + "." + path.substr(name_at) + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
     if (!file) return "cannot create " + path + ": " + std::strerror(errno);
     PngError error;
     bool encoded = encode_png(file, frame, error);
     bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     int saved = errno;
     bool closed = std::fclose(file) == 0;
-    if (!encoded) return "cannot write " + path + ": " + error.message;
-    if (!flushed || !closed) return "cannot write " + path + ": " + std::strerror(saved);
-    return {};
+    if (flushed && !closed) saved = errno;
+    std::string problem;
+    if (!encoded)
+        problem = "cannot write " + path + ": " + error.message;
+    else if (!flushed || !closed)
+        problem = "cannot write " + path + ": " + std::strerror(saved);
+    else if (std::rename(part.c_str(), path.c_str()) != 0)
+        problem = "cannot write " + path + ": " + std::strerror(errno);
+    if (!problem.empty()) std::remove(part.c_str());
+    return problem;
 }
 
 std::string capture_dir_problem(const std::string& dir) {

@@ -7,13 +7,28 @@
 
 #include "pc/core/stop.h"
 #include "pc/front_ends/capture.h"
+#include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/window/window.h"
 
 namespace pc {
 
 namespace {
 // The front end without a window: frames go nowhere unless they are captured.
-class Headless final : public FrontEnd {};
+// SIGINT and SIGTERM are requests to leave, as with a window; never polled,
+// it takes them at the retrace, where every waiting program comes by.
+class Headless final : public FrontEnd {
+  public:
+    Headless() { catch_leave_signals(); }
+    void retrace_started(Machine& m) override {
+        if (!leave_signal_waiting() && !leave_.deadline()) return;
+        HostTime now = host_now();
+        leave_.take_signals(m, now);
+        leave_.tick(m, now);
+    }
+
+  private:
+    LeaveByEscape leave_;
+};
 
 WindowOptions window_options(const Settings& s) {
     WindowOptions o;

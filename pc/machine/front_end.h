@@ -13,7 +13,7 @@ namespace pc {
 class Machine;
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
 
     // A graphics mode was set / text mode was set (a window opens / closes).
@@ -25,6 +25,9 @@ public:
     // Takes host events (keys, mouse, window close); called as the program
     // touches the machine.
     virtual void poll(Machine&) {}
+    // At every retrace start, before the frame's input is given: a front end
+    // that is never polled takes what it has for the machine here.
+    virtual void retrace_started(Machine&) {}
     // The program waits in real time until the host reaches `until` (the
     // next retrace edge). A front end with host events to take while it
     // waits does so here; it returns no earlier than `until`.

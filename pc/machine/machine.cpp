@@ -6,7 +6,9 @@
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
+#include <utility>
 
+#include "pc/core/stop.h"
 #include "pc/devices/vga/scanout.h"
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/firmware/dos.h"
@@ -68,6 +70,10 @@ Machine::Machine(Settings settings, Display display)
       polls_front_end_(front_end_ && display.takes_host_events) {
     start_time_of_day_ =
         settings_.clock_hundredths ? *settings_.clock_hundredths : host_time_of_day();
+    if (settings_.record_input) {
+        recorder_ = std::make_unique<InputRecorder>(*settings_.record_input, start_time_of_day_);
+        keyboard_.hold_bytes();
+    }
     // Vector 9 starts with the BIOS keyboard handler; the others with host
     // handlers that reflect to real mode (and are never reached here).
     for (int n = 0; n < 256; ++n)
@@ -268,6 +274,7 @@ void Machine::on_retrace_start() {
     // The start address is latched here; a change made during the frame
     // takes effect now.
     displayed_start_ = decode_crtc(vga_).start_address;
+    if (front_end_) front_end_->retrace_started(*this);
     if (!frames_counted_) return;
     ++frame_number_;
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
@@ -276,21 +283,81 @@ void Machine::on_retrace_start() {
         front_end_->present(*this, frame_);
     }
     if (frame_observer) frame_observer(*this);
-    take_scripted_input(frame_number_);
+    take_frame_input(frame_number_);
 }
 
-void Machine::take_scripted_input(uint32_t frame) {
+// A recording is exact only if a motion it writes is a whole number of
+// mickeys and reads back as the same number.
+static_assert(MouseDriver::mickeys_per_pixel == ScriptedEvent::eighths_per_pixel);
+
+void Machine::host_mouse_motion(int32_t dx, int32_t dy) {
+    if (!recorder_) {
+        mouse_.move(dx, dy);
+        return;
+    }
+    ScriptedEvent e;
+    e.kind = ScriptedEvent::Kind::mouse;
+    e.dx_eighths = dx;
+    e.dy_eighths = dy;
+    held_mouse_.push_back(e); // with the buttons as they are when it is given
+}
+
+void Machine::host_mouse_buttons(uint8_t buttons) {
+    if (!recorder_) {
+        mouse_.set_buttons(buttons);
+        return;
+    }
+    ScriptedEvent e;
+    e.kind = ScriptedEvent::Kind::mouse;
+    e.buttons = buttons;
+    held_mouse_.push_back(e);
+}
+
+void Machine::give_key(uint32_t frame, uint8_t byte) {
+    controller_.feed(byte);
+    if (!recorder_) return;
+    ScriptedEvent e;
+    e.frame = frame;
+    e.scan_code = byte;
+    if (std::string problem = recorder_->record(e); !problem.empty()) {
+        audit_at_exit = false;
+        stop_with_setting_error(problem);
+    }
+}
+
+void Machine::give_mouse(uint32_t frame, const ScriptedEvent& report) {
+    uint8_t buttons = report.buttons.value_or(mouse_.buttons());
+    mouse_.report(report.dx_eighths, report.dy_eighths, buttons);
+    if (!recorder_) return;
+    ScriptedEvent e = report;
+    e.frame = frame;
+    e.buttons = buttons;
+    if (std::string problem = recorder_->record(e); !problem.empty()) {
+        audit_at_exit = false;
+        stop_with_setting_error(problem);
+    }
+}
+
+// The one point of a frame where input is given: scripted events, and while
+// the input is recorded, everything the host sent since the previous frame
+// start. Host input given mid-frame could not be put back at the same bus
+// access in a replay; given here, a replay of the recording gives each byte
+// and report at the same point of the same frame as the live run did.
+void Machine::take_frame_input(uint32_t frame) {
     const auto& events = settings_.input;
     while (next_script_event_ < events.size() && events[next_script_event_].frame <= frame) {
         const ScriptedEvent& e = events[next_script_event_++];
         if (e.kind == ScriptedEvent::Kind::key)
-            controller_.feed(e.scan_code);
+            give_key(frame, e.scan_code);
         else
-            mouse_.report(e.dx * MouseDriver::mickeys_per_pixel,
-                          e.dy * MouseDriver::mickeys_per_pixel,
-                          e.buttons.value_or(mouse_.buttons()));
+            give_mouse(frame, e);
     }
-    if (settings_.esc_at_frame && *settings_.esc_at_frame == frame) controller_.feed(0x01);
+    if (recorder_) {
+        for (uint8_t byte : keyboard_.take_held()) give_key(frame, byte);
+        for (const ScriptedEvent& report : std::exchange(held_mouse_, {}))
+            give_mouse(frame, report);
+    }
+    if (settings_.esc_at_frame && *settings_.esc_at_frame == frame) give_key(frame, 0x01);
 }
 
 std::vector<std::string> Machine::audit() const {

@@ -27,6 +27,7 @@
 #include "pc/firmware/heap.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/machine/front_end.h"
+#include "pc/machine/input_recorder.h"
 
 namespace pc {
 
@@ -139,6 +140,11 @@ class Machine final : public Board {
     // The keyboard itself: where key presses become scan codes.
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver& mouse() { return mouse_; }
+    // A front end's pointer: a motion in mickeys, a change of buttons. The
+    // mouse gets them at once, or, while the input is recorded, at the next
+    // frame start, as the keyboard's bytes then are (see take_frame_input).
+    void host_mouse_motion(int32_t dx_mickeys, int32_t dy_mickeys);
+    void host_mouse_buttons(uint8_t buttons);
     uint8_t* memory() { return memory_.data(); }
 
     uint32_t start_time_of_day() const override { return start_time_of_day_; }
@@ -198,7 +204,9 @@ class Machine final : public Board {
     void refresh_timing();
     void step_to(Picoseconds edge);
     void on_retrace_start();
-    void take_scripted_input(uint32_t frame);
+    void take_frame_input(uint32_t frame);
+    void give_key(uint32_t frame, uint8_t byte);
+    void give_mouse(uint32_t frame, const ScriptedEvent& report);
 
     Settings settings_;
     Clock clock_;
@@ -225,6 +233,8 @@ class Machine final : public Board {
     std::optional<uint8_t> last_status_;
     int interrupt_depth_ = 0;
     size_t next_script_event_ = 0;
+    std::unique_ptr<InputRecorder> recorder_; // KORVEL_RECORD_INPUT
+    std::vector<ScriptedEvent> held_mouse_;   // host reports for the next frame start
     Frame frame_;
 };
 

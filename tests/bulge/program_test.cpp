@@ -2,6 +2,8 @@
 // frames it leaves in the capture directory, its output and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -138,6 +140,20 @@ TEST_F(BulgeProgram, RunsFromItsOwnDirectory) {
         SCOPED_TRACE(std::string("KORVEL_FPU=") + fpu);
         expect_clean_exit(run({{"KORVEL_FPU", fpu}, {"KORVEL_FRAMES", "5"}}, KORVEL_BIN_DIR));
     }
+}
+
+// A pipe under a wallpaper's name would hold the program in its open.
+TEST_F(BulgeProgram, AWallpaperThatIsAPipeIsRefusedAtOnce) {
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("bulge_wp.000").c_str(), 0600), 0);
+    test::Started child = test::start_program(
+        program, {}, {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "5"}}, dir.path());
+    bool timed_out = false;
+    test::ChildResult r = test::finish(child, 20, &timed_out);
+    ASSERT_FALSE(timed_out) << "the program waits on the pipe";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: bulge_wp.000\n");
+    EXPECT_EQ(r.err, "");
 }
 
 // Where the wallpapers are looked for: the current directory, as always, and

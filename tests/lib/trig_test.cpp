@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include <korvel/korvel.h>
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
-#include "pc/machine/machine.h"
+#include <korvel/korvel.h>
 
 namespace {
 
@@ -239,8 +239,9 @@ TEST_F(TrigFile, AMissingFileIsNamedWithTheWholePathTried) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(TrigFile, ASeekThatFailsIsAnIoError) {
-    // A pipe cannot seek: trig.dat leads to one that holds a count.
+// A pipe, even one that holds a whole table, is no file to seek in: it is
+// refused as a file that cannot be opened.
+TEST_F(TrigFile, APipeIsAFileThatCannotBeOpened) {
     auto r = test::run_in_child([&] {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -251,7 +252,7 @@ TEST_F(TrigFile, ASeekThatFailsIsAnIoError) {
         load_trig_file(8, program.c_str());
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, fatal_output("File I/O error."));
+    EXPECT_EQ(r.out, fatal_output("Unable to open file: " + file));
     EXPECT_EQ(r.err, "");
 }
 

@@ -2,6 +2,9 @@
 // scripted input and captured frames, checked by what it leaves behind.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -200,6 +203,43 @@ TEST(StarfieldWithoutCoprocessor, StopsBeforeTheModeIsSetWhenTrigDatIsMissing) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(captured(frames), std::vector<std::string>{});
 }
+
+// A trig.dat that is no regular file gets the error of a missing one, at
+// once: a pipe with no writer would hold the program in its open for good.
+struct NotAFileCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StarfieldTrigDatNotAFile : public testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(StarfieldTrigDatNotAFile, IsRefusedAsAFileThatCannotBeOpened) {
+    test::TempDir dir, frames;
+    const std::string copy = install_program(dir);
+    GetParam().make(dir.file("trig.dat"));
+    test::Started child =
+        test::start_program(copy, {}, headless(frames, turning_start), dir.path());
+    bool timed_out = false;
+    test::ChildResult r = test::finish(child, 20, &timed_out);
+    ASSERT_FALSE(timed_out) << "the program waits on trig.dat";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "\nROZARODID run-time error:\nUnable to open file: " + dir.file("trig.dat") + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(captured(frames), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StarfieldTrigDatNotAFile,
+    testing::Values(
+        NotAFileCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        NotAFileCase{"Directory", [](const std::string& p) { fs::create_directory(p); }},
+        NotAFileCase{"Device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- however it is started --------------------------------------------------
 

@@ -192,7 +192,7 @@ void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
     case PageEvent::pointer_move: {
         if (!graphics_) break;
         auto [dx, dy] = motion_.moved_to(e.x, e.y);
-        if (dx || dy) m.mouse().move(dx, dy);
+        tell_mouse_motion(m, dx, dy);
         break;
     }
     case PageEvent::button_down:

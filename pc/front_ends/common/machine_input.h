@@ -19,7 +19,12 @@ inline void deliver_key(Machine* machine, Key k, bool down) {
 
 // The buttons PointerButtons says the driver is to be told, if any.
 inline void tell_mouse_buttons(Machine& m, std::optional<uint8_t> buttons) {
-    if (buttons) m.mouse().set_buttons(*buttons);
+    if (buttons) m.host_mouse_buttons(*buttons);
+}
+
+// A motion of the pointer, in mickeys.
+inline void tell_mouse_motion(Machine& m, int32_t dx, int32_t dy) {
+    if (dx || dy) m.host_mouse_motion(dx, dy);
 }
 
 } // namespace pc

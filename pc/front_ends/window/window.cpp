@@ -27,9 +27,6 @@ using namespace std::chrono_literals;
 // Host events are taken at bus accesses no more often than this; a program
 // waiting for the retrace takes them as they come.
 constexpr auto pump_interval = 4ms;
-// The Esc that a request to leave presses is released this much later, as
-// a quick tap of the key would be.
-constexpr auto escape_tap = 100ms;
 bool is_software_gl(const char* renderer) {
     for (const char* name :
          {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast", "SWR"})
@@ -424,16 +421,7 @@ void Window::toggle_fullscreen() {
 }
 
 void Window::leave(Machine& m, int forced_status) {
-    Time now = host_now();
-    if (leave_.request(now) == LeaveRequests::Action::end_now) {
-        // The program did not listen. The audit at exit still says what it
-        // left behind.
-        std::fflush(stdout);
-        std::exit(forced_status);
-    }
-    if (m.keyboard().is_down(Key::escape)) return;
-    m.keyboard().press(Key::escape);
-    escape_release_ = now + escape_tap;
+    leave_.request(m, host_now(), forced_status);
 }
 
 void Window::take_motion(Machine& m) {
@@ -441,7 +429,7 @@ void Window::take_motion(Machine& m) {
     auto [x, y] = *pending_motion_;
     pending_motion_.reset();
     auto [dx, dy] = motion_.moved_to(x, y);
-    if (dx || dy) m.mouse().move(dx, dy);
+    tell_mouse_motion(m, dx, dy);
 }
 
 void Window::handle(Machine& m, const SDL_Event& e) {
@@ -507,21 +495,15 @@ void Window::handle(Machine& m, const SDL_Event& e) {
 }
 
 void Window::run_timers(Machine& m, Time now) {
-    if (leave_signal_waiting()) {
-        LeaveSignals s = take_leave_signals();
-        for (int i = 0; i < std::min(s.count, 2); ++i) leave(m, 128 + s.signal);
-    }
+    leave_.take_signals(m, now);
     chord_.tick(now);
     taps_.tick(now);
-    if (escape_release_ && now >= *escape_release_) {
-        escape_release_.reset();
-        m.keyboard().release(Key::escape);
-    }
+    leave_.tick(m, now);
 }
 
 std::optional<Window::Time> Window::next_deadline() const {
     std::optional<Time> d;
-    for (std::optional<Time> t : {chord_.deadline(), taps_.deadline(), escape_release_})
+    for (std::optional<Time> t : {chord_.deadline(), taps_.deadline(), leave_.deadline()})
         if (t && (!d || *t < *d)) d = t;
     return d;
 }

@@ -18,6 +18,7 @@
 #include "pc/front_ends/common/alt_enter.h"
 #include "pc/front_ends/common/host_clock.h"
 #include "pc/front_ends/common/key_taps.h"
+#include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/common/leave_requests.h"
 #include "pc/front_ends/common/pointer_buttons.h"
 #include "pc/front_ends/common/pointer_motion.h"
@@ -106,8 +107,7 @@ class Window final : public FrontEnd {
     PointerMotion motion_;
     std::optional<std::pair<int32_t, int32_t>> pending_motion_;
     PointerButtons buttons_;
-    LeaveRequests leave_;
-    std::optional<Time> escape_release_;
+    LeaveByEscape leave_;
 
     uint32_t polls_ = 0;
     Time last_pump_{};

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "pc/machine/machine.h"
+#include <filesystem>
+#include <fstream>
+
 #include "pc/core/settings.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -12,7 +16,9 @@ struct Case {
     bool good;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name << "=" << c.value; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name << "=" << c.value;
+}
 
 class SettingForms : public testing::TestWithParam<Case> {};
 
@@ -29,26 +35,29 @@ TEST_P(SettingForms, AreAcceptedOrRefusedWithTheAcceptedForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingForms,
-    testing::Values(Case{"KORVEL_DISPLAY", "headless", true}, Case{"KORVEL_DISPLAY", "tv", false},
-                    Case{"KORVEL_TIME", "virtual", true}, Case{"KORVEL_TIME", "fast", false},
-                    Case{"KORVEL_FRAMES", "300", true}, Case{"KORVEL_FRAMES", "0", false},
-                    Case{"KORVEL_FRAMES", "-4", false}, Case{"KORVEL_FRAMES", "99999999999", false},
-                    Case{"KORVEL_CAPTURE_FRAMES", "1-20,50", true},
-                    Case{"KORVEL_CAPTURE_FRAMES", "20-1", false},
-                    Case{"KORVEL_CAPTURE_FRAMES", "1,,2", false},
-                    Case{"KORVEL_INPUT", "3:key 1E; 4:key 9E;10:mouse 5 -3 1", true},
-                    Case{"KORVEL_INPUT", "3:key 1E0", false}, Case{"KORVEL_INPUT", "key 1E", false},
-                    Case{"KORVEL_INPUT", "2:mouse 5", false},
-                    Case{"KORVEL_INPUT", "2:mouse 1 1 4", false},
-                    Case{"KORVEL_CLOCK", "13:45:07.25", true},
-                    Case{"KORVEL_CLOCK", "24:00:00.00", false},
-                    Case{"KORVEL_CLOCK", "1:45:07.25", false}, Case{"KORVEL_FPU", "0", true},
-                    Case{"KORVEL_FPU", "yes", false}, Case{"KORVEL_MOUSE", "2", false},
-                    Case{"KORVEL_MEMORY", "640K", true}, Case{"KORVEL_MEMORY", "64M", true},
-                    Case{"KORVEL_MEMORY", "123456", true}, Case{"KORVEL_MEMORY", "0", false},
-                    Case{"KORVEL_MEMORY", "12G", false}, Case{"KORVEL_MEMORY", "99999M", false},
-                    Case{"KORVEL_SCALE", "3", true}, Case{"KORVEL_SCALE", "0", false},
-                    Case{"KORVEL_FULLSCREEN", "1", true}),
+    testing::Values(
+        Case{"KORVEL_DISPLAY", "headless", true}, Case{"KORVEL_DISPLAY", "tv", false},
+        Case{"KORVEL_TIME", "virtual", true}, Case{"KORVEL_TIME", "fast", false},
+        Case{"KORVEL_FRAMES", "300", true}, Case{"KORVEL_FRAMES", "0", false},
+        Case{"KORVEL_FRAMES", "-4", false}, Case{"KORVEL_FRAMES", "99999999999", false},
+        Case{"KORVEL_CAPTURE_FRAMES", "1-20,50", true},
+        Case{"KORVEL_CAPTURE_FRAMES", "20-1", false}, Case{"KORVEL_CAPTURE_FRAMES", "1,,2", false},
+        Case{"KORVEL_INPUT", "3:key 1E; 4:key 9E;10:mouse 5 -3 1", true},
+        Case{"KORVEL_INPUT", "3:key 1E0", false}, Case{"KORVEL_INPUT", "key 1E", false},
+        Case{"KORVEL_INPUT", "2:mouse 5", false}, Case{"KORVEL_INPUT", "2:mouse 1 1 8", false},
+        Case{"KORVEL_INPUT", "2:mouse 1 1 4", true}, // the middle button
+        Case{"KORVEL_INPUT", "2:mouse 0.5 -1.375", true},
+        Case{"KORVEL_INPUT", "2:mouse 0.1 0", false}, // no whole eighth
+        Case{"KORVEL_INPUT", "2:mouse 1. 0", false},
+        Case{"KORVEL_INPUT", "2:key 1E # a comment\n3:key 9E", true},
+        Case{"KORVEL_RECORD_INPUT", "", false}, Case{"KORVEL_CLOCK", "13:45:07.25", true},
+        Case{"KORVEL_CLOCK", "24:00:00.00", false}, Case{"KORVEL_CLOCK", "1:45:07.25", false},
+        Case{"KORVEL_FPU", "0", true}, Case{"KORVEL_FPU", "yes", false},
+        Case{"KORVEL_MOUSE", "2", false}, Case{"KORVEL_MEMORY", "640K", true},
+        Case{"KORVEL_MEMORY", "64M", true}, Case{"KORVEL_MEMORY", "123456", true},
+        Case{"KORVEL_MEMORY", "0", false}, Case{"KORVEL_MEMORY", "12G", false},
+        Case{"KORVEL_MEMORY", "99999M", false}, Case{"KORVEL_SCALE", "3", true},
+        Case{"KORVEL_SCALE", "0", false}, Case{"KORVEL_FULLSCREEN", "1", true}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });
@@ -66,8 +75,8 @@ TEST(Settings, ScriptedInputIsKeptInFrameOrder) {
     ASSERT_EQ(s.input.size(), 3u);
     EXPECT_EQ(s.input[0].frame, 2u);
     EXPECT_EQ(s.input[0].kind, pc::ScriptedEvent::Kind::mouse);
-    EXPECT_EQ(s.input[0].dx, -4);
-    EXPECT_EQ(s.input[0].dy, 7);
+    EXPECT_EQ(s.input[0].dx_eighths, -4 * 8); // pixels, in eighths
+    EXPECT_EQ(s.input[0].dy_eighths, 7 * 8);
     EXPECT_EQ(s.input[0].buttons, 2);
     EXPECT_EQ(s.input[1].scan_code, 0x1E);
     EXPECT_EQ(s.input[2].frame, 9u);
@@ -80,6 +89,130 @@ TEST(Settings, CaptureFramesSelectListedFramesOnly) {
     for (uint32_t f = 1; f <= 9; ++f)
         if (s.captures(f)) taken.push_back(f);
     EXPECT_EQ(taken, (std::vector<uint32_t>{1, 2, 3, 7}));
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- names and events that are no setting ---------------------------------------
+
+TEST(SettingNames, AnUnknownKorvelNameStopsWithTheNearestSetting) {
+    auto r = test::run_in_child([] { pc::Machine::get(); },
+                                {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAME", "100"}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "korvel: unknown setting KORVEL_FRAME (did you mean KORVEL_FRAMES?)\n");
+}
+
+TEST(SettingNames, EverySettingAndEveryToolVariableIsKnown) {
+    for (const char* name :
+         {"KORVEL_DISPLAY",        "KORVEL_TIME",           "KORVEL_FRAMES",
+          "KORVEL_CAPTURE",        "KORVEL_CAPTURE_FRAMES", "KORVEL_INPUT",
+          "KORVEL_RECORD_INPUT",   "KORVEL_CLOCK",          "KORVEL_FPU",
+          "KORVEL_MOUSE",          "KORVEL_MEMORY",         "KORVEL_SCALE",
+          "KORVEL_FULLSCREEN",     "KORVEL_SHOTS",          "KORVEL_RECORD",
+          "KORVEL_TRACE",          "KORVEL_INSPECT",        "KORVEL_WEB_DIR",
+          "KORVEL_NATIVE_BIN_DIR", "KORVEL_CHROMIUM",       "KORVEL_UPDATE_GOLDEN"})
+        EXPECT_EQ(pc::check_setting_name(name), "") << name;
+    EXPECT_EQ(pc::check_setting_name("KORVEL_CAPTURE_DIR"),
+              "unknown setting KORVEL_CAPTURE_DIR (did you mean KORVEL_CAPTURE?)");
+    EXPECT_EQ(pc::check_setting_name("KORVEL_RECORDINPUT"),
+              "unknown setting KORVEL_RECORDINPUT (did you mean KORVEL_RECORD_INPUT?)");
+}
+
+struct BadInputCase {
+    const char* name;
+    std::string value;
+    std::string line; // the error, after "KORVEL_INPUT "
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadScriptedInput : public testing::TestWithParam<BadInputCase> {};
+
+// The bad event by its place and its text, never the whole value.
+TEST_P(BadScriptedInput, NamesTheEventByPlaceAndText) {
+    const std::string expected_form =
+        " is not valid: expected events separated by ';' or lines, each FRAME:key XX (a "
+        "scan-code byte in hex) or FRAME:mouse DX DY [BUTTONS]";
+    EXPECT_EQ(pc::check_setting("KORVEL_INPUT", GetParam().value),
+              "KORVEL_INPUT " + GetParam().line + expected_form);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadScriptedInput,
+    testing::Values(
+        BadInputCase{"Third", "1:key 1E; 2:key 9E; 3:kez 1E; 4:key 01", "event 3: \"3:kez 1E\""},
+        BadInputCase{"CountedAcrossLines", "1:key 1E\n\n2:mouse 1\n", "event 2: \"2:mouse 1\""},
+        BadInputCase{"Long", "1:key 1E;2:mouse " + std::string(60, '7') + " 0",
+                     "event 2: \"2:mouse " + std::string(32, '7') + "...\""},
+        BadInputCase{"ControlBytes", "1:key\t1E;2:key \x1b[2J\"",
+                     "event 2: \"2:key \\x1B[2J\\x22\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class InputFile : public testing::Test {
+  protected:
+    std::string write(const std::string& text) {
+        std::ofstream(dir.file("input")) << text;
+        return dir.file("input");
+    }
+    test::TempDir dir;
+};
+
+TEST_F(InputFile, HoldsEventsByLineAndBySemicolonWithComments) {
+    setenv("KORVEL_INPUT",
+           ("@" + write("# KORVEL_CLOCK=12:00:00.00\n"
+                        "5:key 1E   # a\n"
+                        "3:mouse 1.375 -0.5 4; 7:key 9E\n"))
+               .c_str(),
+           1);
+    pc::Settings s = pc::settings_from_environment();
+    ASSERT_EQ(s.input.size(), 3u);
+    EXPECT_EQ(s.input[0].frame, 3u);
+    EXPECT_EQ(s.input[0].dx_eighths, 11);
+    EXPECT_EQ(s.input[0].dy_eighths, -4);
+    EXPECT_EQ(s.input[0].buttons, 4);
+    EXPECT_EQ(s.input[1].scan_code, 0x1E);
+    EXPECT_EQ(s.input[2].frame, 7u);
+}
+
+TEST_F(InputFile, ThatCannotBeReadOrHasABadLineStopsNamingFileAndLine) {
+    const std::string bad = write("1:key 1E\n# fine\n2:key 9E; 3:key XY\n");
+    fs::create_directory(dir.file("folder"));
+    struct Case {
+        std::string value, err;
+    } cases[] = {
+        {"@" + bad, "korvel: KORVEL_INPUT=@" + bad +
+                        " line 3: \"3:key XY\" is not valid: expected events separated by ';' "
+                        "or lines, each FRAME:key XX (a scan-code byte in hex) or FRAME:mouse "
+                        "DX DY [BUTTONS]\n"},
+        {"@" + dir.file("missing"), "korvel: KORVEL_INPUT=@" + dir.file("missing") +
+                                        " cannot be read: No such file or directory\n"},
+        {"@" + dir.file("folder"),
+         "korvel: KORVEL_INPUT=@" + dir.file("folder") + " cannot be read: Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        auto r = test::run_in_child([] { pc::Machine::get(); },
+                                    {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_INPUT", c.value}});
+        EXPECT_EQ(r.status, 2) << c.value;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// What a recording writes reads back as the same event.
+TEST(ScriptedEventText, ReadsBackAsWritten) {
+    for (const char* line :
+         {"1:key 00", "4294967295:key FF", "12:mouse 0 0 0", "3:mouse -1.375 0.5 7",
+          "9:mouse 0.125 -0.875", "2:mouse -3 1048576 2"}) {
+        pc::ScriptedInput in = pc::parse_scripted_input(line, true);
+        ASSERT_EQ(in.error, "") << line;
+        ASSERT_EQ(in.events.size(), 1u) << line;
+        EXPECT_EQ(pc::format_scripted_event(in.events[0]), line);
+    }
 }
 
 } // namespace

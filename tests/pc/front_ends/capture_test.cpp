@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
+#include <thread>
 
 #include "pc/front_ends/capture.h"
 #include "pc/machine/machine.h"
@@ -70,6 +76,72 @@ TEST(CapturePng, AFileThatCannotBeCreatedIsReported) {
     std::string problem = pc::write_frame_png("/nonexistent-korvel-dir/f.png", f);
     EXPECT_NE(problem.find("/nonexistent-korvel-dir/f.png"), std::string::npos) << problem;
 }
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk that fills up mid-frame, as the writer sees it: the write fails.
+TEST(CapturePng, AFullDiskIsReportedWithTheSystemsReasonAndLeavesNoPartialFile) {
+    test::TempDir dir;
+    const std::string path = dir.file("frame_000001.png");
+    auto r = test::run_in_child([&] {
+        pc::Frame f;
+        f.width = 320;
+        f.height = 240;
+        // Noise, so that the picture does not compress below the limit.
+        uint32_t seed = 1;
+        for (uint32_t i = 0; i < f.width * f.height; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            f.pixels.push_back(uint8_t(seed >> 24));
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+        std::printf("%s", pc::write_frame_png(path, f).c_str());
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "cannot write " + path + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{}) << "nothing half-written is left";
+}
+
+// Ctrl+C or SIGTERM to a headless run that captures: the program is asked to
+// leave by an Esc and goes through its own exit, after the frame it is
+// writing, so every frame file is a whole picture.
+class CaptureStopped : public testing::TestWithParam<int> {};
+
+TEST_P(CaptureStopped, BySignalLeavesOnlyWholeFrames) {
+    test::TempDir dir;
+    test::Started child = test::start_program(
+        KORVEL_BIN_DIR "/bulge", {},
+        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_CAPTURE", dir.path()}}, KORVEL_BIN_DIR);
+    for (int waited = 0; !std::filesystem::exists(dir.file("frame_000030.png")); ++waited) {
+        ASSERT_LT(waited, 2000) << "no frame 30 in 20 s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child.pid, GetParam());
+    test::ChildResult r = test::finish(child, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "the audit is clean";
+    std::vector<std::string> names = entries(dir.path());
+    ASSERT_GE(names.size(), 30u);
+    for (size_t i = 0; i < names.size(); ++i) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "frame_%06zu.png", i + 1);
+        ASSERT_EQ(names[i], expected);
+        test::PngFile png = test::read_png(dir.file(names[i]));
+        EXPECT_TRUE(png.ok) << names[i] << ": " << png.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == SIGINT ? "Sigint" : "Sigterm");
+                         });
 
 TEST(CaptureDir, MustBeAnExistingWritableDirectory) {
     test::TempDir dir;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -217,6 +218,63 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeaveRequest,
                          });
 
 // --- Alt+Enter -------------------------------------------------------------------
+
+// --- recording a live session and replaying it --------------------------------
+
+std::vector<std::string> file_names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A person's keys and pointer in the window, recorded, then given to a
+// headless run of the same program with the recording's clock: every frame
+// of the replay is the live frame of the same number.
+TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
+    test::TempDir live, replay, files;
+    const std::string recording = files.file("session.txt");
+    // The pointer rests outside the window, so that its entering is no motion.
+    x_->warp_pointer(5, 5);
+    unsigned long w =
+        start_demo("bulge", {{"KORVEL_CAPTURE", live.path()}, {"KORVEL_RECORD_INPUT", recording}});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(test::eventually(
+        [&] { return std::filesystem::exists(live.file("frame_000040.png")); }, 20));
+    // One burst, so that all of it comes before the program has left.
+    xdotool({"mousemove", "--window", std::to_string(w), "300", "300", "mousemove_relative", "--",
+             "7", "-5", "keydown", "shift", "keyup", "shift"});
+    auto r = test::finish(child_, 10);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string text = read_text(recording);
+    const std::string header = "# KORVEL_CLOCK=";
+    ASSERT_EQ(text.rfind(header, 0), 0u) << text;
+    const std::string clock = text.substr(header.size(), 11);
+    EXPECT_NE(text.find(":key 2A\n"), std::string::npos) << "Shift went down\n" << text;
+    EXPECT_NE(text.find(":mouse "), std::string::npos) << "the pointer moved\n" << text;
+
+    auto played = test::run_program(bin_dir + "/bulge", {},
+                                    {{"KORVEL_DISPLAY", "headless"},
+                                     {"KORVEL_CLOCK", clock},
+                                     {"KORVEL_INPUT", "@" + recording},
+                                     {"KORVEL_CAPTURE", replay.path()}},
+                                    bin_dir);
+    ASSERT_EQ(played.status, 0) << played.err;
+    const std::vector<std::string> names = file_names(live.path());
+    ASSERT_EQ(file_names(replay.path()), names) << text;
+    for (const std::string& name : names) {
+        test::PngFile a = test::read_png(live.file(name)), b = test::read_png(replay.file(name));
+        ASSERT_TRUE(a.ok && b.ok) << name;
+        EXPECT_TRUE(a.pixels == b.pixels && a.palette == b.palette) << name << "\n" << text;
+    }
+}
 
 TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
     // There is no window manager on this server: the test answers the

@@ -1,0 +1,66 @@
+#include "pc/core/setting_names.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+// Every setting the machine reads, wherever it is parsed.
+constexpr std::array machine_settings = {
+    "KORVEL_DISPLAY",        "KORVEL_TIME",  "KORVEL_FRAMES",     "KORVEL_CAPTURE",
+    "KORVEL_CAPTURE_FRAMES", "KORVEL_SHOTS", "KORVEL_RECORD",     "KORVEL_INPUT",
+    "KORVEL_RECORD_INPUT",   "KORVEL_CLOCK", "KORVEL_FPU",        "KORVEL_MOUSE",
+    "KORVEL_MEMORY",         "KORVEL_SCALE", "KORVEL_FULLSCREEN", "KORVEL_TRACE",
+    "KORVEL_INSPECT",
+};
+
+// Set by the project's scripts and test harnesses for their own use; a
+// program started under them must not stop because of it. Names of the build
+// (CMake variables) never reach the environment and are not listed.
+constexpr std::array tool_variables = {
+    "KORVEL_WEB_DIR",        // the page's tests: the built page
+    "KORVEL_NATIVE_BIN_DIR", // the page's tests: the Linux build's programs
+    "KORVEL_CHROMIUM",       // the page's tests: the browser
+    "KORVEL_UPDATE_GOLDEN",  // tests that compare with stored results: store anew
+};
+
+size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+bool is_known_setting_name(std::string_view name) {
+    auto is = [&](const char* known) { return name == known; };
+    return std::any_of(machine_settings.begin(), machine_settings.end(), is) ||
+           std::any_of(tool_variables.begin(), tool_variables.end(), is);
+}
+
+std::string nearest_setting_name(std::string_view name) {
+    const char* best = machine_settings.front();
+    size_t best_distance = edit_distance(name, best);
+    for (const char* known : machine_settings) {
+        size_t d = edit_distance(name, known);
+        if (d < best_distance) {
+            best = known;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+} // namespace pc

@@ -1,0 +1,35 @@
+#include "pc/front_ends/common/leave_by_escape.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc/machine/machine.h"
+
+namespace pc {
+
+void LeaveByEscape::request(Machine& m, HostTime now, int forced_status) {
+    if (requests_.request(now) == LeaveRequests::Action::end_now) {
+        // The program did not listen.
+        std::fflush(stdout);
+        std::exit(forced_status);
+    }
+    if (m.keyboard().is_down(Key::escape)) return;
+    m.keyboard().press(Key::escape);
+    escape_release_ = now + escape_tap;
+}
+
+void LeaveByEscape::take_signals(Machine& m, HostTime now) {
+    if (!leave_signal_waiting()) return;
+    LeaveSignals s = take_leave_signals();
+    // Two are enough to end the process; more say nothing more.
+    for (int i = 0; i < std::min(s.count, 2); ++i) request(m, now, 128 + s.signal);
+}
+
+void LeaveByEscape::tick(Machine& m, HostTime now) {
+    if (!escape_release_ || now < *escape_release_) return;
+    escape_release_.reset();
+    m.keyboard().release(Key::escape);
+}
+
+} // namespace pc
