@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -349,9 +348,7 @@ TEST(FrameCheckInfo, HelpAndVersion) {
     EXPECT_NE(help.out.find("KORVEL_UPDATE_GOLDEN=1"), std::string::npos);
     test::ChildResult version = test::run_program(tool, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(
-        std::regex_match(version.out, std::regex("korvel-framecheck [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << version.out;
+    EXPECT_EQ(version.out, "korvel-framecheck " KORVEL_VERSION "\n");
 }
 
 } // namespace
