@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                   10,
                   {30, 10}},
         // A picture left for longer than a delay can say goes on in more
-        // frames.
-        DelayCase{"LongStill", {0, 70000}, {true, true}, 1, {65535, 70000 - 65535, 2}},
+        // frames (the last frame, one hundredth long, borrows one).
+        DelayCase{"LongStill", {0, 70000}, {true, true}, 1, {65535, 70000 - 65535 - 1, 2}},
         // A last frame that ends too soon takes time from the one before...
         DelayCase{"TheLastFrameBorrowsTime", {0, 10, 20.4}, {true, true, true}, 0.5, {10, 9, 2}},
         // ...or, when that has none to spare, gives its time to it.
