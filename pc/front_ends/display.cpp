@@ -8,8 +8,8 @@
 #include "pc/core/stop.h"
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/gif_recorder.h"
-#include "pc/front_ends/window_keepsakes.h"
 #include "pc/front_ends/window/window.h"
+#include "pc/front_ends/window_keepsakes.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
 #include "pc/front_ends/gif_recorder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -273,8 +273,8 @@ std::string GifRecorder::encode(const Frame& frame, uint16_t delay) {
             EGifPutExtensionTrailer(gif_) != GIF_OK)
             return encoder_failed(gif_->Error);
     }
-    const Rect r = has_canvas_ ? changed_rect(canvas_, frame)
-                               : Rect{0, 0, frame.width, frame.height};
+    const Rect r =
+        has_canvas_ ? changed_rect(canvas_, frame) : Rect{0, 0, frame.width, frame.height};
     GraphicsControlBlock control{};
     // What the frame does not cover stays as the previous frames left it.
     control.DisposalMode = DISPOSE_DO_NOT;
@@ -288,8 +288,8 @@ std::string GifRecorder::encode(const Frame& frame, uint16_t delay) {
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK)
         return encoder_failed(gif_->Error);
     ColorMapObject* local = frame.palette == global_palette_ ? nullptr : colour_map(frame.palette);
-    int ok = EGifPutImageDesc(gif_, int(r.x0), int(r.y0), int(r.x1 - r.x0), int(r.y1 - r.y0),
-                              false, local);
+    int ok = EGifPutImageDesc(gif_, int(r.x0), int(r.y0), int(r.x1 - r.x0), int(r.y1 - r.y0), false,
+                              local);
     if (local) GifFreeMapObject(local);
     if (ok != GIF_OK) return encoder_failed(gif_->Error);
     std::vector<GifPixelType> row(r.x1 - r.x0);
@@ -307,8 +307,7 @@ std::string GifRecorder::commit() {
         // The first frame: the whole file under its temporary name, then
         // under its own, so that no reader sees it without a frame.
         bytes_.push_back(char(gif_trailer));
-        if (!write_all_at(fd_, bytes_.data(), bytes_.size(), 0))
-            return fail("cannot write", errno);
+        if (!write_all_at(fd_, bytes_.data(), bytes_.size(), 0)) return fail("cannot write", errno);
         if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
             return fail("cannot rename " + temp_path_ + " to", errno);
         renamed_ = true;

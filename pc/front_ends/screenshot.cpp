@@ -34,7 +34,8 @@ Frame in_screen_shape(const Frame& frame, uint32_t across) {
     out.pixels.resize(size_t(out.width) * out.height);
     for (uint32_t y = 0; y < out.height; ++y) {
         // The source row under the centre of the output row.
-        uint32_t from_y = uint32_t((uint64_t(2 * y + 1) * frame.height) / (2 * uint64_t(out.height)));
+        uint32_t from_y =
+            uint32_t((uint64_t(2 * y + 1) * frame.height) / (2 * uint64_t(out.height)));
         const uint8_t* from = frame.pixels.data() + size_t(from_y) * frame.width;
         uint8_t* to = out.pixels.data() + size_t(y) * out.width;
         for (uint32_t x = 0; x < frame.width; ++x)

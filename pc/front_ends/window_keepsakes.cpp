@@ -62,8 +62,10 @@ class Keepsakes final : public FrontEnd {
 
     void act(WindowChord c) {
         if (c == WindowChord::record) {
-            if (recording()) stop_recording();
-            else start_recording();
+            if (recording())
+                stop_recording();
+            else
+                start_recording();
             return;
         }
         if (!has_frame_ || on_show_.width == 0) {

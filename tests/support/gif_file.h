@@ -9,7 +9,7 @@
 namespace test {
 
 struct GifFrame {
-    std::vector<uint8_t> pixels; // the whole picture after this frame, as indexes
+    std::vector<uint8_t> pixels;                 // the whole picture after this frame, as indexes
     std::vector<std::array<uint8_t, 3>> palette; // the table this frame's pixels use
     bool local_table = false;
     uint32_t x = 0, y = 0, w = 0, h = 0; // the rectangle the frame stores

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/resource.h>
 #include <thread>
@@ -71,8 +71,8 @@ TEST(GifRecorder, StoresOnlyTheChangedRectangleAndALocalTableOnlyForAnotherPalet
     faded.palette[3] = 40;
     pc::Frame back = moved; // the first palette again: no table of its own
 
-    test::GifFile gif = record(dir.file("r.gif"),
-                               {{first, 0}, {moved, 10}, {faded, 20}, {back, 30}}, 10);
+    test::GifFile gif =
+        record(dir.file("r.gif"), {{first, 0}, {moved, 10}, {faded, 20}, {back, 30}}, 10);
     ASSERT_TRUE(gif.ok) << gif.error;
     ASSERT_EQ(gif.frames.size(), 4u);
     struct Expect {
@@ -106,6 +106,10 @@ struct DelayCase {
     std::vector<int> delays;
 };
 
+void PrintTo(const DelayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GifDelays : public testing::TestWithParam<DelayCase> {};
 
 TEST_P(GifDelays, FollowTheClockMergeRepeatsAndStayAtLeastTwoHundredths) {
@@ -135,11 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1.675,
                   {2, 3, 2, 3, 2}},
         // An unchanged frame lengthens the one before instead.
-        DelayCase{"RepeatsMerge",
-                  {0, 10, 20, 30},
-                  {true, false, false, true},
-                  10,
-                  {30, 10}},
+        DelayCase{"RepeatsMerge", {0, 10, 20, 30}, {true, false, false, true}, 10, {30, 10}},
         // A picture left for longer than a delay can say goes on in more
         // frames (the last frame, one hundredth long, borrows one).
         DelayCase{"LongStill", {0, 70000}, {true, true}, 1, {65535, 70000 - 65535 - 1, 2}},
@@ -158,6 +158,10 @@ struct RunCase {
     const char* program;
     double lines_per_frame;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecordedRun : public testing::TestWithParam<RunCase> {};
 
@@ -283,10 +287,9 @@ TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOn) {
 }
 
 TEST(RecordedRunEnds, AFileThatCannotBeMadeStopsAtStart) {
-    auto r = test::run_program(bin_dir + "/starfield", {},
-                               {{"KORVEL_DISPLAY", "headless"},
-                                {"KORVEL_RECORD", "/nonexistent/run.gif"}},
-                               bin_dir);
+    auto r = test::run_program(
+        bin_dir + "/starfield", {},
+        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_RECORD", "/nonexistent/run.gif"}}, bin_dir);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_RECORD=\"/nonexistent/run.gif\" cannot be written: cannot "
                      "create /nonexistent/run.gif.part: No such file or directory\n");
