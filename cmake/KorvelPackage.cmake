@@ -17,6 +17,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 # The shared libraries the programs and tools load, found by dpkg-shlibdeps,
 # and what a program built on the static library links with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-dev, libpng-dev, cmake (>= 3.25) | pkg-config")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-dev, libpng-dev, libgif-dev, cmake (>= 3.25) | pkg-config")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 include(CPack)

@@ -158,6 +158,20 @@ uint64_t parse_memory(const std::string& name, const std::string& v) {
     return *n * unit;
 }
 
+// A file name ending in .gif: a value meant for another setting (a
+// directory, a flag) would otherwise become a file of that name.
+std::string parse_gif_path(const std::string& name, const std::string& v) {
+    const std::string suffix = ".gif";
+    auto ends_in_gif = [&] {
+        if (v.size() <= suffix.size() || v.back() == '/') return false;
+        std::string tail = v.substr(v.size() - suffix.size());
+        for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return tail == suffix && v[v.size() - suffix.size() - 1] != '/';
+    };
+    if (!ends_in_gif()) bad(name, v, "a file name ending in .gif");
+    return v;
+}
+
 using Parser = std::function<void(Settings&, const std::string& name, const std::string& value)>;
 
 const std::vector<std::pair<const char*, Parser>>& parsers() {
@@ -214,8 +228,19 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
              if (!k || *k == 0) bad(n, v, "a whole window size multiple from 1 to 16");
              s.scale = uint32_t(*k);
          }},
-        {"KORVEL_FULLSCREEN", [](Settings& s, const std::string& n,
-                                 const std::string& v) { s.fullscreen = parse_bool(n, v); }},
+        {"KORVEL_FULLSCREEN",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             s.fullscreen = parse_bool(n, v);
+         }},
+        {"KORVEL_SHOTS",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             if (v.empty()) bad(n, v, "a directory");
+             s.shots_dir = v;
+         }},
+        {"KORVEL_RECORD",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             s.record_path = parse_gif_path(n, v);
+         }},
     };
     return table;
 }

@@ -32,6 +32,8 @@ struct Settings {
     uint64_t memory_bytes = 64ull << 20;      // KORVEL_MEMORY
     std::optional<uint32_t> scale;            // KORVEL_SCALE
     bool fullscreen = false;                  // KORVEL_FULLSCREEN
+    std::optional<std::string> shots_dir;     // KORVEL_SHOTS: where the window's screenshots go
+    std::optional<std::string> record_path;   // KORVEL_RECORD: an animated GIF of the frames
 
     bool captures(uint32_t frame) const;
 };

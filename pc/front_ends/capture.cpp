@@ -1,4 +1,5 @@
 #include "pc/front_ends/capture.h"
+#include "pc/front_ends/frame_tap.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -82,27 +83,16 @@ bool encode_png(std::FILE* file, const Frame& frame, PngError& error) {
     return true;
 }
 
-class Capture final : public FrontEnd {
+class Capture final : public FrameTap {
   public:
     Capture(std::unique_ptr<FrontEnd> shown, std::string dir, std::vector<FrameRange> frames)
-        : shown_(std::move(shown)), dir_(std::move(dir)) {
+        : FrameTap(std::move(shown)), dir_(std::move(dir)) {
         selection_.capture_frames = std::move(frames);
     }
 
-    void graphics_mode_started(Machine& m) override { shown_->graphics_mode_started(m); }
-    void text_mode_set(Machine& m) override { shown_->text_mode_set(m); }
-    bool wants_frame(uint32_t number) const override {
-        return selection_.captures(number) || shown_->wants_frame(number);
-    }
-    void present(Machine& m, const Frame& frame) override {
-        if (selection_.captures(frame.number)) write(m, frame);
-        if (shown_->wants_frame(frame.number)) shown_->present(m, frame);
-    }
-    void poll(Machine& m) override { shown_->poll(m); }
-    void retrace_started(Machine& m) override { shown_->retrace_started(m); }
-    void wait_until(Machine& m, std::chrono::steady_clock::time_point until) override {
-        shown_->wait_until(m, until);
-    }
+  protected:
+    bool takes(uint32_t number) const override { return selection_.captures(number); }
+    void take(Machine& m, const Frame& frame) override { write(m, frame); }
 
   private:
     void write(Machine& m, const Frame& frame) const {
@@ -117,7 +107,6 @@ class Capture final : public FrontEnd {
         stop_with_setting_error("KORVEL_CAPTURE: " + problem);
     }
 
-    std::unique_ptr<FrontEnd> shown_;
     std::string dir_;
     Settings selection_; // only its frame list: which frames are captured
 };

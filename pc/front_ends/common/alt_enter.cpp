@@ -23,6 +23,14 @@ bool AltEnterChord::alt_down() const {
     return false;
 }
 
+bool AltEnterChord::take_chord(Key k) {
+    if (is_enter(k)) {
+        if (out_.toggle) out_.toggle();
+        return true;
+    }
+    return out_.chord && out_.chord(k);
+}
+
 void AltEnterChord::deliver(Key k, bool down) {
     if (down) {
         if (!contains(delivered_, k)) delivered_.push_back(k);
@@ -52,13 +60,12 @@ void AltEnterChord::key(Key k, bool down, Time now) {
         if (contains(delivered_, k)) deliver(k, false);
         return;
     }
-    if (is_enter(k) && alt_down()) {
+    if (alt_down() && take_chord(k)) {
         if (held_) {
             swallowed_.push_back(*held_);
             held_.reset();
         }
         swallowed_.push_back(k);
-        if (out_.toggle) out_.toggle();
         return;
     }
     if (is_alt(k) && !held_ && !alt_down()) {

@@ -1,5 +1,6 @@
 // Alt+Enter toggles the window between desktop fullscreen and a window, and
-// neither key of the chord reaches the program. A demo ends at any key, so a
+// neither key of the chord reaches the program; the window's other Alt
+// chords (screenshots, recording) are held back the same way. A demo ends at any key, so a
 // lone Alt must not end it while Enter may still follow: Alt is held back a
 // moment and delivered late when no Enter comes, or at once when another key
 // or its own release comes first.
@@ -22,6 +23,10 @@ class AltEnterChord {
     struct Outputs {
         std::function<void(Key, bool down)> deliver; // to the keyboard
         std::function<void()> toggle;                // the window's fullscreen state
+        // Other keys that, under Alt, are the window's own chords: called
+        // with each key that goes down under Alt, it acts and returns true
+        // when the key is one (then neither key reaches the program).
+        std::function<bool(Key)> chord;
     };
     explicit AltEnterChord(Outputs out) : out_(std::move(out)) {}
 
@@ -39,6 +44,7 @@ class AltEnterChord {
     static bool is_alt(Key k) { return k == Key::left_alt || k == Key::right_alt; }
     static bool is_enter(Key k) { return k == Key::enter || k == Key::keypad_enter; }
     bool alt_down() const;
+    bool take_chord(Key k);
     void deliver(Key k, bool down);
     void deliver_held();
 

@@ -175,7 +175,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
 Window::Window(const WindowOptions& options)
     : options_(options), taps_([this](Key k, bool down) { deliver_key(machine_, k, down); }),
       chord_({[this](Key k, bool down) { taps_.key(k, down, host_now()); },
-              [this] { toggle_fullscreen(); }}) {}
+              [this] { toggle_fullscreen(); }, [this](Key k) { return take_chord(k); }}) {}
 
 Window::~Window() {
     if (staging_) SDL_FreeSurface(staging_);
@@ -209,8 +209,8 @@ bool Window::create(const Frame& first) {
     const bool use_renderer = options_.path == WindowOptions::Path::renderer;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               size.w, size.h, flags);
     if (!window_) return false;
     if (use_renderer) {
         renderer_ =
@@ -418,6 +418,28 @@ void Window::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     shown_.lose();
     motion_.forget();
+}
+
+bool Window::take_chord(Key k) {
+    if (!act_) return false;
+    std::optional<WindowChord> chord;
+    switch (k) {
+    case Key::f12: chord = WindowChord::screenshot; break;
+    case Key::f11: chord = WindowChord::screenshot_as_shown; break;
+    case Key::f9: chord = WindowChord::record; break;
+    default: return false;
+    }
+    act_(*chord);
+    return true;
+}
+
+std::string Window::title() const {
+    return title_note_.empty() ? options_.title : options_.title + " " + title_note_;
+}
+
+void Window::set_title_note(const std::string& note) {
+    title_note_ = note;
+    if (window_) SDL_SetWindowTitle(window_, title().c_str());
 }
 
 void Window::leave(Machine& m, int forced_status) {

@@ -11,6 +11,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,13 @@ struct WindowOptions {
     bool refuse_textures = false;
 };
 
+// The window's own chords besides Alt+Enter; none reaches the program.
+enum class WindowChord {
+    screenshot,          // Alt+F12: the frame as the adapter sends it
+    screenshot_as_shown, // Alt+F11: the frame in the 4:3 shape the window gives it
+    record,              // Alt+F9: starts or stops an animated GIF of the frames
+};
+
 class Window final : public FrontEnd {
   public:
     using Time = HostTime;
@@ -63,6 +71,12 @@ class Window final : public FrontEnd {
     void poll(Machine& m) override;
     void wait_until(Machine& m, Time until) override;
 
+    // Who acts on the chords; without one they are keys like any other.
+    void on_chord(std::function<void(WindowChord)> act) { act_ = std::move(act); }
+    // Words after the program's name in the title ("recording to ..."), or
+    // none when empty.
+    void set_title_note(const std::string& note);
+
     bool is_open() const { return window_ != nullptr; }
     bool uses_renderer() const { return renderer_ != nullptr; }
     // Frames drawn to the screen (unchanged frames are left standing).
@@ -78,6 +92,8 @@ class Window final : public FrontEnd {
     void give_up_renderer(const char* why);
     void stop_if_failed(Machine& m);
     void toggle_fullscreen();
+    bool take_chord(Key k);
+    std::string title() const;
     void pump(Machine& m);
     void handle(Machine& m, const SDL_Event& e);
     void take_motion(Machine& m);
@@ -104,6 +120,8 @@ class Window final : public FrontEnd {
 
     KeyTaps taps_;
     AltEnterChord chord_;
+    std::function<void(WindowChord)> act_;
+    std::string title_note_;
     PointerMotion motion_;
     std::optional<std::pair<int32_t, int32_t>> pending_motion_;
     PointerButtons buttons_;

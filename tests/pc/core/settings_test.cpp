@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KORVEL_MEMORY", "64M", true}, Case{"KORVEL_MEMORY", "123456", true},
         Case{"KORVEL_MEMORY", "0", false}, Case{"KORVEL_MEMORY", "12G", false},
         Case{"KORVEL_MEMORY", "99999M", false}, Case{"KORVEL_SCALE", "3", true},
-        Case{"KORVEL_SCALE", "0", false}, Case{"KORVEL_FULLSCREEN", "1", true}),
+        Case{"KORVEL_SCALE", "0", false}, Case{"KORVEL_FULLSCREEN", "1", true},
+        Case{"KORVEL_SHOTS", "/tmp", true}, Case{"KORVEL_SHOTS", "", false},
+        Case{"KORVEL_RECORD", "run.GIF", true}, Case{"KORVEL_RECORD", "/tmp", false},
+        Case{"KORVEL_RECORD", "1", false}, Case{"KORVEL_RECORD", "dir/.gif", false},
+        Case{"KORVEL_RECORD", "", false}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });

@@ -15,6 +15,7 @@
 #include "pc/front_ends/capture.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gif_file.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -136,6 +137,29 @@ TEST_P(CaptureStopped, BySignalLeavesOnlyWholeFrames) {
         test::PngFile png = test::read_png(dir.file(names[i]));
         EXPECT_TRUE(png.ok) << names[i] << ": " << png.error;
     }
+}
+
+// The same with a recording as well: the recording passes the signal's way
+// out on to the capture behind it, and its file stays a GIF a viewer opens.
+TEST_P(CaptureStopped, BySignalWhileRecordingEndsBothInOrder) {
+    test::TempDir dir;
+    const std::string gif = dir.file("run.gif");
+    test::Started child = test::start_program(KORVEL_BIN_DIR "/bulge", {},
+                                              {{"KORVEL_DISPLAY", "headless"},
+                                               {"KORVEL_CAPTURE", dir.path()},
+                                               {"KORVEL_RECORD", gif}},
+                                              KORVEL_BIN_DIR);
+    for (int waited = 0; !std::filesystem::exists(dir.file("frame_000030.png")); ++waited) {
+        ASSERT_LT(waited, 2000) << "no frame 30 in 20 s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child.pid, GetParam());
+    test::ChildResult r = test::finish(child, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "the audit is clean";
+    test::GifFile recorded = test::read_gif(gif);
+    ASSERT_TRUE(recorded.ok) << recorded.error;
+    EXPECT_GE(recorded.frames.size(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped, testing::Values(SIGINT, SIGTERM),

@@ -69,7 +69,7 @@ struct ChordCase {
     const char* name;
     std::vector<Event> host;
     int run_until_ms;
-    std::vector<std::string> seen; // "+key@ms" / "-key@ms" / "toggle@ms"
+    std::vector<std::string> seen; // "+key@ms" / "-key@ms" / "toggle@ms" / "f12@ms"
 };
 
 void PrintTo(const ChordCase& c, std::ostream* os) {
@@ -83,6 +83,8 @@ std::string name_of(Key k) {
     case Key::enter: return "enter";
     case Key::keypad_enter: return "kpenter";
     case Key::a: return "a";
+    case Key::f12: return "f12";
+    case Key::f11: return "f11";
     default: return "?";
     }
 }
@@ -97,7 +99,13 @@ TEST_P(Chord, DeliversWhatTheProgramShouldSee) {
                                  seen.push_back((down ? "+" : "-") + name_of(k) + "@" +
                                                 std::to_string(now_ms));
                              },
-                             [&] { seen.push_back("toggle@" + std::to_string(now_ms)); }});
+                             [&] { seen.push_back("toggle@" + std::to_string(now_ms)); },
+                             // F12 stands for the window's other chords.
+                             [&](Key k) {
+                                 if (k != Key::f12) return false;
+                                 seen.push_back("f12@" + std::to_string(now_ms));
+                                 return true;
+                             }});
     size_t next = 0;
     for (now_ms = 0; now_ms <= c.run_until_ms; ++now_ms) {
         while (next < c.host.size() && c.host[next].ms == now_ms) {
@@ -159,13 +167,33 @@ INSTANTIATE_TEST_SUITE_P(
                                {210, Key::enter, false},
                                {220, Key::left_alt, false}},
                               600,
-                              {"toggle@20", "toggle@200"}}),
+                              {"toggle@20", "toggle@200"}},
+                    ChordCase{"AnotherChordIsTakenAndNeitherKeyArrives",
+                              {{0, Key::left_alt, true},
+                               {40, Key::f12, true},
+                               {60, Key::f12, false},
+                               {300, Key::f12, true},
+                               {310, Key::f12, false},
+                               {400, Key::left_alt, false}},
+                              600,
+                              {"f12@40", "f12@300"}},
+                    ChordCase{"AKeyThatIsNoChordArrivesWithItsAlt",
+                              {{0, Key::left_alt, true},
+                               {40, Key::f11, true},
+                               {60, Key::f11, false},
+                               {70, Key::left_alt, false}},
+                              600,
+                              {"+alt@40", "+f11@40", "-f11@60", "-alt@70"}},
+                    ChordCase{"TheChordKeyAloneIsAKey",
+                              {{0, Key::f12, true}, {50, Key::f12, false}},
+                              100,
+                              {"+f12@0", "-f12@50"}}),
     [](const testing::TestParamInfo<ChordCase>& i) { return std::string(i.param.name); });
 
 TEST(Chord, FocusLossReleasesWhatTheProgramSawAndDropsWhatWasHeld) {
     std::vector<std::string> seen;
     pc::AltEnterChord chord(
-        {[&](Key k, bool down) { seen.push_back((down ? "+" : "-") + name_of(k)); }, [] {}});
+        {[&](Key k, bool down) { seen.push_back((down ? "+" : "-") + name_of(k)); }, [] {}, {}});
     chord.key(Key::a, true, t0);
     chord.key(Key::left_alt, true, t0 + 10ms);
     chord.release_all();

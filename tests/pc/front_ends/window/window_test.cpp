@@ -12,6 +12,7 @@
 #include "pc/front_ends/window/window.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/gif_file.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
 #include "tests/support/real_mode.h"
@@ -300,6 +301,111 @@ TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
     auto r = test::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// --- screenshots and recordings ----------------------------------------------------
+
+std::vector<std::string> files_in(const std::string& dir, const std::string& ending) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.size() >= ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The captured frame of a shot, by the frame number in its name.
+test::PngFile captured_frame_of(const std::string& captures, const std::string& shot) {
+    size_t at = shot.find("-frame");
+    EXPECT_NE(at, std::string::npos) << shot;
+    if (at == std::string::npos) return {};
+    return test::read_png(captures + "/frame_" + shot.substr(at + 6, 6) + ".png");
+}
+
+TEST_F(WindowTest, ScreenshotChordsWriteTheFrameOnShowAndNeverReachTheProgram) {
+    test::TempDir shots, captures;
+    unsigned long w = start_demo(
+        "starfield", {{"KORVEL_SHOTS", shots.path()}, {"KORVEL_CAPTURE", captures.path()}});
+    ASSERT_NE(w, 0u);
+    sleep_ms(300);
+    xdotool({"key", "alt+F12"});
+    xdotool({"key", "alt+F11"});
+    ASSERT_TRUE(test::eventually([&] { return files_in(shots.path(), ".png").size() == 2; }, 5));
+    xdotool({"key", "alt+F9"});
+    sleep_ms(1000);
+    xdotool({"key", "alt+F9"});
+    ASSERT_TRUE(test::eventually([&] { return files_in(shots.path(), ".gif").size() == 1; }, 5));
+    sleep_ms(300);
+    EXPECT_TRUE(test::running(child_)) << "the demo ends at any key it sees";
+    xdotool({"key", "Escape"});
+    auto r = test::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> pngs = files_in(shots.path(), ".png");
+    ASSERT_EQ(pngs.size(), 2u);
+    // The frame as the adapter sent it...
+    const std::string& plain = pngs[0].find("-960x720") == std::string::npos ? pngs[0] : pngs[1];
+    const std::string& shaped = &plain == &pngs[0] ? pngs[1] : pngs[0];
+    EXPECT_EQ(plain.rfind("starfield-", 0), 0u) << plain;
+    test::PngFile shot = test::read_png(shots.file(plain));
+    test::PngFile frame = captured_frame_of(captures.path(), plain);
+    ASSERT_TRUE(shot.ok && frame.ok) << plain;
+    EXPECT_EQ(shot.colour_type, 3);
+    EXPECT_EQ(shot.pixels, frame.pixels);
+    EXPECT_EQ(shot.palette, frame.palette);
+    EXPECT_EQ(std::make_pair(shot.phys_x, shot.phys_y), std::make_pair(frame.phys_x, frame.phys_y));
+    // ...and in the window's 4:3 shape, three times across and down.
+    test::PngFile big = test::read_png(shots.file(shaped));
+    test::PngFile big_frame = captured_frame_of(captures.path(), shaped);
+    ASSERT_TRUE(big.ok && big_frame.ok) << shaped;
+    ASSERT_EQ(big.width, 960u);
+    ASSERT_EQ(big.height, 720u);
+    EXPECT_EQ(big.palette, big_frame.palette);
+    EXPECT_EQ(big.phys_x, big.phys_y);
+    for (uint32_t y = 0; y < 720; ++y)
+        for (uint32_t x = 0; x < 960; ++x)
+            ASSERT_EQ(big.at(x, y), big_frame.at(x / 3, y / 3)) << x << ", " << y;
+
+    // The recording: captured frames, in order.
+    std::vector<std::string> gifs = files_in(shots.path(), ".gif");
+    ASSERT_EQ(gifs.size(), 1u);
+    test::GifFile gif = test::read_gif(shots.file(gifs[0]));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_GT(gif.frames.size(), 10u);
+    size_t at = gifs[0].find("-frame");
+    ASSERT_NE(at, std::string::npos);
+    int n = std::stoi(gifs[0].substr(at + 6, 6));
+    for (size_t i = 0; i < gif.frames.size(); ++i) {
+        bool found = false;
+        for (int tries = 0; tries < 8 && !found; ++tries, ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame_%06d.png", n);
+            test::PngFile f = test::read_png(captures.path() + name);
+            found = f.ok && f.pixels == gif.frames[i].pixels && f.palette == gif.frames[i].palette;
+        }
+        ASSERT_TRUE(found) << "GIF frame " << i << " is no captured frame";
+    }
+    EXPECT_NE(r.err.find("korvel: recording to " + shots.path() + "/starfield-"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(WindowTest, AShotThatCannotBeWrittenIsOneLineAndTheProgramGoesOn) {
+    unsigned long w = start_demo("starfield", {{"KORVEL_SHOTS", "/nonexistent"}});
+    ASSERT_NE(w, 0u);
+    sleep_ms(300);
+    xdotool({"key", "alt+F12"});
+    sleep_ms(500);
+    EXPECT_TRUE(test::running(child_));
+    xdotool({"key", "Escape"});
+    auto r = test::finish(child_, 10);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind("korvel: no screenshot: cannot create /nonexistent/starfield-", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find(".png.part: No such file or directory\n"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 // --- the window's life and size ---------------------------------------------------

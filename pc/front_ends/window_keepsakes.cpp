@@ -1,0 +1,132 @@
+#include "pc/front_ends/window_keepsakes.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "pc/front_ends/gif_recorder.h"
+#include "pc/front_ends/screenshot.h"
+#include "pc/machine/machine.h"
+
+namespace pc {
+
+namespace {
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "korvel: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+class Keepsakes final : public FrontEnd {
+  public:
+    Keepsakes(std::unique_ptr<Window> window, std::string dir, std::string program)
+        : window_(std::move(window)), dir_(std::move(dir)), program_(std::move(program)) {
+        window_->on_chord([this](WindowChord c) { act(c); });
+    }
+
+    void graphics_mode_started(Machine& m) override {
+        machine_ = &m;
+        window_->graphics_mode_started(m);
+    }
+    void text_mode_set(Machine& m) override {
+        // The recording is of the window's picture, which goes now.
+        stop_recording();
+        has_frame_ = false;
+        window_->text_mode_set(m);
+    }
+    bool wants_frame(uint32_t number) const override {
+        return recording() || window_->wants_frame(number);
+    }
+    void present(Machine& m, const Frame& frame) override {
+        machine_ = &m;
+        if (recording()) {
+            std::string problem =
+                recorder_->add(frame, m.clock().now(), m.beam().timing().frame_period());
+            if (!problem.empty()) {
+                say(problem);
+                stop_recording();
+            }
+        }
+        if (!window_->wants_frame(frame.number)) return;
+        on_show_ = frame;
+        has_frame_ = true;
+        window_->present(m, frame);
+    }
+    void poll(Machine& m) override { window_->poll(m); }
+    void wait_until(Machine& m, std::chrono::steady_clock::time_point until) override {
+        window_->wait_until(m, until);
+    }
+
+  private:
+    bool recording() const { return recorder_ && !recorder_->stopped(); }
+    std::string in_dir(const std::string& name) const { return dir_ + "/" + name; }
+
+    void act(WindowChord c) {
+        if (c == WindowChord::record) {
+            if (recording())
+                stop_recording();
+            else
+                start_recording();
+            return;
+        }
+        if (!has_frame_ || on_show_.width == 0) {
+            say("no picture on show to save");
+            return;
+        }
+        std::string name = shot_stem(program_, std::time(nullptr), on_show_.number);
+        std::string path;
+        std::string problem;
+        if (c == WindowChord::screenshot) {
+            path = in_dir(name + ".png");
+            problem = save_png(path, on_show_);
+        } else {
+            Frame shaped = in_screen_shape(on_show_, shown_scale);
+            path = in_dir(name + "-" + std::to_string(shaped.width) + "x" +
+                          std::to_string(shaped.height) + ".png");
+            problem = save_png(path, shaped);
+        }
+        say(problem.empty() ? "screenshot saved as " + path : "no screenshot: " + problem);
+    }
+
+    void start_recording() {
+        uint32_t frame = machine_ ? machine_->frame_number() : 0;
+        std::string path = in_dir(shot_stem(program_, std::time(nullptr), frame) + ".gif");
+        std::string problem;
+        recorder_ = GifRecorder::start(path, problem);
+        if (!recorder_) {
+            say("no recording: " + problem);
+            return;
+        }
+        window_->set_title_note("(recording, Alt+F9 stops)");
+        say("recording to " + path + " (Alt+F9 stops)");
+    }
+
+    void stop_recording() {
+        if (!recorder_) return;
+        std::string problem = recorder_->finish();
+        if (!problem.empty()) say(problem);
+        if (recorder_->frames_written() > 0) {
+            char line[64];
+            std::snprintf(line, sizeof line, " (%u frames, %.2f s)", recorder_->frames_written(),
+                          double(recorder_->hundredths_written()) / 100);
+            say("recorded " + recorder_->path() + line);
+        }
+        recorder_.reset();
+        window_->set_title_note("");
+    }
+
+    std::unique_ptr<Window> window_;
+    std::string dir_, program_;
+    Machine* machine_ = nullptr;
+    Frame on_show_; // the frame the window was given last
+    bool has_frame_ = false;
+    std::unique_ptr<GifRecorder> recorder_;
+};
+
+} // namespace
+
+std::unique_ptr<FrontEnd> with_keepsakes(std::unique_ptr<Window> window, const Settings& s,
+                                         const std::string& program) {
+    return std::make_unique<Keepsakes>(std::move(window), s.shots_dir.value_or("."), program);
+}
+
+} // namespace pc

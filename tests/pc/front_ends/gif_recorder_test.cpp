@@ -1,0 +1,298 @@
+// Recording to an animated GIF: the frames in the file are the displayed
+// frames, exactly, with delays that add up to the machine's time; the file
+// stays readable however the run ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+#include "pc/front_ends/gif_recorder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/gif_file.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string bin_dir = KORVEL_BIN_DIR;
+constexpr pc::Picoseconds ps_per_hundredth = 10'000'000'000;
+
+// --- the encoder on small frames ---------------------------------------------
+
+pc::Frame small_frame(uint8_t fill) {
+    pc::Frame f;
+    f.width = 8;
+    f.height = 4;
+    f.pixels.assign(32, fill);
+    for (size_t i = 0; i < 768; ++i) f.palette[i] = uint8_t(i % 64);
+    return f;
+}
+
+std::array<uint8_t, 3> rgb8(const pc::Frame& f, uint8_t index) {
+    auto scale = [](uint8_t v) { return uint8_t((v * 255 + 31) / 63); };
+    return {scale(f.palette[index * 3]), scale(f.palette[index * 3 + 1]),
+            scale(f.palette[index * 3 + 2])};
+}
+
+// Frames at `hundredths` apart: frame i at i x step.
+struct Timed {
+    pc::Frame frame;
+    double at_hundredths;
+};
+
+test::GifFile record(const std::string& path, const std::vector<Timed>& frames,
+                     double period_hundredths) {
+    std::string error;
+    auto r = pc::GifRecorder::start(path, error);
+    EXPECT_TRUE(r) << error;
+    if (!r) return {};
+    for (const Timed& t : frames)
+        EXPECT_EQ(r->add(t.frame, pc::Picoseconds(t.at_hundredths * ps_per_hundredth),
+                         pc::Picoseconds(period_hundredths * ps_per_hundredth)),
+                  "");
+    EXPECT_EQ(r->finish(), "");
+    return test::read_gif(path);
+}
+
+TEST(GifRecorder, StoresOnlyTheChangedRectangleAndALocalTableOnlyForAnotherPalette) {
+    test::TempDir dir;
+    pc::Frame first = small_frame(1);
+    pc::Frame moved = first;
+    moved.pixels[1 * 8 + 2] = 7; // (2, 1)
+    moved.pixels[2 * 8 + 5] = 9; // (5, 2)
+    // Index 1 (every other pixel) takes another colour: the whole picture
+    // changes colour, though no index does.
+    pc::Frame faded = moved;
+    faded.palette[3] = 40;
+    pc::Frame back = moved; // the first palette again: no table of its own
+
+    test::GifFile gif =
+        record(dir.file("r.gif"), {{first, 0}, {moved, 10}, {faded, 20}, {back, 30}}, 10);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), 4u);
+    struct Expect {
+        uint32_t x, y, w, h;
+        bool local;
+        const pc::Frame* frame;
+    } expected[] = {{0, 0, 8, 4, false, &first},
+                    {2, 1, 4, 2, false, &moved},
+                    {0, 0, 8, 4, true, &faded},
+                    {0, 0, 8, 4, false, &back}};
+    for (size_t i = 0; i < 4; ++i) {
+        const test::GifFrame& f = gif.frames[i];
+        const Expect& e = expected[i];
+        EXPECT_EQ(std::vector<uint32_t>({f.x, f.y, f.w, f.h}),
+                  std::vector<uint32_t>({e.x, e.y, e.w, e.h}))
+            << "frame " << i;
+        EXPECT_EQ(f.local_table, e.local) << "frame " << i;
+        EXPECT_EQ(f.pixels, e.frame->pixels) << "frame " << i;
+        ASSERT_EQ(f.palette.size(), 256u);
+        for (int c = 0; c < 256; ++c)
+            ASSERT_EQ(f.palette[size_t(c)], rgb8(*e.frame, uint8_t(c))) << "frame " << i;
+        EXPECT_EQ(f.delay, 10) << "frame " << i;
+    }
+}
+
+struct DelayCase {
+    const char* name;
+    std::vector<double> times; // when each frame came, in hundredths
+    std::vector<bool> changed; // whether it differs from the frame before
+    double period;
+    std::vector<int> delays;
+};
+
+void PrintTo(const DelayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GifDelays : public testing::TestWithParam<DelayCase> {};
+
+TEST_P(GifDelays, FollowTheClockMergeRepeatsAndStayAtLeastTwoHundredths) {
+    const DelayCase& c = GetParam();
+    test::TempDir dir;
+    std::vector<Timed> frames;
+    uint8_t fill = 0;
+    for (size_t i = 0; i < c.times.size(); ++i) {
+        if (c.changed[i]) ++fill;
+        frames.push_back({small_frame(fill), c.times[i]});
+    }
+    test::GifFile gif = record(dir.file("d.gif"), frames, c.period);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    std::vector<int> delays;
+    for (const auto& f : gif.frames) delays.push_back(f.delay);
+    EXPECT_EQ(delays, c.delays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GifDelays,
+    testing::Values(
+        // 60 Hz: every third frame would come less than two hundredths after
+        // the one before and is left out.
+        DelayCase{"SixtyHertz",
+                  {0, 1.675, 3.35, 5.025, 6.7, 8.375, 10.05},
+                  {true, true, true, true, true, true, true},
+                  1.675,
+                  {2, 3, 2, 3, 2}},
+        // An unchanged frame lengthens the one before instead.
+        DelayCase{"RepeatsMerge", {0, 10, 20, 30}, {true, false, false, true}, 10, {30, 10}},
+        // A picture left for longer than a delay can say goes on in more
+        // frames (the last frame, one hundredth long, borrows one).
+        DelayCase{"LongStill", {0, 70000}, {true, true}, 1, {65535, 70000 - 65535 - 1, 2}},
+        // A last frame that ends too soon takes time from the one before...
+        DelayCase{"TheLastFrameBorrowsTime", {0, 10, 20.4}, {true, true, true}, 0.5, {10, 9, 2}},
+        // ...or, when that has none to spare, gives its time to it.
+        DelayCase{"TheLastFrameIsLeftOut", {0, 2}, {true, true}, 0.9, {3}}),
+    [](const testing::TestParamInfo<DelayCase>& i) { return std::string(i.param.name); });
+
+// --- the programs, headless --------------------------------------------------
+
+// The frame rate of a mode from its CRTC timing: 25.175 MHz dot clock, 800
+// dots a line, and the mode's lines per frame.
+struct RunCase {
+    const char* name;
+    const char* program;
+    double lines_per_frame;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordedRun : public testing::TestWithParam<RunCase> {};
+
+bool same(const test::GifFrame& g, const test::PngFile& p) {
+    return g.pixels == p.pixels && g.palette == p.palette;
+}
+
+TEST_P(RecordedRun, EveryGifFrameIsACapturedFrameAndTheDelaysAddUpToTheRun) {
+    const RunCase& c = GetParam();
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.file("frames"));
+    auto run = test::run_program(bin_dir + "/" + c.program, {},
+                                 {{"KORVEL_DISPLAY", "headless"},
+                                  {"KORVEL_CLOCK", "12:00:00.00"},
+                                  {"KORVEL_FRAMES", "600"},
+                                  {"KORVEL_CAPTURE", dir.file("frames")},
+                                  {"KORVEL_RECORD", dir.file("run.gif")}},
+                                 bin_dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("run.gif.part")));
+
+    std::vector<test::PngFile> captured;
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/frame_%06d.png", n);
+        if (!std::filesystem::exists(dir.file(name))) break;
+        captured.push_back(test::read_png(dir.file(name)));
+        ASSERT_TRUE(captured.back().ok) << name;
+    }
+    ASSERT_GE(captured.size(), 600u);
+    test::GifFile gif = test::read_gif(dir.file("run.gif"));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_FALSE(gif.frames.empty());
+
+    const double rate = 25'175'000.0 / (800 * c.lines_per_frame);
+    auto hundredths_at = [&](size_t index) { return std::lround(100.0 * double(index) / rate); };
+    // Each GIF frame is the next captured frame like it; the captured frames
+    // between are repeats of the one before or left out, never two in a row.
+    std::vector<size_t> kept;
+    size_t next = 0;
+    for (size_t i = 0; i < gif.frames.size(); ++i) {
+        while (next < captured.size() && !same(gif.frames[i], captured[next])) {
+            bool repeat = !kept.empty() && captured[next].pixels == captured[kept.back()].pixels &&
+                          captured[next].palette == captured[kept.back()].palette;
+            bool next_to_kept = !kept.empty() && next == kept.back() + 1;
+            EXPECT_TRUE(repeat || next_to_kept)
+                << "frame " << next + 1 << " is left out, and so is the one before";
+            ++next;
+        }
+        ASSERT_LT(next, captured.size()) << "GIF frame " << i << " is no captured frame";
+        kept.push_back(next++);
+    }
+    EXPECT_EQ(kept.front(), 0u);
+    long sum = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        // The last two may share their time differently (the last one
+        // shown at least two hundredths, or left out).
+        if (i + 2 < kept.size()) {
+            EXPECT_EQ(gif.frames[i].delay, hundredths_at(kept[i + 1]) - hundredths_at(kept[i]))
+                << "GIF frame " << i;
+        }
+        EXPECT_GE(gif.frames[i].delay, 2) << "GIF frame " << i;
+        sum += gif.frames[i].delay;
+    }
+    EXPECT_EQ(sum, hundredths_at(captured.size()));
+    const double duration_ms = 1000.0 * double(captured.size()) / rate;
+    EXPECT_NEAR(double(sum) * 10, duration_ms, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RecordedRun,
+                         testing::Values(RunCase{"Starfield320x240", "starfield", 527},
+                                         RunCase{"Modes320x200", "modes", 449}),
+                         [](const testing::TestParamInfo<RunCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST(RecordedRunEnds, AKilledRunLeavesAGifThatOpens) {
+    test::TempDir dir;
+    const std::string gif_path = dir.file("run.gif");
+    // Killed at different moments of the writing, which goes on all the time.
+    for (int wait_ms : {150, 400, 900}) {
+        test::Started child = test::start_program(
+            bin_dir + "/starfield", {},
+            {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_RECORD", gif_path}}, bin_dir);
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+        kill(child.pid, SIGKILL);
+        test::ChildResult r = test::finish(child, 10);
+        EXPECT_EQ(r.status, 128 + SIGKILL);
+        test::GifFile gif = test::read_gif(gif_path);
+        ASSERT_TRUE(gif.ok) << "killed after " << wait_ms << " ms: " << gif.error;
+        EXPECT_GT(gif.frames.size(), 1u) << "killed after " << wait_ms << " ms";
+        std::filesystem::remove(gif_path);
+    }
+}
+
+TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOn) {
+    test::TempDir dir;
+    const std::string gif_path = dir.file("run.gif");
+    const rlim_t room = 200'000;
+    // A file size limit stands for a full disk: writes past it fail.
+    auto r = test::run_in_child(
+        [&] {
+            rlimit limit{room, room};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+            std::string program = bin_dir + "/starfield";
+            if (chdir(bin_dir.c_str()) != 0) _exit(126);
+            execl(program.c_str(), program.c_str(), nullptr);
+            _exit(127);
+        },
+        {{"KORVEL_DISPLAY", "headless"},
+         {"KORVEL_CLOCK", "12:00:00.00"},
+         {"KORVEL_FRAMES", "600"},
+         {"KORVEL_RECORD", gif_path}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "korvel: cannot write " + gif_path + ": " + std::strerror(EFBIG) +
+                         "; the recording stops here, with the frames before\n");
+    test::GifFile gif = test::read_gif(gif_path);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_GT(gif.frames.size(), 1u);
+    EXPECT_LE(std::filesystem::file_size(gif_path), room);
+}
+
+TEST(RecordedRunEnds, AFileThatCannotBeMadeStopsAtStart) {
+    auto r = test::run_program(
+        bin_dir + "/starfield", {},
+        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_RECORD", "/nonexistent/run.gif"}}, bin_dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "korvel: KORVEL_RECORD=\"/nonexistent/run.gif\" cannot be written: cannot "
+                     "create /nonexistent/run.gif.part: No such file or directory\n");
+}
+
+} // namespace
