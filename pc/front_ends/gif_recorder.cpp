@@ -289,6 +289,12 @@ std::string GifRecorder::encode(const Frame& frame, uint16_t delay) {
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK)
         return encoder_failed(gif_->Error);
     ColorMapObject* local = frame.palette == global_palette_ ? nullptr : colour_map(frame.palette);
+    if (!local && gif_->Image.ColorMap) {
+        // The encoder drops its copy of the previous frame's local table
+        // without freeing it when a frame has none.
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     int ok = EGifPutImageDesc(gif_, int(r.x0), int(r.y0), int(r.x1 - r.x0), int(r.y1 - r.y0), false,
                               local);
     if (local) GifFreeMapObject(local);
