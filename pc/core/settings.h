@@ -31,6 +31,7 @@ struct Settings {
     std::optional<uint32_t> esc_at_frame;       // KORVEL_FRAMES
     std::optional<std::string> capture_dir;     // KORVEL_CAPTURE
     std::vector<FrameRange> capture_frames;     // empty: every frame
+    std::optional<std::string> inspect_dir;     // KORVEL_INSPECT
     std::vector<ScriptedEvent> input;           // KORVEL_INPUT, in frame order
     std::optional<uint32_t> clock_hundredths;   // KORVEL_CLOCK, since midnight
     bool fpu = true;                            // KORVEL_FPU
@@ -39,6 +40,7 @@ struct Settings {
     std::optional<uint32_t> scale;              // KORVEL_SCALE
     bool fullscreen = false;                    // KORVEL_FULLSCREEN
 
+    // Whether frame `frame` is captured (and inspected): KORVEL_CAPTURE_FRAMES.
     bool captures(uint32_t frame) const;
 };
 

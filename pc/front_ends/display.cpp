@@ -7,6 +7,7 @@
 
 #include "pc/core/stop.h"
 #include "pc/front_ends/capture.h"
+#include "pc/front_ends/inspect_files.h"
 #include "pc/front_ends/window/window.h"
 
 namespace pc {
@@ -30,7 +31,7 @@ Display open_display(const Settings& s) {
         const bool asked = s.display == DisplayKind::window;
         std::string why;
         if (auto window = Window::open(window_options(s), why)) {
-            d.front_end = with_capture(std::move(window), s);
+            d.front_end = with_inspection(with_capture(std::move(window), s), s);
             d.real_time = true;
             return d;
         }
@@ -40,7 +41,7 @@ Display open_display(const Settings& s) {
         std::fprintf(stderr, "korvel: no display to open a window on (%s); running headless\n",
                      why.c_str());
     }
-    d.front_end = with_capture(std::make_unique<Headless>(), s);
+    d.front_end = with_inspection(with_capture(std::make_unique<Headless>(), s), s);
     d.real_time = false;
     d.takes_host_events = false;
     return d;
