@@ -138,8 +138,8 @@ std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return "cannot create " + path + ": " + std::strerror(errno);
     PngError error;
-    bool encoded = encode_png(file, IndexedPicture{width, height, pixels, palette, pixels_per_unit},
-                              error);
+    bool encoded =
+        encode_png(file, IndexedPicture{width, height, pixels, palette, pixels_per_unit}, error);
     bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     int saved = errno;
     bool closed = std::fclose(file) == 0;
