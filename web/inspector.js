@@ -14,7 +14,9 @@
   // Snapshots while open, at most this often (at a frame, or on a timer
   // while no frames come, as when the program is paused).
   const INTERVAL_MS = 250;
-  const PLANE_SCALE = 2; // CSS pixels for a plane byte, across and down
+  // CSS pixels for a plane byte across and down: a byte of a 256-colour
+  // plane is one of four pixels side by side, so a plane is shown widened.
+  const PLANE_SCALE = { x: 2, y: 1 };
   const DAC_CELL = 14; // CSS pixels of one colour in the grid
 
   const hex = (v, digits = 2) => v.toString(16).toUpperCase().padStart(digits, "0");
@@ -93,6 +95,10 @@
     build() {
       const section = (title, ...content) =>
         el("section", { className: "inspector-part" }, el("h3", { textContent: title }), ...content);
+      const wide = (part) => {
+        part.classList.add("inspector-wide");
+        return part;
+      };
 
       this.when = el("dl", { className: "inspector-facts" });
       this.planes = el("div", { className: "inspector-planes" });
@@ -113,10 +119,10 @@
         "div",
         { className: "korvel-inspector", hidden: true },
         section("Frame and beam", this.when),
-        section("Planes", this.pages, this.planes),
         section("DAC", this.dac, this.dacValue),
         section("Timing", this.timing),
-        section("Registers", this.registers),
+        wide(section("Planes", this.pages, this.planes)),
+        wide(section("Registers", this.registers)),
         section("Port writes of the last frame", this.groups),
         section("The last port writes", this.log),
       );
@@ -231,8 +237,8 @@
           canvas.width = width;
           canvas.height = rows;
         }
-        canvas.style.width = width * PLANE_SCALE + "px";
-        canvas.style.height = rows * PLANE_SCALE + "px";
+        canvas.style.width = width * PLANE_SCALE.x + "px";
+        canvas.style.height = rows * PLANE_SCALE.y + "px";
         const image = new ImageData(width, rows);
         const pixels = new Uint32Array(image.data.buffer);
         const plane = planes.subarray(p * 65536, (p + 1) * 65536);
