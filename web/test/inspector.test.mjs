@@ -97,7 +97,12 @@ for (const c of cases) {
       await page.close();
 
       assert.deepEqual(errors, []);
-      assert.equal(taken.json, nativeJson);
+      if (taken.json !== nativeJson) {
+        let at = 0;
+        while (taken.json[at] === nativeJson[at]) ++at;
+        assert.fail(`the snapshots differ from character ${at}: page …${taken.json.slice(at - 60, at + 60)}… ` +
+                    `native …${nativeJson.slice(at - 60, at + 60)}…`);
+      }
       const planes = Buffer.from(taken.planes, "base64");
       assert.equal(planes.length, 4 * 65536);
       const data = JSON.parse(nativeJson);
