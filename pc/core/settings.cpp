@@ -207,6 +207,11 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
          [](Settings& s, const std::string& n, const std::string& v) {
              s.capture_frames = parse_frame_list(n, v);
          }},
+        {"KORVEL_INSPECT",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             if (v.empty()) bad(n, v, "a directory");
+             s.inspect_dir = v;
+         }},
         {"KORVEL_INPUT", [](Settings& s, const std::string& n,
                             const std::string& v) { s.input = parse_input(n, v); }},
         {"KORVEL_RECORD_INPUT",

@@ -34,7 +34,9 @@ struct Settings {
     bool fullscreen = false;                  // KORVEL_FULLSCREEN
     std::optional<std::string> shots_dir;     // KORVEL_SHOTS: where the window's screenshots go
     std::optional<std::string> record_path;   // KORVEL_RECORD: an animated GIF of the frames
+    std::optional<std::string> inspect_dir;   // KORVEL_INSPECT: snapshots of the VGA
 
+    // Whether frame `frame` is captured (and inspected): KORVEL_CAPTURE_FRAMES.
     bool captures(uint32_t frame) const;
 };
 

@@ -44,9 +44,16 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+struct IndexedPicture {
+    uint32_t width, height;
+    const uint8_t* pixels;
+    const std::array<uint8_t, 768>& palette;
+    std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit;
+};
+
 // libpng reports errors by longjmp, so this frame holds nothing that needs
 // destroying; the caller owns the file.
-bool encode_png(std::FILE* file, const Frame& frame, PngError& error) {
+bool encode_png(std::FILE* file, const IndexedPicture& picture, PngError& error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
     if (!png) {
@@ -65,19 +72,20 @@ bool encode_png(std::FILE* file, const Frame& frame, PngError& error) {
     }
     error.file = file;
     png_set_write_fn(png, &error, write_png_bytes, flush_png_bytes);
-    png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     for (size_t i = 0; i < 256; ++i) {
-        Rgb8 c = dac_entry_rgb8(frame.palette, uint8_t(i));
+        Rgb8 c = dac_entry_rgb8(picture.palette, uint8_t(i));
         palette[i] = {c.red, c.green, c.blue};
     }
     png_set_PLTE(png, info, palette, 256);
-    auto [x_ppu, y_ppu] = pixels_per_unit_4_3(frame.width, frame.height);
-    png_set_pHYs(png, info, x_ppu, y_ppu, PNG_RESOLUTION_UNKNOWN);
+    if (picture.pixels_per_unit)
+        png_set_pHYs(png, info, picture.pixels_per_unit->first, picture.pixels_per_unit->second,
+                     PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
-    for (uint32_t y = 0; y < frame.height; ++y)
-        png_write_row(png, frame.pixels.data() + size_t(y) * frame.width);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        png_write_row(png, picture.pixels + size_t(y) * picture.width);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -122,17 +130,25 @@ std::pair<uint32_t, uint32_t> pixels_per_unit_4_3(uint32_t width, uint32_t heigh
     return {uint32_t(x / g), uint32_t(y / g)};
 }
 
-// Written under a hidden name beside the file and then renamed to it, so
-// that a frame file is always whole: a run stopped or out of room mid-frame
-// leaves no cut-off picture under a frame's name.
 std::string write_frame_png(const std::string& path, const Frame& frame) {
+    return write_indexed_png(path, frame.width, frame.height, frame.pixels.data(), frame.palette,
+                             pixels_per_unit_4_3(frame.width, frame.height));
+}
+
+// Written under a hidden name beside the file and then renamed to it, so
+// that a picture file is always whole: a run stopped or out of room mid-frame
+// leaves no cut-off picture under a frame's name.
+std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
+                              const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
+                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit) {
     size_t slash = path.rfind('/');
     size_t name_at = slash == std::string::npos ? 0 : slash + 1;
     const std::string part = path.substr(0, name_at) + "." + path.substr(name_at) + ".part";
     std::FILE* file = std::fopen(part.c_str(), "wb");
     if (!file) return "cannot create " + path + ": " + std::strerror(errno);
     PngError error;
-    bool encoded = encode_png(file, frame, error);
+    bool encoded =
+        encode_png(file, IndexedPicture{width, height, pixels, palette, pixels_per_unit}, error);
     bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     int saved = errno;
     bool closed = std::fclose(file) == 0;

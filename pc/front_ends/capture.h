@@ -1,7 +1,9 @@
 // Frame capture: displayed frames written as 8-bit indexed PNG files with the
 // frame's palette, whatever front end shows them.
 #pragma once
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,14 @@ namespace pc {
 // with the pixel aspect of the frame shown on a 4:3 screen. Empty on success,
 // else what went wrong.
 std::string write_frame_png(const std::string& path, const Frame& frame);
+
+// An 8-bit indexed PNG of width x height `pixels` (rows top to bottom) with
+// the DAC's 6-bit `palette` scaled to 8 bits and, when given, a pHYs chunk
+// of that ratio (pixels per unit along x, along y). Empty on success, else
+// what went wrong.
+std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
+                              const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
+                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit);
 
 // The pHYs ratio (pixels per unit along x, along y), in lowest terms, of a
 // width x height picture stretched over a 4:3 screen.

@@ -9,6 +9,7 @@
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/gif_recorder.h"
+#include "pc/front_ends/inspect_files.h"
 #include "pc/front_ends/window/window.h"
 #include "pc/front_ends/window_keepsakes.h"
 
@@ -47,10 +48,11 @@ Display open_display(const Settings& s) {
         const bool asked = s.display == DisplayKind::window;
         std::string why;
         if (auto window = Window::open(window_options(s), why)) {
-            d.front_end = with_record(
+            d.front_end = with_inspection(with_record(
                 with_capture(with_keepsakes(std::move(window), s, program_invocation_short_name),
                              s),
-                s);
+                s),
+            s);
             d.real_time = true;
             return d;
         }
@@ -60,7 +62,7 @@ Display open_display(const Settings& s) {
         std::fprintf(stderr, "korvel: no display to open a window on (%s); running headless\n",
                      why.c_str());
     }
-    d.front_end = with_record(with_capture(std::make_unique<Headless>(), s), s);
+    d.front_end = with_inspection(with_record(with_capture(std::make_unique<Headless>(), s), s), s);
     d.real_time = false;
     d.takes_host_events = false;
     return d;

@@ -186,6 +186,15 @@ void Machine::out8_devices(uint16_t port, uint8_t v) {
         controller_.out8(port, v);
 }
 
+void Machine::observe_port_write(uint16_t port, uint8_t v) {
+    PortWrite w;
+    w.time = clock_.now();
+    w.port = port;
+    w.value = v;
+    if (owns<Vga>(port)) w.register_index = int16_t(vga_.register_written(port, v));
+    port_observer_->port_written(w);
+}
+
 void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
     on_bus_access();
     switch (n) {
@@ -277,6 +286,7 @@ void Machine::on_retrace_start() {
     if (front_end_) front_end_->retrace_started(*this);
     if (!frames_counted_) return;
     ++frame_number_;
+    if (port_observer_) port_observer_->frame_started(frame_number_);
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
         frame_.number = frame_number_;
         compose_frame(vga_, displayed_start_, frame_);

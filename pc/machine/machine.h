@@ -28,6 +28,7 @@
 #include "pc/firmware/mouse_driver.h"
 #include "pc/machine/front_end.h"
 #include "pc/machine/input_recorder.h"
+#include "pc/machine/port_observer.h"
 
 namespace pc {
 
@@ -131,6 +132,9 @@ class Machine final : public Board {
     const Clock& clock() const override { return clock_; }
     Vga& vga() override { return vga_; }
     const Beam& beam();
+    // The beam as it runs now, without taking up a timing change it has not
+    // seen yet (which would move its anchor): for looking, not for timing.
+    const Beam& running_beam() const { return beam_; }
     DpmiHost& dpmi() { return dpmi_; }
     Heap& heap() { return heap_; }
     Journal& journal() override { return journal_; }
@@ -159,6 +163,11 @@ class Machine final : public Board {
     // Called by the video BIOS after a mode set.
     void video_mode_set(uint8_t mode) override;
 
+    // What watches the port writes (the inspector), or null: told of every
+    // port write and every counted retrace start while attached.
+    void set_port_observer(PortObserver* observer) { port_observer_ = observer; }
+    PortObserver* port_observer() const { return port_observer_; }
+
     // --- test interface ---------------------------------------------------
     // Moves machine time forward to t, through every retrace on the way.
     void run_until(Picoseconds t);
@@ -183,12 +192,15 @@ class Machine final : public Board {
         return unsigned(port) - Device::first_port < Device::port_count;
     }
     [[gnu::always_inline]] void write_port(uint16_t port, uint8_t v) {
+        if (port_observer_) [[unlikely]]
+            observe_port_write(port, v);
         if (owns<Vga>(port))
             vga_.out8(port, v);
         else
             out8_devices(port, v);
     }
     void out8_devices(uint16_t port, uint8_t v);
+    void observe_port_write(uint16_t port, uint8_t v);
     void fill8_split(uint32_t linear, uint8_t v, uint64_t count);
     void store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src, size_t step,
                                   size_t src_pitch, uint32_t count, uint32_t rows, bool skip_zero);
@@ -222,6 +234,7 @@ class Machine final : public Board {
     Keyboard keyboard_{controller_, clock_};
     MouseDriver mouse_;
     std::unique_ptr<FrontEnd> front_end_;
+    PortObserver* port_observer_ = nullptr;
     bool polls_front_end_ = false; // the front end takes host events
     std::array<uint8_t, memory_size> memory_{};
 

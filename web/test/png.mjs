@@ -7,7 +7,8 @@ function paeth(a, b, c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// { width, height, rgb }: three bytes a pixel, rows top to bottom.
+// { width, height, rgb, indexes, palette }: rgb three bytes a pixel, rows top
+// to bottom; indexes one byte a pixel; palette the PLTE chunk as it is.
 export function readIndexedPng(path) {
   const file = readFileSync(path);
   if (file.readUInt32BE(0) !== 0x89504e47) throw new Error(`${path}: not a PNG file`);
@@ -45,5 +46,5 @@ export function readIndexedPng(path) {
   }
   const rgb = Buffer.alloc(width * height * 3);
   for (let i = 0; i < width * height; ++i) palette.copy(rgb, i * 3, indexes[i] * 3, indexes[i] * 3 + 3);
-  return { width, height, rgb };
+  return { width, height, rgb, indexes, palette };
 }

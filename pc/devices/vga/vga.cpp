@@ -137,6 +137,19 @@ void Vga::out8_register(uint16_t port, uint8_t v) {
     }
 }
 
+int Vga::register_written(uint16_t port, uint8_t value) const {
+    switch (port) {
+    case port::attribute: return (attr_flip_ ? attr_index_ : value) & attr::index_bits;
+    case port::seq_index:
+    case port::gc_index:
+    case port::crtc_index: return value;
+    case port::seq_data: return seq_index_;
+    case port::gc_data: return gc_index_;
+    case port::crtc_data: return crtc_index_;
+    default: return -1;
+    }
+}
+
 uint8_t Vga::in8(uint16_t port) {
     switch (port) {
     case port::attribute: return attr_index_;

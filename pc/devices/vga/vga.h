@@ -115,6 +115,12 @@ class Vga {
     void set_dac_entry(uint8_t index, uint8_t r, uint8_t g, uint8_t b);
     void clear_planes();
 
+    // The register a write of `value` to `port` is about, as the adapter
+    // stands before it: for an index port the register it selects, for a
+    // data port the one selected (the attribute port is either, by its
+    // flip-flop); -1 for a port of no indexed register file.
+    int register_written(uint16_t port, uint8_t value) const;
+
     // Input status 1 reads reset the attribute controller's index/data flip-flop.
     void reset_attribute_flip_flop() { attr_flip_ = false; }
 

@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KORVEL_FRAMES", "-4", false}, Case{"KORVEL_FRAMES", "99999999999", false},
         Case{"KORVEL_CAPTURE_FRAMES", "1-20,50", true},
         Case{"KORVEL_CAPTURE_FRAMES", "20-1", false}, Case{"KORVEL_CAPTURE_FRAMES", "1,,2", false},
+        Case{"KORVEL_INSPECT", "/tmp", true}, Case{"KORVEL_INSPECT", "", false},
         Case{"KORVEL_INPUT", "3:key 1E; 4:key 9E;10:mouse 5 -3 1", true},
         Case{"KORVEL_INPUT", "3:key 1E0", false}, Case{"KORVEL_INPUT", "key 1E", false},
         Case{"KORVEL_INPUT", "2:mouse 5", false}, Case{"KORVEL_INPUT", "2:mouse 1 1 8", false},

@@ -1,0 +1,62 @@
+// The inspector's side of the browser build. The panel watches the machine
+// only while it is open (korvel_inspect_watch), so a closed panel costs the
+// program nothing; while it is open it asks a few times a second for a
+// snapshot (korvel_inspect), which reaches the page as the one JSON text
+// the Linux build's KORVEL_INSPECT writes, and the four planes.
+#include "pc/front_ends/canvas/inspect_export.h"
+
+#include <emscripten.h>
+#include <memory>
+#include <string>
+
+#include "pc/machine/inspection.h"
+#include "pc/machine/machine.h"
+
+// clang-format off
+EM_JS(void, korvel_inspect_offer, (), {
+    window.korvelInspectable = Module;
+    window.dispatchEvent(new CustomEvent("korvel-inspectable", { detail: { module: Module } }));
+});
+EM_JS(void, korvel_inspect_deliver, (const char* json, int json_length, const uint8_t* planes,
+                                     int planes_length), {
+    Module.korvelInspection = {
+        json: UTF8ToString(json, json_length),
+        planes: HEAPU8.slice(planes, planes + planes_length),
+    };
+});
+// clang-format on
+
+namespace {
+std::unique_ptr<pc::Inspection> inspection;
+}
+
+// Starts (on != 0) or stops watching the machine's port writes. Returns
+// whether the machine is there to watch.
+extern "C" EMSCRIPTEN_KEEPALIVE int korvel_inspect_watch(int on) {
+    pc::Machine* machine = pc::Machine::built();
+    if (!machine) return 0;
+    if (!on)
+        inspection.reset();
+    else if (!inspection)
+        inspection = std::make_unique<pc::Inspection>(*machine);
+    return 1;
+}
+
+// A snapshot now, handed to the page as Module.korvelInspection. Returns
+// whether there was a machine to take it of.
+extern "C" EMSCRIPTEN_KEEPALIVE int korvel_inspect() {
+    if (!korvel_inspect_watch(1)) return 0;
+    const pc::VgaSnapshot snapshot = inspection->snapshot();
+    const std::string json = pc::snapshot_json(snapshot);
+    korvel_inspect_deliver(json.data(), int(json.size()), snapshot.planes.data(),
+                           int(snapshot.planes.size()));
+    return 1;
+}
+
+namespace pc {
+
+void offer_inspection() {
+    korvel_inspect_offer();
+}
+
+} // namespace pc

@@ -1,0 +1,29 @@
+// KORVEL_INSPECT: for each frame KORVEL_CAPTURE_FRAMES selects, the
+// inspector's snapshot at that frame's retrace start written beside the
+// captures, as frame_000123.json and the four planes as
+// frame_000123_plane0.png .. _plane3.png (8-bit indexed through the frame's
+// DAC, rows of the picture's plane bytes per row). The page's inspector shows
+// the same snapshot, so the two can be compared file for file.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "pc/core/settings.h"
+#include "pc/machine/front_end.h"
+#include "pc/machine/inspection.h"
+
+namespace pc {
+
+// Writes one snapshot's files into `dir`, each under a temporary name first
+// and then renamed, so that a reader never sees half a file. Empty on
+// success, else what went wrong.
+std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& snapshot);
+
+// Wraps a front end so that the chosen frames are inspected into the
+// KORVEL_INSPECT directory. The directory is checked here, at start, as the
+// capture directory is: when it cannot be written the process ends with one
+// line naming KORVEL_INSPECT and status 2. Without it the front end is
+// returned as it is.
+std::unique_ptr<FrontEnd> with_inspection(std::unique_ptr<FrontEnd> shown, const Settings& s);
+
+} // namespace pc

@@ -1,0 +1,86 @@
+#include "pc/machine/inspection.h"
+
+#include <cstring>
+
+#include "pc/machine/machine.h"
+
+namespace pc {
+
+double VgaSnapshot::line_rate_hz() const {
+    return timing.dots_per_line ? double(timing.dot_clock_hz) / double(timing.dots_per_line) : 0;
+}
+
+Inspection::Inspection(Machine& machine) : machine_(machine) {
+    machine_.set_port_observer(this);
+}
+
+Inspection::~Inspection() {
+    if (machine_.port_observer() == this) machine_.set_port_observer(nullptr);
+}
+
+void Inspection::frame_started(uint32_t number) {
+    writes_.frame_started(number);
+    const uint32_t start = machine_.displayed_start();
+    if (shown_start_ && *shown_start_ != start) previous_start_ = shown_start_;
+    shown_start_ = start;
+}
+
+namespace {
+
+// The page an address starts, if it starts one.
+std::optional<uint32_t> page_at(uint32_t plane_offset, uint32_t page_bytes, uint32_t pages) {
+    if (page_bytes == 0 || plane_offset % page_bytes != 0) return std::nullopt;
+    const uint32_t page = plane_offset / page_bytes;
+    if (page >= pages) return std::nullopt;
+    return page;
+}
+
+} // namespace
+
+VgaSnapshot Inspection::snapshot() const {
+    Machine& m = machine_;
+    const Vga& vga = m.vga();
+    VgaSnapshot s;
+    s.frame = m.frame_number();
+    s.time = m.clock().now();
+    const Beam& beam = m.running_beam();
+    s.beam_line = beam.line_at(s.time);
+    s.in_retrace = beam.in_retrace(s.time);
+    s.video_mode = m.video_mode();
+
+    s.misc_output = vga.misc_output();
+    for (uint8_t i = 0; i < s.sequencer.size(); ++i) s.sequencer[i] = vga.sequencer(i);
+    for (uint8_t i = 0; i < s.graphics.size(); ++i) s.graphics[i] = vga.graphics(i);
+    for (uint8_t i = 0; i < s.crtc.size(); ++i) s.crtc[i] = vga.crtc(i);
+    for (uint8_t i = 0; i < s.attribute.size(); ++i) s.attribute[i] = vga.attribute(i);
+
+    s.fields = decode_crtc(vga);
+    s.geometry = ScanoutGeometry::from(vga);
+    s.timing = CrtcTiming::from(s.fields);
+
+    // Addresses count in units of the address step; the planes in bytes.
+    const uint32_t step = s.fields.address_step ? s.fields.address_step : 1;
+    s.latched_start = m.displayed_start();
+    s.page_bytes = s.geometry.height * s.fields.row_pitch * step;
+    if (s.page_bytes > Vga::plane_size) s.page_bytes = 0;
+    s.page_count = s.page_bytes ? Vga::plane_size / s.page_bytes : 0;
+    auto page_of = [&](uint32_t start) {
+        return page_at((start * step) & (Vga::plane_size - 1), s.page_bytes, s.page_count);
+    };
+    s.displayed_page = page_of(s.latched_start);
+    if (previous_start_ && shown_start_ && *shown_start_ == s.latched_start)
+        s.drawn_page = page_of(*previous_start_);
+    if (s.drawn_page == s.displayed_page) s.drawn_page.reset();
+
+    const uint32_t row_bytes = s.fields.row_pitch * step;
+    s.plane_row_bytes = row_bytes > 0 && row_bytes <= Vga::plane_size ? row_bytes : 80;
+
+    s.dac = vga.dac();
+    s.planes.resize(size_t(4) * Vga::plane_size);
+    for (int p = 0; p < 4; ++p)
+        std::memcpy(s.planes.data() + size_t(p) * Vga::plane_size, vga.plane(p), Vga::plane_size);
+    if (writes_.has_last_frame()) s.writes = writes_.last_frame();
+    return s;
+}
+
+} // namespace pc

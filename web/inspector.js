@@ -1,0 +1,360 @@
+// The inspector panel: what the virtual PC's VGA holds while a program runs.
+// The four planes as pictures (each page's area marked, the displayed and
+// the drawn page named), the DAC's 256 colours, the register files with
+// their meaning, the timing they make, the beam, and the port writes of the
+// last frame. Every value comes from the machine's one snapshot
+// (pc/machine/inspection.h), the JSON that KORVEL_INSPECT writes natively.
+//
+// The panel registers itself with the player (window.korvelPlayer) when
+// there is one, and otherwise puts its own toggle button on the page. It
+// watches the machine only while open: closed, it costs the program nothing.
+"use strict";
+
+(() => {
+  // Snapshots while open, at most this often (at a frame, or on a timer
+  // while no frames come, as when the program is paused).
+  const INTERVAL_MS = 250;
+  // CSS pixels for a plane byte across and down: a byte of a 256-colour
+  // plane is one of four pixels side by side, so a plane is shown widened.
+  const PLANE_SCALE = { x: 2, y: 1 };
+  const DAC_CELL = 14; // CSS pixels of one colour in the grid
+
+  const hex = (v, digits = 2) => v.toString(16).toUpperCase().padStart(digits, "0");
+  const el = (tag, props = {}, ...children) => {
+    const e = document.createElement(tag);
+    Object.assign(e, props);
+    e.append(...children);
+    return e;
+  };
+  const dacRgb = (c) => c.map((v) => Math.round((v * 255) / 63));
+
+  class KorvelInspector {
+    constructor() {
+      this.module = null;
+      this.isOpen = false;
+      this.last = null; // the latest snapshot: { json, data, planes }
+      this.lastAt = -Infinity;
+      this.timer = null;
+      this.dacIndex = 0;
+      this.build();
+      window.addEventListener("korvel-frame", () => this.tick());
+    }
+
+    // --- the machine ------------------------------------------------------
+
+    attach(module) {
+      if (!module || this.module === module) return;
+      this.module = module;
+      if (this.isOpen) this.watch(true);
+    }
+
+    watch(on) {
+      if (this.module && this.module._korvel_inspect_watch) this.module._korvel_inspect_watch(on ? 1 : 0);
+    }
+
+    // The snapshot now: { json (the text), data (parsed), planes (4 x 64 KiB) },
+    // or null before the machine is there.
+    snapshot() {
+      if (!this.module || !this.module._korvel_inspect || !this.module._korvel_inspect()) return null;
+      const { json, planes } = this.module.korvelInspection;
+      return { json, data: JSON.parse(json), planes };
+    }
+
+    open(on = true) {
+      if (this.isOpen === on) return;
+      this.isOpen = on;
+      if (this.toggle) {
+        this.panel.hidden = !on;
+        this.toggle.setAttribute("aria-expanded", String(on));
+      }
+      this.watch(on);
+      clearInterval(this.timer);
+      this.timer = null;
+      if (on) {
+        this.timer = setInterval(() => {
+          if (performance.now() - this.lastAt >= INTERVAL_MS) this.refresh();
+        }, INTERVAL_MS);
+        this.refresh();
+      }
+    }
+
+    tick() {
+      if (this.isOpen && performance.now() - this.lastAt >= INTERVAL_MS) this.refresh();
+    }
+
+    refresh() {
+      this.lastAt = performance.now();
+      const snap = this.snapshot();
+      if (!snap) return;
+      this.last = snap;
+      this.render(snap);
+    }
+
+    // --- the panel --------------------------------------------------------
+
+    build() {
+      const section = (title, ...content) =>
+        el("section", { className: "inspector-part" }, el("h3", { textContent: title }), ...content);
+      const wide = (part) => {
+        part.classList.add("inspector-wide");
+        return part;
+      };
+
+      this.when = el("dl", { className: "inspector-facts" });
+      this.planes = el("div", { className: "inspector-planes" });
+      this.pages = el("p", { className: "inspector-pages" });
+      this.dac = el("canvas", {
+        className: "inspector-dac", width: 16 * DAC_CELL, height: 16 * DAC_CELL, tabIndex: 0,
+      });
+      this.dac.setAttribute("role", "img");
+      this.dac.setAttribute("aria-label", "The DAC's 256 colours; arrow keys choose one");
+      this.dacValue = el("output", { className: "inspector-dac-value" });
+      this.dacValue.setAttribute("aria-live", "polite");
+      this.timing = el("dl", { className: "inspector-facts" });
+      this.registers = el("div", { className: "inspector-registers" });
+      this.groups = el("table", { className: "inspector-table" });
+      this.log = el("ol", { className: "inspector-log" });
+
+      this.panel = el(
+        "div",
+        { className: "korvel-inspector", hidden: true },
+        section("Frame and beam", this.when),
+        section("DAC", this.dac, this.dacValue),
+        section("Timing", this.timing),
+        wide(section("Planes", this.pages, this.planes)),
+        wide(section("Registers", this.registers)),
+        section("Port writes of the last frame", this.groups),
+        section("The last port writes", this.log),
+      );
+      this.panel.setAttribute("role", "region");
+      this.panel.setAttribute("aria-label", "VGA inspector");
+
+      const choose = (index) => {
+        this.dacIndex = (index + 256) % 256;
+        this.showDacValue();
+        this.drawDac();
+      };
+      this.dac.addEventListener("pointermove", (e) => {
+        const box = this.dac.getBoundingClientRect();
+        const x = Math.floor(((e.clientX - box.left) / box.width) * 16);
+        const y = Math.floor(((e.clientY - box.top) / box.height) * 16);
+        if (x >= 0 && x < 16 && y >= 0 && y < 16) choose(y * 16 + x);
+      });
+      this.dac.addEventListener("keydown", (e) => {
+        const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -16, ArrowDown: 16 }[e.code];
+        if (step === undefined) return;
+        e.preventDefault();
+        // The program must not take the keys meant for the panel.
+        e.stopPropagation();
+        choose(this.dacIndex + step);
+      });
+    }
+
+    // In the player's aside, or after the page's main part with a button of
+    // its own.
+    place() {
+      const player = window.korvelPlayer;
+      if (player && typeof player.registerPanel === "function") {
+        player.registerPanel("Inspector", this.panel);
+        if (player.module) this.attach(player.module);
+        if (typeof player.on === "function") {
+          player.on("start", () => this.attach(player.module));
+          player.on("pause", () => this.isOpen && this.refresh());
+          player.on("end", () => this.isOpen && this.refresh());
+        }
+        // The player shows and hides the panel; it watches while shown.
+        this.panel.hidden = false;
+        new IntersectionObserver((entries) => {
+          for (const e of entries) this.open(e.isIntersecting);
+        }).observe(this.panel);
+        return;
+      }
+      this.toggle = el("button", { type: "button", className: "inspector-toggle", textContent: "Inspector" });
+      this.toggle.setAttribute("aria-expanded", "false");
+      this.toggle.setAttribute("aria-controls", "korvel-inspector");
+      this.panel.id = "korvel-inspector";
+      this.toggle.addEventListener("click", () => this.open(!this.isOpen));
+      const where = document.querySelector("header") || document.body;
+      where.append(this.toggle);
+      (document.querySelector("main") || document.body).after(this.panel);
+    }
+
+    render(snap) {
+      const s = snap.data;
+      this.renderWhen(s);
+      this.renderPlanes(s, snap.planes);
+      this.drawDac();
+      this.showDacValue();
+      this.renderTiming(s);
+      this.renderRegisters(s);
+      this.renderWrites(s);
+    }
+
+    facts(list, rows) {
+      list.replaceChildren(
+        ...rows.flatMap(([term, value]) => [el("dt", { textContent: term }), el("dd", { textContent: String(value) })]),
+      );
+    }
+
+    renderWhen(s) {
+      this.facts(this.when, [
+        ["frame", s.frame],
+        ["machine time", `${(s.time_ps / 1e12).toFixed(6)} s`],
+        ["beam line", `${s.beam_line}${s.in_retrace ? " (vertical retrace)" : ""}`],
+        ["video mode", hex(s.video_mode)],
+      ]);
+    }
+
+    renderPlanes(s, planes) {
+      const width = s.planes.row_bytes, rows = s.planes.rows;
+      const pages = s.pages;
+      const pageRows = pages.page_bytes ? pages.page_bytes / width : 0;
+      const name = (p) =>
+        p === pages.displayed ? "displayed" : p === pages.drawn ? "drawn" : "";
+      this.pages.textContent = pages.count
+        ? `${pages.count} pages of ${pages.page_bytes} bytes; displayed: ` +
+          `${pages.displayed ?? "none (the start address is inside a page)"}, drawn: ` +
+          `${pages.drawn ?? "not known"} (inferred: the page shown before the latest flip)`
+        : "No picture: no pages.";
+      const colours = new Uint32Array(256);
+      for (let i = 0; i < 256; ++i) {
+        const [r, g, b] = dacRgb(s.dac[i]);
+        colours[i] = 0xff000000 | (b << 16) | (g << 8) | r; // RGBA in memory order
+      }
+      if (this.planes.children.length !== 4) {
+        this.planes.replaceChildren(
+          ...[0, 1, 2, 3].map((p) => {
+            const canvas = el("canvas");
+            canvas.setAttribute("role", "img");
+            return el("figure", {}, canvas, el("figcaption", { textContent: `plane ${p}` }));
+          }),
+        );
+      }
+      for (let p = 0; p < 4; ++p) {
+        const figure = this.planes.children[p];
+        const canvas = figure.firstChild;
+        if (canvas.width !== width || canvas.height !== rows) {
+          canvas.width = width;
+          canvas.height = rows;
+        }
+        canvas.style.width = width * PLANE_SCALE.x + "px";
+        canvas.style.height = rows * PLANE_SCALE.y + "px";
+        const image = new ImageData(width, rows);
+        const pixels = new Uint32Array(image.data.buffer);
+        const plane = planes.subarray(p * 65536, (p + 1) * 65536);
+        for (let i = 0; i < plane.length; ++i) pixels[i] = colours[plane[i]];
+        for (let i = plane.length; i < pixels.length; ++i) pixels[i] = 0xff000000;
+        const context = canvas.getContext("2d");
+        context.putImageData(image, 0, 0);
+        const named = [];
+        for (let page = 0; page < pages.count; ++page) {
+          const label = name(page);
+          context.strokeStyle = label === "displayed" ? "#4f4" : label === "drawn" ? "#fc3" : "#888";
+          context.lineWidth = 1;
+          context.strokeRect(0.5, page * pageRows + 0.5, width - 1, pageRows - 1);
+          context.fillStyle = context.strokeStyle;
+          context.font = "8px sans-serif";
+          context.fillText(`${page}${label ? " " + label : ""}`, 2, page * pageRows + 9);
+          if (label) named.push(`page ${page} ${label}`);
+        }
+        canvas.setAttribute("aria-label", `Plane ${p}: ${width} bytes a row` + (named.length ? `; ${named.join(", ")}` : ""));
+      }
+    }
+
+    drawDac() {
+      const s = this.last && this.last.data;
+      if (!s) return;
+      const context = this.dac.getContext("2d");
+      for (let i = 0; i < 256; ++i) {
+        const [r, g, b] = dacRgb(s.dac[i]);
+        context.fillStyle = `rgb(${r},${g},${b})`;
+        context.fillRect((i % 16) * DAC_CELL, Math.floor(i / 16) * DAC_CELL, DAC_CELL, DAC_CELL);
+      }
+      const x = (this.dacIndex % 16) * DAC_CELL, y = Math.floor(this.dacIndex / 16) * DAC_CELL;
+      context.strokeStyle = "#fff";
+      context.strokeRect(x + 0.5, y + 0.5, DAC_CELL - 1, DAC_CELL - 1);
+    }
+
+    showDacValue() {
+      const s = this.last && this.last.data;
+      if (!s) return;
+      const c = s.dac[this.dacIndex];
+      const [r, g, b] = dacRgb(c);
+      this.dacValue.textContent =
+        `colour ${this.dacIndex} (${hex(this.dacIndex)}): red ${c[0]}, green ${c[1]}, blue ${c[2]} ` +
+        `of 63; #${hex(r)}${hex(g)}${hex(b)}`;
+    }
+
+    renderTiming(s) {
+      const d = s.crtc.decoded, t = s.timing;
+      this.facts(this.timing, [
+        ["dot clock", `${(d.dot_clock_hz / 1e6).toFixed(3)} MHz (select ${s.misc_output.clock_select}` +
+          `${s.sequencer.dot_clock_halved ? ", halved" : ""})`],
+        ["line", `${d.dots_per_line} dots, ${(t.line_rate_hz / 1000).toFixed(3)} kHz`],
+        ["frame", `${d.total_lines} lines, ${t.refresh_hz.toFixed(3)} Hz`],
+        ["display end", `line ${d.display_lines}, ${d.display_clocks} character clocks`],
+        ["vertical retrace", `lines ${d.retrace_start} to ${d.retrace_end - 1}`],
+        ["rows", `${d.lines_per_row} scan lines each${d.double_scan ? " (double scan)" : ""}`],
+        ["visible", t.colour256 ? `${t.visible_width} x ${t.visible_height}, 256 colours` : "no 256-colour picture"],
+        ["row pitch", `${d.row_pitch} addresses (offset ${s.crtc.registers.offset}), ` +
+          `${["", "byte", "word", "", "doubleword"][d.address_step]} mode`],
+        ["start address", `${d.start_address} now, ${s.pages.latched_start} latched`],
+        ["memory", `map mask ${s.sequencer.map_mask.toString(2).padStart(4, "0")}, ` +
+          `${s.sequencer.chain4 ? "chain-4" : "planar (unchained)"}, read map ${s.graphics.read_map_select}`],
+      ]);
+    }
+
+    renderRegisters(s) {
+      const file = (title, registers) => {
+        const body = Object.entries(registers).map(([name, value], index) =>
+          el("tr", {}, el("td", { textContent: hex(index) }), el("th", { textContent: name, scope: "row" }),
+             el("td", { textContent: hex(value) })));
+        return el("table", { className: "inspector-table" },
+          el("caption", { textContent: title }),
+          el("thead", {}, el("tr", {}, ...["index", "register", "value"].map((h) => el("th", { textContent: h, scope: "col" })))),
+          el("tbody", {}, ...body));
+      };
+      this.registers.replaceChildren(
+        file(`Miscellaneous output ${hex(s.misc_output.value)}`, {}),
+        file("Sequencer", s.sequencer.registers),
+        file("Graphics controller", s.graphics.registers),
+        file("CRT controller", s.crtc.registers),
+        file("Attribute controller", s.attribute.registers),
+      );
+    }
+
+    renderWrites(s) {
+      const w = s.port_writes;
+      const what = (x) => `${hex(x.port, 3)} ${x.port_name || ""}${x.register_name ? " → " + x.register_name : ""}`;
+      if (!w) {
+        this.groups.replaceChildren(el("caption", { textContent: "No whole frame watched yet." }));
+        this.log.replaceChildren();
+        return;
+      }
+      this.groups.replaceChildren(
+        el("caption", { textContent: `frame ${w.frame}: ${w.writes} writes${w.whole ? "" : " (watched from its middle)"}` +
+          (w.uncounted ? `, ${w.uncounted} not grouped` : "") }),
+        el("thead", {}, el("tr", {}, ...["port and register", "writes", "last value"].map((h) => el("th", { textContent: h, scope: "col" })))),
+        el("tbody", {}, ...w.groups.map((g) =>
+          el("tr", {}, el("th", { textContent: what(g), scope: "row" }), el("td", { textContent: String(g.count) }),
+             el("td", { textContent: hex(g.last_value) })))),
+      );
+      this.log.replaceChildren(...w.log.map((x) => el("li", { textContent: `${what(x)} = ${hex(x.value)}` })));
+    }
+  }
+
+  const inspector = new KorvelInspector();
+  window.korvelInspector = inspector;
+  window.addEventListener("korvel-inspectable", (e) => inspector.attach(e.detail.module));
+  if (window.korvelInspectable) inspector.attach(window.korvelInspectable);
+
+  const start = () => {
+    const sheet = el("link", { rel: "stylesheet", href: "inspector.css" });
+    document.head.append(sheet);
+    inspector.place();
+    // ?inspect=1 opens the panel from the start.
+    if (new URLSearchParams(location.search).get("inspect") === "1") inspector.open(true);
+  };
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+})();

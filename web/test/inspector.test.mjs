@@ -1,0 +1,124 @@
+// The inspector panel in headless Chromium: its snapshot of a frame is the
+// native KORVEL_INSPECT snapshot of the same frame, text for text and plane
+// for plane, and the panel shows it.
+//
+//   KORVEL_WEB_DIR, KORVEL_NATIVE_BIN_DIR, KORVEL_CHROMIUM as for page.test.mjs
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { accessSync, constants, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { delimiter, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+import { serve } from "../serve.mjs";
+import { readIndexedPng } from "./png.mjs";
+
+const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const webDir = process.env.KORVEL_WEB_DIR || join(source, "build-web/bin");
+const nativeDir = process.env.KORVEL_NATIVE_BIN_DIR || join(source, "build/bin");
+
+function onPath(name) {
+  for (const dir of (process.env.PATH || "").split(delimiter)) {
+    try {
+      accessSync(join(dir, name), constants.X_OK);
+      return join(dir, name);
+    } catch {}
+  }
+  throw new Error(`no ${name} on PATH; set KORVEL_CHROMIUM`);
+}
+
+let server, browser, base;
+
+before(async () => {
+  server = await serve(webDir);
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: process.env.KORVEL_CHROMIUM || onPath("chromium"),
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const cases = [
+  { demo: "starfield", frame: 90, clock: "12:00:00.00", input: "120:key 39; 122:key B9" },
+  { demo: "bulge", frame: 60, clock: "08:30:15.25", input: "100:key 39; 102:key B9" },
+];
+
+for (const c of cases) {
+  test(`${c.demo}: the page's snapshot of frame ${c.frame} is the native one`, async () => {
+    const dir = mkdtempSync(join(tmpdir(), "korvel-inspect-"));
+    try {
+      const native = spawnSync(join(nativeDir, c.demo), [], {
+        cwd: nativeDir,
+        env: { ...process.env, KORVEL_DISPLAY: "headless", KORVEL_CLOCK: c.clock, KORVEL_INPUT: c.input,
+               KORVEL_INSPECT: dir, KORVEL_CAPTURE_FRAMES: String(c.frame) },
+        encoding: "latin1",
+        timeout: 60000,
+      });
+      assert.equal(native.status, 0, native.stderr);
+      const name = `frame_${String(c.frame).padStart(6, "0")}`;
+      const nativeJson = readFileSync(join(dir, `${name}.json`), "latin1");
+
+      const page = await browser.newPage({ viewport: { width: 1100, height: 872 } });
+      const errors = [];
+      page.on("pageerror", (e) => errors.push(e.message));
+      // The panel is open from the start; the snapshot is taken as the frame
+      // is shown, at its retrace start, where the native one is.
+      await page.addInitScript((frame) => {
+        window.taken = null;
+        window.addEventListener("korvel-frame", (e) => {
+          if (e.detail.number !== frame) return;
+          const snap = window.korvelInspector.snapshot();
+          let planes = "";
+          for (let i = 0; i < snap.planes.length; i += 8192)
+            planes += String.fromCharCode(...snap.planes.subarray(i, i + 8192));
+          window.taken = { json: snap.json, planes: btoa(planes) };
+        });
+      }, c.frame);
+      await page.goto(base + "?" + new URLSearchParams({ demo: c.demo, clock: c.clock, input: c.input, inspect: "1" }));
+      await page.waitForFunction(() => window.taken, null, { timeout: 30000 });
+      const taken = await page.evaluate(() => window.taken);
+      // The panel, refreshed, shows a frame and the port writes of one.
+      await page.evaluate(() => window.korvelInspector.refresh());
+      const shown = await page.evaluate(() => ({
+        open: !document.querySelector(".korvel-inspector").hidden,
+        planes: document.querySelectorAll(".inspector-planes canvas").length,
+        facts: document.querySelector(".inspector-facts").textContent,
+        groups: document.querySelectorAll(".korvel-inspector table.inspector-table tbody tr").length,
+        toggle: document.querySelector(".inspector-toggle")?.getAttribute("aria-expanded"),
+      }));
+      await page.close();
+
+      assert.deepEqual(errors, []);
+      if (taken.json !== nativeJson) {
+        let at = 0;
+        while (taken.json[at] === nativeJson[at]) ++at;
+        assert.fail(`the snapshots differ from character ${at}: page …${taken.json.slice(at - 60, at + 60)}… ` +
+                    `native …${nativeJson.slice(at - 60, at + 60)}…`);
+      }
+      const planes = Buffer.from(taken.planes, "base64");
+      assert.equal(planes.length, 4 * 65536);
+      const data = JSON.parse(nativeJson);
+      for (let p = 0; p < 4; ++p) {
+        const png = readIndexedPng(join(dir, `${name}_plane${p}.png`));
+        assert.equal(png.width, data.planes.row_bytes);
+        const differing = planes.subarray(p * 65536, (p + 1) * 65536).findIndex((v, i) => v !== png.indexes[i]);
+        assert.equal(differing, -1, `plane ${p} differs at byte ${differing}`);
+      }
+      assert.equal(shown.open, true);
+      assert.equal(shown.toggle, "true");
+      assert.equal(shown.planes, 4);
+      assert.match(shown.facts, /frame\d+/);
+      assert.ok(shown.groups > 0);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+}
