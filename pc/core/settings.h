@@ -38,6 +38,7 @@ struct Settings {
     uint64_t memory_bytes = 64ull << 20;        // KORVEL_MEMORY
     std::optional<uint32_t> scale;              // KORVEL_SCALE
     bool fullscreen = false;                    // KORVEL_FULLSCREEN
+    std::optional<std::string> trace_file;      // KORVEL_TRACE: the port trace
 
     bool captures(uint32_t frame) const;
 };

@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "pc/firmware/heap.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/machine/front_end.h"
+#include "pc/machine/port_trace.h"
 
 namespace pc {
 
@@ -56,6 +58,8 @@ class Machine final : public Board {
     // Mask before nearly every store.
     [[gnu::always_inline]] void out8(uint16_t port, uint8_t v) override {
         on_bus_access();
+        if (tracing_) [[unlikely]]
+            trace_output(8, port, v);
         write_port(port, v);
     }
     // A 16-bit output to an index/data pair, index in the low byte to `port`
@@ -63,6 +67,8 @@ class Machine final : public Board {
     // one bus access: no interrupt comes between the two bytes.
     [[gnu::always_inline]] void out16(uint16_t port, uint16_t v) {
         on_bus_access();
+        if (tracing_) [[unlikely]]
+            trace_output(16, port, v);
         write_port(port, uint8_t(v));
         write_port(uint16_t(port + 1), uint8_t(v >> 8));
     }
@@ -163,6 +169,16 @@ class Machine final : public Board {
     bool audit_at_exit = true;
     // The violations the audit would report now, one line each.
     std::vector<std::string> audit() const;
+    // Records every port access from now on, the first `limit` of them (the
+    // record starts empty).
+    void record_ports(size_t limit = PortTrace::default_limit) {
+        trace_.record(limit);
+        tracing_ = true;
+    }
+    PortTrace& port_trace() { return trace_; }
+    // The host's local time of day, read once when the machine is built and
+    // KORVEL_CLOCK gives none; a test puts a moment of its own here first.
+    static inline std::function<std::tm()> read_host_local_time;
 
   private:
     Machine(Settings settings, Display display);
@@ -183,6 +199,15 @@ class Machine final : public Board {
             out8_devices(port, v);
     }
     void out8_devices(uint16_t port, uint8_t v);
+    uint8_t read_port(uint16_t port);
+    // The beam's line as last derived from the registers (deriving it anew
+    // here would move the beam's anchor, and a traced run must run as an
+    // untraced one does).
+    uint32_t beam_line() const {
+        return beam_.timing().total_lines ? beam_.line_at(clock_.now()) : 0;
+    }
+    void trace_output(uint8_t width, uint16_t port, uint16_t v);
+    void trace_call(std::string what);
     void fill8_split(uint32_t linear, uint8_t v, uint64_t count);
     void store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src, size_t step,
                                   size_t src_pitch, uint32_t count, uint32_t rows, bool skip_zero);
@@ -226,6 +251,8 @@ class Machine final : public Board {
     int interrupt_depth_ = 0;
     size_t next_script_event_ = 0;
     Frame frame_;
+    PortTrace trace_;
+    bool tracing_ = false; // trace_ is active: the one test on the bus's hot path
 };
 
 } // namespace pc
