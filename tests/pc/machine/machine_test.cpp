@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "pc/firmware/dpmi_host.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
@@ -30,6 +32,114 @@ TEST(Dos, TimeOfDayWrapsAtMidnight) {
     auto r = real_mode_call(0x21, 0x2C00);
     EXPECT_EQ(r.cx(), 0);
     EXPECT_EQ(r.dx(), 1);
+}
+
+// Without KORVEL_CLOCK the DOS clock starts at the host's local time of day:
+// the moments are the host's, the hours, minutes and seconds DOS gives back
+// written out by hand.
+struct HostMoment {
+    int hour, minute, second;
+    uint16_t cx, dx; // CH hours, CL minutes, DH seconds, DL hundredths
+};
+
+class HostClock : public testing::TestWithParam<HostMoment> {};
+
+TEST_P(HostClock, GivesTheDosTimeOfTheHostsLocalTime) {
+    const HostMoment t = GetParam();
+    unsetenv("KORVEL_CLOCK");
+    Machine::read_host_local_time = [t] {
+        std::tm local{};
+        local.tm_hour = t.hour;
+        local.tm_min = t.minute;
+        local.tm_sec = t.second;
+        return local;
+    };
+    auto r = real_mode_call(0x21, 0x2C00);
+    EXPECT_EQ(r.cx(), t.cx);
+    EXPECT_EQ(r.dx(), t.dx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HostClock,
+                         testing::Values(HostMoment{0, 0, 0, 0x0000, 0x0000},
+                                         HostMoment{1, 0, 0, 0x0100, 0x0000},
+                                         HostMoment{13, 45, 7, 0x0D2D, 0x0700},
+                                         HostMoment{23, 59, 59, 0x173B, 0x3B00}));
+
+// A key routine that looks at the bus while it runs: an interrupt routine is
+// never itself interrupted, however many bus accesses it makes.
+int routine_runs = 0;
+bool saw_inside = false;
+void touching_key_routine() {
+    ++routine_runs;
+    Machine& m = Machine::get();
+    saw_inside = m.in_interrupt();
+    m.keyboard_controller().feed(0x1F); // another byte while this one is in service
+    (void)m.in8(test::port::keyboard_data);
+    m.touch();
+    m.out8(test::port::pic_command, test::end_of_interrupt);
+    m.touch();
+}
+
+TEST(Interrupts, ARoutineIsNeverEnteredAgainWhileItRunsAndNotInsideCountsAfter) {
+    Machine& m = Machine::get();
+    pc::FarPtr bios = test::get_protected_vector(9);
+    test::set_protected_vector(9, test::program_code(touching_key_routine));
+    m.keyboard_controller().feed(0x1E);
+    m.touch();
+    EXPECT_EQ(routine_runs, 1) << "the byte that came during the routine waits for its end";
+    EXPECT_TRUE(saw_inside);
+    EXPECT_FALSE(m.in_interrupt()) << "out of the routine again";
+    m.touch();
+    EXPECT_EQ(routine_runs, 2) << "then it is delivered at the next access";
+    EXPECT_FALSE(m.in_interrupt());
+    test::set_protected_vector(9, bios);
+}
+
+// A byte ready and acknowledged is delivered at the very next bus access, and
+// a 16-bit output is one.
+void counting_key_routine() {
+    ++routine_runs;
+    Machine::get().in8(test::port::keyboard_data);
+    Machine::get().out8(test::port::pic_command, test::end_of_interrupt);
+}
+
+struct BusAccess {
+    const char* name;
+    void (*access)();
+};
+
+class DeliveredAt : public testing::TestWithParam<BusAccess> {};
+
+TEST_P(DeliveredAt, TheNextBusAccess) {
+    Machine& m = Machine::get();
+    routine_runs = 0;
+    pc::FarPtr bios = test::get_protected_vector(9);
+    test::set_protected_vector(9, test::program_code(counting_key_routine));
+    m.keyboard_controller().feed(0x1E);
+    GetParam().access();
+    EXPECT_EQ(routine_runs, 1) << GetParam().name;
+    test::set_protected_vector(9, bios);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accesses, DeliveredAt,
+    testing::Values(
+        BusAccess{"out8", [] { Machine::get().out8(test::port::sequencer_index, 2); }},
+        BusAccess{"out16", [] { test::write_indexed(test::port::sequencer_index, 2, 0x0F); }},
+        BusAccess{"in8", [] { (void)Machine::get().in8(test::port::sequencer_index); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A mode set forgets what input status 1 said last: the first read after it
+// is a fresh look at the beam, not a repeat that moves the clock.
+TEST(InputStatus, TheFirstReadAfterAModeSetDoesNotWait) {
+    Machine& m = Machine::get();
+    test::set_bios_mode(0x13);
+    (void)m.in8(test::port::input_status_1); // outside the retrace: 0
+    test::set_bios_mode(0x13);
+    const pc::Picoseconds before = m.clock().now();
+    EXPECT_EQ(m.in8(test::port::input_status_1) & test::vertical_retrace_bit, 0);
+    EXPECT_EQ(m.clock().now(), before) << "no wait";
+    test::set_bios_mode(0x03);
 }
 
 TEST(EquipmentList, BitOneReportsTheCoprocessorSetting) {
