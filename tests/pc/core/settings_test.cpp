@@ -48,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"KORVEL_MEMORY", "123456", true}, Case{"KORVEL_MEMORY", "0", false},
                     Case{"KORVEL_MEMORY", "12G", false}, Case{"KORVEL_MEMORY", "99999M", false},
                     Case{"KORVEL_SCALE", "3", true}, Case{"KORVEL_SCALE", "0", false},
-                    Case{"KORVEL_FULLSCREEN", "1", true}),
+                    Case{"KORVEL_FULLSCREEN", "1", true},
+                    Case{"KORVEL_TRACE", "/tmp/ports.txt", true},
+                    Case{"KORVEL_TRACE", "ports.txt", true}, Case{"KORVEL_TRACE", "", false},
+                    Case{"KORVEL_TRACE", "/no/such/directory/ports.txt", false},
+                    Case{"KORVEL_TRACE", "/tmp", false}, Case{"KORVEL_TRACE", "/tmp/", false}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });
@@ -58,6 +62,14 @@ TEST(Settings, ABadValueStopsTheMachineWithOneLineAndStatusTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_TIME=\"sometimes\" is not valid: expected real or virtual\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(Settings, AnUnwritableTraceStopsTheMachineWithOneLineAndStatusTwo) {
+    auto r = test::run_in_child([] { pc::Machine::get(); },
+                                {{"KORVEL_TRACE", "/no/such/directory/ports.txt"}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "korvel: KORVEL_TRACE=\"/no/such/directory/ports.txt\" is not valid: "
+                     "expected a file path whose directory exists and is writable\n");
 }
 
 TEST(Settings, ScriptedInputIsKeptInFrameOrder) {

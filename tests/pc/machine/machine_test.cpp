@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "pc/firmware/dpmi_host.h"
 #include "pc/machine/machine.h"
@@ -8,6 +10,7 @@
 #include "tests/support/dpmi.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -235,6 +238,50 @@ TEST(Audit, AFailureStatusIsKept) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("video mode 13"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The port trace: off until asked for, bounded when on, each access named
+// by the register it reached.
+TEST(PortTrace, RecordsNothingUntilAskedAndKeepsTheFirstOfALongRun) {
+    Machine& m = Machine::get();
+    m.out8(test::port::sequencer_index, 2);
+    EXPECT_TRUE(m.port_trace().entries().empty());
+    m.record_ports(3);
+    test::write_indexed(test::port::sequencer_index, pc::vga::seq::map_mask, 0x05);
+    m.out8(test::port::crtc_index, pc::vga::crtc::offset);
+    (void)m.in8(test::port::crtc_index + 1);
+    m.out8(test::port::dac_write_index, 7);
+    m.out8(test::port::dac_data, 1);
+    const auto& t = m.port_trace().entries();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].what, "seq.map_mask=05");
+    EXPECT_EQ(t[0].width, 16);
+    EXPECT_EQ(t[0].value, 0x0502);
+    EXPECT_EQ(t[1].what, "crtc.index=offset");
+    EXPECT_EQ(t[2].kind, pc::PortAccess::Kind::in);
+    EXPECT_EQ(t[2].what.rfind("crtc.offset->", 0), 0u) << t[2].what;
+    EXPECT_EQ(m.port_trace().dropped(), 2u);
+}
+
+TEST(PortTrace, TheFileStopsAtItsLimitAndSaysWhere) {
+    test::TempDir dir;
+    pc::PortTrace trace;
+    ASSERT_TRUE(trace.write_to(dir.file("t.txt"), 2));
+    for (uint16_t v = 0; v < 5; ++v)
+        trace.add({pc::PortAccess::Kind::out, 8, 0x3C8, v, 4, 17, 2'000'000, "dac.write_index=0"});
+    trace.flush();
+    std::ifstream in(dir.file("t.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "# korvel port trace: frame line time_us access port value register\n"
+              "4 17 2.000 out8 03C8 00 dac.write_index=0\n"
+              "4 17 2.000 out8 03C8 01 dac.write_index=0\n"
+              "# cut here at frame 4 line 17: the trace's line limit\n");
 }
 
 } // namespace
