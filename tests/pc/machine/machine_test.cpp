@@ -78,8 +78,13 @@ void touching_key_routine() {
     saw_inside = m.in_interrupt();
     m.keyboard_controller().feed(0x1F); // another byte while this one is in service
     (void)m.in8(test::port::keyboard_data);
-    m.touch();
+    // Acknowledged and ended: only the routine's own running holds the next
+    // byte back now.
+    const uint8_t b = m.in8(test::port::system_control);
+    m.out8(test::port::system_control, uint8_t(b | pc::KeyboardController::port_b_acknowledge));
+    m.out8(test::port::system_control, b);
     m.out8(test::port::pic_command, test::end_of_interrupt);
+    m.touch();
     m.touch();
 }
 
