@@ -38,11 +38,11 @@ std::string describe_byte(PortAccess::Kind kind, uint16_t port, uint8_t v,
         if (in) return reached(kind, "attr.index", v);
         if (!at.attr_expects_data)
             return "attr.index=" + vga::attribute_name(uint8_t(v & vga::attr::index_bits));
-        return reached(kind, "attr." + vga::attribute_name(uint8_t(at.attr & vga::attr::index_bits)),
-                       v);
+        return reached(kind,
+                       "attr." + vga::attribute_name(uint8_t(at.attr & vga::attr::index_bits)), v);
     case vport::attribute_read:
-        return reached(kind, "attr." + vga::attribute_name(uint8_t(at.attr & vga::attr::index_bits)),
-                       v);
+        return reached(kind,
+                       "attr." + vga::attribute_name(uint8_t(at.attr & vga::attr::index_bits)), v);
     case vport::misc_output: return reached(kind, in ? "input_status_0" : "misc_output", v);
     case vport::misc_output_read: return reached(kind, "misc_output", v);
     case vport::dac_pel_mask: return reached(kind, "dac.pel_mask", v);
@@ -79,8 +79,7 @@ std::string describe_access(PortAccess::Kind kind, uint8_t width, uint16_t port,
     switch (port) {
     case vport::seq_index:
     case vport::gc_index:
-    case vport::crtc_index:
-        return describe_byte(kind, uint16_t(port + 1), data, after);
+    case vport::crtc_index: return describe_byte(kind, uint16_t(port + 1), data, after);
     default:
         return describe_byte(kind, port, index, before) + " " +
                describe_byte(kind, uint16_t(port + 1), data, before);
@@ -124,8 +123,8 @@ void PortTrace::add(PortAccess a) {
             --file_lines_left_;
             std::fprintf(file_, "%s\n", trace_line(a).c_str());
         } else if (file_cut_++ == 0) {
-            std::fprintf(file_, "# cut here at frame %u line %u: the trace's line limit\n",
-                         a.frame, a.line);
+            std::fprintf(file_, "# cut here at frame %u line %u: the trace's line limit\n", a.frame,
+                         a.line);
             std::fflush(file_);
         }
     }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bulge/lens.h"
-#include <korvel/korvel.h>
 #include "tests/bulge/fixtures.h"
 #include "tests/support/temp_dir.h"
+#include <korvel/korvel.h>
 
 namespace {
 
@@ -220,13 +220,14 @@ TEST_P(LensGuard, ASourceOnTheSquaresEdgeIsRefused) {
     EXPECT_EQ(at(139, 70), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, LensGuard,
-    testing::Values(
-        // 69 * 80 / 78.25: 70.54, on the edge: the pixel is left undisplaced.
-        EdgeCase{"SourceOnTheEdge", -1638, 70 * 320 + 139},
-        // A larger bulge pushes it further out: refused as well.
-        EdgeCase{"SourceBeyondTheEdge", -20000, 70 * 320 + 139}),
-    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edges, LensGuard,
+                         testing::Values(
+                             // 69 * 80 / 78.25: 70.54, on the edge: the pixel is left undisplaced.
+                             EdgeCase{"SourceOnTheEdge", -1638, 70 * 320 + 139},
+                             // A larger bulge pushes it further out: refused as well.
+                             EdgeCase{"SourceBeyondTheEdge", -20000, 70 * 320 + 139}),
+                         [](const testing::TestParamInfo<EdgeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

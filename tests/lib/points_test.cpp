@@ -424,48 +424,65 @@ TEST_P(ExactRounding, GivesTheHandWorkedValues) {
 }
 
 const ExactCase exact_cases[] = {
-    {"RotateHalfUp", {0, 1, 0}, {0, 1, 1},
+    {"RotateHalfUp",
+     {0, 1, 0},
+     {0, 1, 1},
      [](Point3& p, int32_t*, int32_t*) {
          focal_length = 0;
          rotate_points(1, &p, 1, 0, 0);
      }},
-    {"RotateNegativeHalfUpToZero", {0, -1, 0}, {0, 0, 0},
+    {"RotateNegativeHalfUpToZero",
+     {0, -1, 0},
+     {0, 0, 0},
      [](Point3& p, int32_t*, int32_t*) {
          focal_length = 0;
          rotate_points(1, &p, 1, 0, 0);
      }},
-    {"RotateFixedRoundsEveryProduct", {0, 1, 0}, {0, 1, 1},
+    {"RotateFixedRoundsEveryProduct",
+     {0, 1, 0},
+     {0, 1, 1},
      [](Point3& p, int32_t*, int32_t*) {
          focal_length = 0;
          rotate_points_fixed(1, &p, 1, 0, 0);
      }},
-    {"RotateFixedNegativeHalfUp", {0, -1, 0}, {0, 0, 0},
+    {"RotateFixedNegativeHalfUp",
+     {0, -1, 0},
+     {0, 0, 0},
      [](Point3& p, int32_t*, int32_t*) {
          focal_length = 0;
          rotate_points_fixed(1, &p, 1, 0, 0);
      }},
     // z rounded like x and y: 0.5 -> 1. Projected: 1 * 256 / 257 -> 0 off centre.
-    {"RotateProjectRoundsZ", {0, 1, 0}, {0, 1, 1},
+    {"RotateProjectRoundsZ",
+     {0, 1, 0},
+     {0, 1, 1},
      [](Point3& p, int32_t* sx, int32_t* sy) {
          focal_length = 256;
          Point3 src = p;
          rotate_project_points(1, &src, &p, sx, sy, 1, 0, 0);
      }},
-    {"RotateProjectNegativeHalf", {0, -1, 0}, {0, 0, 0},
+    {"RotateProjectNegativeHalf",
+     {0, -1, 0},
+     {0, 0, 0},
      [](Point3& p, int32_t* sx, int32_t* sy) {
          focal_length = 256;
          Point3 src = p;
          rotate_project_points(1, &src, &p, sx, sy, 1, 0, 0);
      }},
     // 3 * 256 / (3 + 256) = 2.97 -> 2: the projection divides the rounded point.
-    {"RotateProjectProjectsTheRoundedPoint", {0, 6, 0}, {0, 3, 3},
+    {"RotateProjectProjectsTheRoundedPoint",
+     {0, 6, 0},
+     {0, 3, 3},
      [](Point3& p, int32_t* sx, int32_t* sy) {
          focal_length = 256;
          Point3 src = p;
          rotate_project_points(1, &src, &p, sx, sy, 1, 0, 0);
      },
-     160, 122},
-    {"RotateProjectFixedStoresRounded", {0, 3 * 32768, 0}, {0, 1, 1},
+     160,
+     122},
+    {"RotateProjectFixedStoresRounded",
+     {0, 3 * 32768, 0},
+     {0, 1, 1},
      [](Point3& p, int32_t* sx, int32_t* sy) {
          focal_length = 256;
          Point3 src = p;

@@ -21,7 +21,7 @@ using pc::Machine;
 using pc::PortAccess;
 
 struct Step {
-    const char* name; // the rule the step stands for
+    const char* name;   // the rule the step stands for
     std::string access; // as the trace names it
 };
 
@@ -144,8 +144,8 @@ TEST(PageFlip, StartAddressHighThenLowThenTheWaitForTheNextRetraceStart) {
     gfx.show_page(1);
     Flip f = read_flip(m.port_trace().entries());
     // Page 1 of mode 1 starts at 19200 = 0x4B00.
-    ASSERT_EQ(f.writes, (std::vector<std::string>{"crtc.start_address_high=4B",
-                                                  "crtc.start_address_low=00"}))
+    ASSERT_EQ(f.writes,
+              (std::vector<std::string>{"crtc.start_address_high=4B", "crtc.start_address_low=00"}))
         << "start address: high byte, then low byte, nothing else";
     EXPECT_LT(f.last_write, f.first_status) << "both halves written before the wait";
     EXPECT_EQ(f.status, (std::vector<uint8_t>{0x00, in_retrace}))
@@ -210,12 +210,14 @@ TEST(PaletteLoad, IndexThenTheWaitThenAll768BytesAtTheRetraceStart) {
 
 // --------------------------------------------------------- map-mask writes
 
-// The Map Mask values a routine writes, in order: sixteen-bit writes and
-// single data-port bytes after one selection of the register alike.
+// The outputs a routine makes, in order, with their width: a 16-bit write
+// selects the register again, a data-port byte relies on the selection made
+// once before.
 std::vector<std::string> map_masks(const std::vector<PortAccess>& trace) {
     std::vector<std::string> out;
     for (const PortAccess& a : trace)
-        if (a.kind == PortAccess::Kind::out) out.push_back(a.what);
+        if (a.kind == PortAccess::Kind::out)
+            out.push_back((a.width == 16 ? "out16 " : "out8 ") + a.what);
     return out;
 }
 
@@ -226,33 +228,33 @@ struct MaskCase {
 };
 
 const MaskCase mask_cases[] = {
-    {"put_pixel_plane_2", [](Bitmap*) { gfx.put_pixel(6, 3, 9); }, {"seq.map_mask=04"}},
-    {"hline_within_one_group", [](Bitmap*) { gfx.hline(5, 6, 3, 9); }, {"seq.map_mask=06"}},
+    {"put_pixel_plane_2", [](Bitmap*) { gfx.put_pixel(6, 3, 9); }, {"out16 seq.map_mask=04"}},
+    {"hline_within_one_group", [](Bitmap*) { gfx.hline(5, 6, 3, 9); }, {"out16 seq.map_mask=06"}},
     {"hline_two_edges_no_middle",
      [](Bitmap*) { gfx.hline(2, 5, 3, 9); },
-     {"seq.map_mask=0C", "seq.map_mask=03"}},
+     {"out16 seq.map_mask=0C", "out16 seq.map_mask=03"}},
     {"hline_edges_then_middle",
      [](Bitmap*) { gfx.hline(3, 20, 3, 9); },
-     {"seq.map_mask=08", "seq.map_mask=01", "seq.map_mask=0F"}},
+     {"out16 seq.map_mask=08", "out16 seq.map_mask=01", "out16 seq.map_mask=0F"}},
     {"hline_either_order",
      [](Bitmap*) { gfx.hline(20, 3, 3, 9); },
-     {"seq.map_mask=08", "seq.map_mask=01", "seq.map_mask=0F"}},
-    {"vline_once", [](Bitmap*) { gfx.vline(7, 2, 40, 9); }, {"seq.map_mask=08"}},
-    {"clear_page_once", [](Bitmap*) { gfx.clear_page(9); }, {"seq.map_mask=0F"}},
+     {"out16 seq.map_mask=08", "out16 seq.map_mask=01", "out16 seq.map_mask=0F"}},
+    {"vline_once", [](Bitmap*) { gfx.vline(7, 2, 40, 9); }, {"out16 seq.map_mask=08"}},
+    {"clear_page_once", [](Bitmap*) { gfx.clear_page(9); }, {"out16 seq.map_mask=0F"}},
     {"fill_box_per_row",
      [](Bitmap*) { gfx.fill_box(1, 1, 2, 2, 9); },
-     {"seq.map_mask=06", "seq.map_mask=06"}},
+     {"out16 seq.map_mask=06", "out16 seq.map_mask=06"}},
     {"put_bitmap_select_once_then_four_planes",
      [](Bitmap* b) { gfx.put_bitmap(b, 2, 1); },
-     {"seq.index=map_mask", "seq.map_mask=04", "seq.map_mask=08", "seq.map_mask=01",
-      "seq.map_mask=02"}},
+     {"out8 seq.index=map_mask", "out8 seq.map_mask=04", "out8 seq.map_mask=08",
+      "out8 seq.map_mask=01", "out8 seq.map_mask=02"}},
     {"put_bitmap_masked_likewise",
      [](Bitmap* b) { gfx.put_bitmap_masked(b, 7, 1); },
-     {"seq.index=map_mask", "seq.map_mask=08", "seq.map_mask=01", "seq.map_mask=02",
-      "seq.map_mask=04"}},
+     {"out8 seq.index=map_mask", "out8 seq.map_mask=08", "out8 seq.map_mask=01",
+      "out8 seq.map_mask=02", "out8 seq.map_mask=04"}},
     {"get_pixel_reads_through_read_map_select",
      [](Bitmap*) { (void)gfx.get_pixel(5, 1); },
-     {"gc.read_map_select=01"}},
+     {"out16 gc.read_map_select=01"}},
 };
 
 class MapMask : public testing::TestWithParam<MaskCase> {};
@@ -354,7 +356,8 @@ TEST(InstallAndExit, KeyboardAndMouseGoInAndComeOutInTheirOrder) {
     mouse_init();
     std::vector<Step> install = {
         {"keyboard: its extent locked before anything else", "dpmi 0600 {kb}+{kb_length}"},
-        {"keyboard: the previous owner of vector 9 read", "dpmi 0204 bl=09 -> {old9}:{old9_offset}"},
+        {"keyboard: the previous owner of vector 9 read",
+         "dpmi 0204 bl=09 -> {old9}:{old9_offset}"},
         {"keyboard: then vector 9 set to the routine", "dpmi 0205 bl=09 {}:{}"},
         {"graphics mode", "int 10 ax=0013"},
         {"mouse: driver detected by its reset", "int 33 ax=0000 bx=0000 cx=0000 dx=0000 es=0000"},
@@ -365,8 +368,7 @@ TEST(InstallAndExit, KeyboardAndMouseGoInAndComeOutInTheirOrder) {
                        "dpmi 0303 {}:{} -> {callback}:{callback_offset}"});
     install.push_back({"mouse: the callback registered for all five events",
                        "int 33 ax=0014 bx=0000 cx=001F dx={callback_offset} es={callback}"});
-    install.push_back(
-        {"mouse: position 0, 0", "int 33 ax=0004 bx=0000 cx=0000 dx=0000 es=0000"});
+    install.push_back({"mouse: position 0, 0", "int 33 ax=0004 bx=0000 cx=0000 dx=0000 es=0000"});
     Bindings b;
     expect_journal(service_calls(m.journal().entries()), install, b);
 

@@ -14,8 +14,7 @@ std::string numbered(uint8_t index) {
     return text;
 }
 
-template <size_t N>
-std::string from_table(const std::array<const char*, N>& names, uint8_t index) {
+template <size_t N> std::string from_table(const std::array<const char*, N>& names, uint8_t index) {
     return index < N ? names[index] : numbered(index);
 }
 
@@ -23,18 +22,34 @@ std::string from_table(const std::array<const char*, N>& names, uint8_t index) {
 constexpr std::array<const char*, seq::count> sequencer_names = {
     "reset", "clocking_mode", "map_mask", "character_map", "memory_mode"};
 constexpr std::array<const char*, gc::count> graphics_names = {
-    "set_reset",    "enable_set_reset", "colour_compare",   "data_rotate", "read_map_select",
-    "graphics_mode", "misc",            "colour_dont_care", "bit_mask"};
-constexpr std::array<const char*, crtc::count> crtc_names = {
-    "horizontal_total",       "horizontal_display_end", "start_horizontal_blanking",
-    "end_horizontal_blanking", "start_horizontal_retrace", "end_horizontal_retrace",
-    "vertical_total",         "overflow",               "preset_row_scan",
-    "maximum_scan_line",      "cursor_start",           "cursor_end",
-    "start_address_high",     "start_address_low",      "cursor_location_high",
-    "cursor_location_low",    "vertical_retrace_start", "vertical_retrace_end",
-    "vertical_display_end",   "offset",                 "underline_location",
-    "start_vertical_blanking", "end_vertical_blanking", "mode_control",
-    "line_compare"};
+    "set_reset",   "enable_set_reset", "colour_compare",
+    "data_rotate", "read_map_select",  "graphics_mode",
+    "misc",        "colour_dont_care", "bit_mask"};
+constexpr std::array<const char*, crtc::count> crtc_names = {"horizontal_total",
+                                                             "horizontal_display_end",
+                                                             "start_horizontal_blanking",
+                                                             "end_horizontal_blanking",
+                                                             "start_horizontal_retrace",
+                                                             "end_horizontal_retrace",
+                                                             "vertical_total",
+                                                             "overflow",
+                                                             "preset_row_scan",
+                                                             "maximum_scan_line",
+                                                             "cursor_start",
+                                                             "cursor_end",
+                                                             "start_address_high",
+                                                             "start_address_low",
+                                                             "cursor_location_high",
+                                                             "cursor_location_low",
+                                                             "vertical_retrace_start",
+                                                             "vertical_retrace_end",
+                                                             "vertical_display_end",
+                                                             "offset",
+                                                             "underline_location",
+                                                             "start_vertical_blanking",
+                                                             "end_vertical_blanking",
+                                                             "mode_control",
+                                                             "line_compare"};
 constexpr std::array<const char*, attr::count - attr::mode_control> attribute_names = {
     "mode_control", "overscan_colour", "colour_plane_enable", "horizontal_pel_panning",
     "colour_select"};

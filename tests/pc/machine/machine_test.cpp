@@ -282,11 +282,10 @@ TEST(PortTrace, TheFileStopsAtItsLimitAndSaysWhere) {
     std::ifstream in(dir.file("t.txt"));
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              "# korvel port trace: frame line time_us access port value register\n"
-              "4 17 2.000 out8 03C8 00 dac.write_index=0\n"
-              "4 17 2.000 out8 03C8 01 dac.write_index=0\n"
-              "# cut here at frame 4 line 17: the trace's line limit\n");
+    EXPECT_EQ(text.str(), "# korvel port trace: frame line time_us access port value register\n"
+                          "4 17 2.000 out8 03C8 00 dac.write_index=0\n"
+                          "4 17 2.000 out8 03C8 01 dac.write_index=0\n"
+                          "# cut here at frame 4 line 17: the trace's line limit\n");
 }
 
 } // namespace
