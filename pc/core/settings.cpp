@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pc/core/decimal.h"
@@ -172,6 +174,19 @@ std::string parse_gif_path(const std::string& name, const std::string& v) {
     return v;
 }
 
+// A file to be created: its directory must exist and take new files.
+std::string parse_new_file(const std::string& name, const std::string& v) {
+    const char* expected = "a file path whose directory exists and is writable";
+    if (v.empty() || v.back() == '/') bad(name, v, expected);
+    size_t slash = v.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : v.substr(0, slash);
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK | X_OK) != 0)
+        bad(name, v, expected);
+    if (stat(v.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bad(name, v, expected);
+    return v;
+}
+
 using Parser = std::function<void(Settings&, const std::string& name, const std::string& value)>;
 
 const std::vector<std::pair<const char*, Parser>>& parsers() {
@@ -245,6 +260,10 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
         {"KORVEL_RECORD",
          [](Settings& s, const std::string& n, const std::string& v) {
              s.record_path = parse_gif_path(n, v);
+         }},
+        {"KORVEL_TRACE",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             s.trace_file = parse_new_file(n, v);
          }},
     };
     return table;

@@ -35,6 +35,7 @@ struct Settings {
     std::optional<std::string> shots_dir;     // KORVEL_SHOTS: where the window's screenshots go
     std::optional<std::string> record_path;   // KORVEL_RECORD: an animated GIF of the frames
     std::optional<std::string> inspect_dir;   // KORVEL_INSPECT: snapshots of the VGA
+    std::optional<std::string> trace_file;    // KORVEL_TRACE: the port trace
 
     // Whether frame `frame` is captured (and inspected): KORVEL_CAPTURE_FRAMES.
     bool captures(uint32_t frame) const;

@@ -19,10 +19,14 @@ namespace pc {
 
 namespace {
 
-uint32_t host_time_of_day() {
+std::tm host_local_time() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    return local;
+}
+
+uint32_t time_of_day(const std::tm& local) {
     return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
 }
 
@@ -35,6 +39,7 @@ void audit_on_exit(std::optional<int> status) {
     std::vector<std::string> problems = audited->audit();
     if (problems.empty()) return;
     std::fflush(stdout);
+    audited->port_trace().flush();
     for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
     std::fflush(stderr);
     // A careless exit must never read as a clean one. Not knowing the
@@ -69,7 +74,9 @@ Machine::Machine(Settings settings, Display display)
       front_end_(std::move(display.front_end)),
       polls_front_end_(front_end_ && display.takes_host_events) {
     start_time_of_day_ =
-        settings_.clock_hundredths ? *settings_.clock_hundredths : host_time_of_day();
+        settings_.clock_hundredths
+            ? *settings_.clock_hundredths
+            : time_of_day(read_host_local_time ? read_host_local_time() : host_local_time());
     if (settings_.record_input) {
         recorder_ = std::make_unique<InputRecorder>(*settings_.record_input, start_time_of_day_);
         keyboard_.hold_bytes();
@@ -80,6 +87,11 @@ Machine::Machine(Settings settings, Display display)
         dpmi_.set_initial_vector(uint8_t(n),
                                  FarPtr{0x1000u + 0x10u * uint32_t(n), selectors::host_code});
     dpmi_.set_initial_vector(9, code_.add(selectors::host_code, bios_keyboard_handler));
+    if (settings_.trace_file) {
+        if (!trace_.write_to(*settings_.trace_file))
+            stop_with_setting_error("KORVEL_TRACE: cannot write \"" + *settings_.trace_file + "\"");
+        tracing_ = watched_ = true;
+    }
     bios_keyboard_reset(*this);
     // DOS left the screen in 80 x 25 colour text.
     set_video_mode(*this, 0x03);
@@ -171,6 +183,26 @@ void Machine::store_strided_rows_split(uint32_t linear, uint32_t pitch, const ui
 
 uint8_t Machine::in8(uint16_t port) {
     on_bus_access();
+    if (!tracing_) [[likely]]
+        return read_port(port);
+    const Vga::Selection before = vga_.selection();
+    const uint8_t v = read_port(port);
+    trace_.add({PortAccess::Kind::in, 8, port, v, frame_number_, beam_line(), clock_.now(),
+                describe_access(PortAccess::Kind::in, 8, port, v, before)});
+    return v;
+}
+
+void Machine::trace_output(uint8_t width, uint16_t port, uint16_t v) {
+    trace_.add({PortAccess::Kind::out, width, port, v, frame_number_, beam_line(), clock_.now(),
+                describe_access(PortAccess::Kind::out, width, port, v, vga_.selection())});
+}
+
+void Machine::trace_call(std::string what) {
+    trace_.add({PortAccess::Kind::call, 0, 0, 0, frame_number_, beam_line(), clock_.now(),
+                std::move(what)});
+}
+
+uint8_t Machine::read_port(uint16_t port) {
     // Input status 1 needs the clock, so the board answers it for the VGA.
     if (port == vga::port::input_status_1) return read_input_status();
     if (owns<Vga>(port)) return vga_.in8(port);
@@ -186,6 +218,15 @@ void Machine::out8_devices(uint16_t port, uint8_t v) {
         controller_.out8(port, v);
 }
 
+void Machine::watched_output(uint8_t width, uint16_t port, uint16_t v) {
+    if (tracing_) trace_output(width, port, v);
+    if (port_observer_) observe_port_write(port, uint8_t(v));
+    write_port(port, uint8_t(v));
+    if (width == 8) return;
+    if (port_observer_) observe_port_write(uint16_t(port + 1), uint8_t(v >> 8));
+    write_port(uint16_t(port + 1), uint8_t(v >> 8));
+}
+
 void Machine::observe_port_write(uint16_t port, uint8_t v) {
     PortWrite w;
     w.time = clock_.now();
@@ -197,6 +238,8 @@ void Machine::observe_port_write(uint16_t port, uint8_t v) {
 
 void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
     on_bus_access();
+    if (tracing_) [[unlikely]]
+        trace_call(format("int %02X ax=%04X", n, r.ax()));
     switch (n) {
     case 0x10:
         journal_.add(format("int 10 ax=%04X", r.ax()));
@@ -292,6 +335,8 @@ void Machine::on_retrace_start() {
         compose_frame(vga_, displayed_start_, frame_);
         front_end_->present(*this, frame_);
     }
+    if (tracing_) [[unlikely]]
+        trace_.flush();
     if (frame_observer) frame_observer(*this);
     take_frame_input(frame_number_);
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "pc/machine/front_end.h"
 #include "pc/machine/input_recorder.h"
 #include "pc/machine/port_observer.h"
+#include "pc/machine/port_trace.h"
 
 namespace pc {
 
@@ -58,6 +60,8 @@ class Machine final : public Board {
     // Mask before nearly every store.
     [[gnu::always_inline]] void out8(uint16_t port, uint8_t v) override {
         on_bus_access();
+        if (watched_) [[unlikely]]
+            return watched_output(8, port, v);
         write_port(port, v);
     }
     // A 16-bit output to an index/data pair, index in the low byte to `port`
@@ -65,6 +69,8 @@ class Machine final : public Board {
     // one bus access: no interrupt comes between the two bytes.
     [[gnu::always_inline]] void out16(uint16_t port, uint16_t v) {
         on_bus_access();
+        if (watched_) [[unlikely]]
+            return watched_output(16, port, v);
         write_port(port, uint8_t(v));
         write_port(uint16_t(port + 1), uint8_t(v >> 8));
     }
@@ -165,7 +171,10 @@ class Machine final : public Board {
 
     // What watches the port writes (the inspector), or null: told of every
     // port write and every counted retrace start while attached.
-    void set_port_observer(PortObserver* observer) { port_observer_ = observer; }
+    void set_port_observer(PortObserver* observer) {
+        port_observer_ = observer;
+        watched_ = tracing_ || port_observer_;
+    }
     PortObserver* port_observer() const { return port_observer_; }
 
     // --- test interface ---------------------------------------------------
@@ -178,6 +187,16 @@ class Machine final : public Board {
     bool audit_at_exit = true;
     // The violations the audit would report now, one line each.
     std::vector<std::string> audit() const;
+    // Records every port access from now on, the first `limit` of them (the
+    // record starts empty).
+    void record_ports(size_t limit = PortTrace::default_limit) {
+        trace_.record(limit);
+        tracing_ = watched_ = true;
+    }
+    PortTrace& port_trace() { return trace_; }
+    // The host's local time of day, read once when the machine is built and
+    // KORVEL_CLOCK gives none; a test puts a moment of its own here first.
+    static inline std::function<std::tm()> read_host_local_time;
 
   private:
     Machine(Settings settings, Display display);
@@ -192,15 +211,25 @@ class Machine final : public Board {
         return unsigned(port) - Device::first_port < Device::port_count;
     }
     [[gnu::always_inline]] void write_port(uint16_t port, uint8_t v) {
-        if (port_observer_) [[unlikely]]
-            observe_port_write(port, v);
         if (owns<Vga>(port))
             vga_.out8(port, v);
         else
             out8_devices(port, v);
     }
     void out8_devices(uint16_t port, uint8_t v);
+    // Outputs while the trace or an observer watches the bus, in the order
+    // of the bytes: each is told of before it reaches its device.
+    void watched_output(uint8_t width, uint16_t port, uint16_t v);
     void observe_port_write(uint16_t port, uint8_t v);
+    uint8_t read_port(uint16_t port);
+    // The beam's line as last derived from the registers (deriving it anew
+    // here would move the beam's anchor, and a traced run must run as an
+    // untraced one does).
+    uint32_t beam_line() const {
+        return beam_.timing().total_lines ? beam_.line_at(clock_.now()) : 0;
+    }
+    void trace_output(uint8_t width, uint16_t port, uint16_t v);
+    void trace_call(std::string what);
     void fill8_split(uint32_t linear, uint8_t v, uint64_t count);
     void store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src, size_t step,
                                   size_t src_pitch, uint32_t count, uint32_t rows, bool skip_zero);
@@ -249,6 +278,10 @@ class Machine final : public Board {
     std::unique_ptr<InputRecorder> recorder_; // KORVEL_RECORD_INPUT
     std::vector<ScriptedEvent> held_mouse_;   // host reports for the next frame start
     Frame frame_;
+    PortTrace trace_;
+    bool tracing_ = false; // trace_ is active
+    // The trace or an observer watches the bus: the one test on its hot path.
+    bool watched_ = false;
 };
 
 } // namespace pc

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bulge/lens.h"
-#include <korvel/korvel.h>
 #include "tests/bulge/fixtures.h"
 #include "tests/support/temp_dir.h"
+#include <korvel/korvel.h>
 
 namespace {
 
@@ -185,6 +185,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedTable,
                          testing::Values(DamagedCase{"NegativeDenominator", 0x7FFFFFFF},
                                          DamagedCase{"SmallDenominator", 0x40000000}),
                          [](const testing::TestParamInfo<DamagedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+// A damaged table that puts one source exactly on the square's right edge:
+// column 70 of the square is outside it (its columns are 0 to 139), and the
+// lens at the bottom of the screen would read one row past the wallpaper
+// there. Pixel (69, 0) from the centre reads row entry 180 and column entry
+// 357; with sines 1.0 and -1638 / 65536 its denominator is
+// 80.0 - 70 * 1638 / 65536 = 5128220 / 65536, and 69 * 80.0 over it is 70.54:
+// source column 70, on the edge.
+struct EdgeCase {
+    const char* name;
+    int32_t column_sine; // at entry 357
+    int32_t expected;    // the entry of pixel (69, 0)
+};
+
+class LensGuard : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(LensGuard, ASourceOnTheSquaresEdgeIsRefused) {
+    static int32_t sines[720];
+    for (int32_t& s : sines) s = 0;
+    sines[180] = 65536;
+    sines[357] = GetParam().column_sine;
+    int32_t* const saved = sin_table;
+    sin_table = sines;
+    screen_width = 320;
+    build_lens_table_fixed();
+    sin_table = saved;
+    EXPECT_EQ(at(139, 70), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, LensGuard,
+                         testing::Values(
+                             // 69 * 80 / 78.25: 70.54, on the edge: the pixel is left undisplaced.
+                             EdgeCase{"SourceOnTheEdge", -1638, 70 * 320 + 139},
+                             // A larger bulge pushes it further out: refused as well.
+                             EdgeCase{"SourceBeyondTheEdge", -20000, 70 * 320 + 139}),
+                         [](const testing::TestParamInfo<EdgeCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -364,3 +364,133 @@ TEST_F(Points, ARunOfPointsTurnsAsEachPointDoesAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// Exact results where rounding decides, on tables made for the purpose:
+// entry 0 is no turn (sine 0, cosine 1.0), entry 1 halves both (sine and
+// cosine 0.5), so that turning about x by entry 1 gives y1 = z1 = y / 2 and
+// every later step keeps that half. The transforms read nothing but the
+// tables, so with and without a coprocessor they differ only by the tables
+// (pinned by the trig tests); these rows hold for both. Worked by hand:
+//   integer point (0, 1, 0), eye at 0: y1 = z1 = 0.5 -> x 0, y 0.5, z 0.5,
+//   rounded halves up: (0, 1, 1); (0, -1, 0): -0.5 rounds up to 0.
+//   16.16 point (0, 1/65536, 0): fixed products of 0.5 * 1 unit round to one
+//   unit: (0, 1, 1) in units; a plain shift would give 0.
+//   16.16 point (0, 1.5, 0) projected: x3 0, y3 = z2 = 0.75, stored rounded
+//   to (0, 1, 1).
+struct ExactCase {
+    const char* name;
+    Point3 point;
+    Point3 expected;
+    std::function<void(Point3&, int32_t*, int32_t*)> transform;
+    int32_t sx = 160, sy = 120; // screen, where projected
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+int32_t half_sines[2] = {0, 32768};
+int32_t half_cosines[2] = {65536, 32768};
+
+class ExactRounding : public testing::TestWithParam<ExactCase> {
+  protected:
+    void SetUp() override {
+        saved_sin_ = sin_table;
+        saved_cos_ = cos_table;
+        sin_table = half_sines;
+        cos_table = half_cosines;
+        center_x = 160;
+        center_y = 120;
+    }
+    void TearDown() override {
+        sin_table = saved_sin_;
+        cos_table = saved_cos_;
+    }
+    int32_t *saved_sin_ = nullptr, *saved_cos_ = nullptr;
+};
+
+TEST_P(ExactRounding, GivesTheHandWorkedValues) {
+    const ExactCase& c = GetParam();
+    Point3 p = c.point;
+    int32_t sx = -1, sy = -1;
+    c.transform(p, &sx, &sy);
+    EXPECT_EQ(p, c.expected);
+    if (sx != -1) {
+        EXPECT_EQ(sx, c.sx);
+        EXPECT_EQ(sy, c.sy);
+    }
+}
+
+const ExactCase exact_cases[] = {
+    {"RotateHalfUp",
+     {0, 1, 0},
+     {0, 1, 1},
+     [](Point3& p, int32_t*, int32_t*) {
+         focal_length = 0;
+         rotate_points(1, &p, 1, 0, 0);
+     }},
+    {"RotateNegativeHalfUpToZero",
+     {0, -1, 0},
+     {0, 0, 0},
+     [](Point3& p, int32_t*, int32_t*) {
+         focal_length = 0;
+         rotate_points(1, &p, 1, 0, 0);
+     }},
+    {"RotateFixedRoundsEveryProduct",
+     {0, 1, 0},
+     {0, 1, 1},
+     [](Point3& p, int32_t*, int32_t*) {
+         focal_length = 0;
+         rotate_points_fixed(1, &p, 1, 0, 0);
+     }},
+    {"RotateFixedNegativeHalfUp",
+     {0, -1, 0},
+     {0, 0, 0},
+     [](Point3& p, int32_t*, int32_t*) {
+         focal_length = 0;
+         rotate_points_fixed(1, &p, 1, 0, 0);
+     }},
+    // z rounded like x and y: 0.5 -> 1. Projected: 1 * 256 / 257 -> 0 off centre.
+    {"RotateProjectRoundsZ",
+     {0, 1, 0},
+     {0, 1, 1},
+     [](Point3& p, int32_t* sx, int32_t* sy) {
+         focal_length = 256;
+         Point3 src = p;
+         rotate_project_points(1, &src, &p, sx, sy, 1, 0, 0);
+     }},
+    {"RotateProjectNegativeHalf",
+     {0, -1, 0},
+     {0, 0, 0},
+     [](Point3& p, int32_t* sx, int32_t* sy) {
+         focal_length = 256;
+         Point3 src = p;
+         rotate_project_points(1, &src, &p, sx, sy, 1, 0, 0);
+     }},
+    // 3 * 256 / (3 + 256) = 2.97 -> 2: the projection divides the rounded point.
+    {"RotateProjectProjectsTheRoundedPoint",
+     {0, 6, 0},
+     {0, 3, 3},
+     [](Point3& p, int32_t* sx, int32_t* sy) {
+         focal_length = 256;
+         Point3 src = p;
+         rotate_project_points(1, &src, &p, sx, sy, 1, 0, 0);
+     },
+     160,
+     122},
+    {"RotateProjectFixedStoresRounded",
+     {0, 3 * 32768, 0},
+     {0, 1, 1},
+     [](Point3& p, int32_t* sx, int32_t* sy) {
+         focal_length = 256;
+         Point3 src = p;
+         rotate_project_points_fixed(1, &src, &p, sx, sy, 1, 0, 0);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExactRounding, testing::ValuesIn(exact_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

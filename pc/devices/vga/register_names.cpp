@@ -1,5 +1,6 @@
 #include "pc/devices/vga/register_names.h"
 
+#include <cstdio>
 #include <iterator>
 
 #include "pc/devices/vga/vga_registers.h"
@@ -58,6 +59,13 @@ template <size_t N> const char* name_at(const char* const (&names)[N], unsigned 
     return index < N ? names[index] : nullptr;
 }
 
+std::string name_or_number(const char* name, uint8_t index) {
+    if (name) return name;
+    char text[12];
+    std::snprintf(text, sizeof text, "index_%02X", unsigned(index));
+    return text;
+}
+
 } // namespace
 
 const char* port_name(uint16_t p) {
@@ -92,6 +100,24 @@ const char* register_name(uint16_t file_port, unsigned index) {
     case port::attribute: return name_at(attribute_names, index);
     default: return nullptr;
     }
+}
+
+std::string sequencer_name(uint8_t index) {
+    return name_or_number(name_at(sequencer_names, index), index);
+}
+std::string graphics_name(uint8_t index) {
+    return name_or_number(name_at(graphics_names, index), index);
+}
+std::string crtc_name(uint8_t index) {
+    return name_or_number(name_at(crtc_names, index), index);
+}
+std::string attribute_name(uint8_t index) {
+    return name_or_number(name_at(attribute_names, index), index);
+}
+
+const char* dac_component_name(uint8_t component) {
+    static constexpr const char* names[] = {"red", "green", "blue"};
+    return component < 3 ? names[component] : "?";
 }
 
 } // namespace pc::vga

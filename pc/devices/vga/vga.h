@@ -106,6 +106,19 @@ class Vga {
     uint8_t* plane(int p) { return planes_[p & 3].data(); }
     const std::array<uint8_t, vga::dac::entries * 3>& dac() const { return dac_; }
 
+    // Where each index register points now: the register a data port access
+    // would reach next. The machine's port trace names accesses by it.
+    struct Selection {
+        uint8_t seq = 0, gc = 0, crtc = 0, attr = 0;
+        bool attr_expects_data = false; // the flip-flop: the next 0x3C0 write is data
+        uint8_t dac_write_entry = 0, dac_write_component = 0;
+        uint8_t dac_read_entry = 0, dac_read_component = 0;
+    };
+    Selection selection() const {
+        return {seq_index_,      gc_index_,           crtc_index_,     attr_index_, attr_flip_,
+                dac_write_index_, dac_write_component_, dac_read_index_, dac_read_component_};
+    }
+
     // Register loads that bypass the ports (the BIOS's own mode set, tests).
     void set_misc_output(uint8_t v);
     void set_sequencer(uint8_t i, uint8_t v);

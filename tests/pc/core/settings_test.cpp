@@ -62,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KORVEL_SHOTS", "/tmp", true}, Case{"KORVEL_SHOTS", "", false},
         Case{"KORVEL_RECORD", "run.GIF", true}, Case{"KORVEL_RECORD", "/tmp", false},
         Case{"KORVEL_RECORD", "1", false}, Case{"KORVEL_RECORD", "dir/.gif", false},
-        Case{"KORVEL_RECORD", "", false}),
+        Case{"KORVEL_RECORD", "", false}, Case{"KORVEL_TRACE", "/tmp/ports.txt", true},
+        Case{"KORVEL_TRACE", "ports.txt", true}, Case{"KORVEL_TRACE", "", false},
+        Case{"KORVEL_TRACE", "/no/such/directory/ports.txt", false},
+        Case{"KORVEL_TRACE", "/tmp", false}, Case{"KORVEL_TRACE", "/tmp/", false}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });
@@ -72,6 +75,14 @@ TEST(Settings, ABadValueStopsTheMachineWithOneLineAndStatusTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_TIME=\"sometimes\" is not valid: expected real or virtual\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(Settings, AnUnwritableTraceStopsTheMachineWithOneLineAndStatusTwo) {
+    auto r = test::run_in_child([] { pc::Machine::get(); },
+                                {{"KORVEL_TRACE", "/no/such/directory/ports.txt"}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "korvel: KORVEL_TRACE=\"/no/such/directory/ports.txt\" is not valid: "
+                     "expected a file path whose directory exists and is writable\n");
 }
 
 TEST(Settings, ScriptedInputIsKeptInFrameOrder) {

@@ -59,6 +59,19 @@ TEST(MouseDriver, ResetAnswersWhetherADriverIsThere) {
     }
 }
 
+// The reset (function 0) forgets the handler a program registered: function
+// 0x14 then swaps in a new one and hands back none.
+TEST(MouseDriver, ResetDropsTheRegisteredHandler) {
+    int33(0x0000);
+    int33(0x000C, 0, 0x000A, 0x5678, 0x1234);
+    int33(0x0000);
+    pc::RealModeRegs previous = int33(0x0014, 0, 0x001F, 0x0010, 0x2000);
+    EXPECT_EQ(previous.cx(), 0) << "mask";
+    EXPECT_EQ(previous.dx(), 0) << "offset";
+    EXPECT_EQ(previous.es, 0) << "segment";
+    int33(0x000C);
+}
+
 TEST(MouseDriver, PositionStaysWithinTheRanges) {
     int33(0x0000);
     int33(0x0007, 0, 400, 100); // min and max the wrong way round

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
 #include "pc/firmware/dpmi_host.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dpmi.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -30,6 +35,119 @@ TEST(Dos, TimeOfDayWrapsAtMidnight) {
     auto r = real_mode_call(0x21, 0x2C00);
     EXPECT_EQ(r.cx(), 0);
     EXPECT_EQ(r.dx(), 1);
+}
+
+// Without KORVEL_CLOCK the DOS clock starts at the host's local time of day:
+// the moments are the host's, the hours, minutes and seconds DOS gives back
+// written out by hand.
+struct HostMoment {
+    int hour, minute, second;
+    uint16_t cx, dx; // CH hours, CL minutes, DH seconds, DL hundredths
+};
+
+class HostClock : public testing::TestWithParam<HostMoment> {};
+
+TEST_P(HostClock, GivesTheDosTimeOfTheHostsLocalTime) {
+    const HostMoment t = GetParam();
+    unsetenv("KORVEL_CLOCK");
+    Machine::read_host_local_time = [t] {
+        std::tm local{};
+        local.tm_hour = t.hour;
+        local.tm_min = t.minute;
+        local.tm_sec = t.second;
+        return local;
+    };
+    auto r = real_mode_call(0x21, 0x2C00);
+    EXPECT_EQ(r.cx(), t.cx);
+    EXPECT_EQ(r.dx(), t.dx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HostClock,
+                         testing::Values(HostMoment{0, 0, 0, 0x0000, 0x0000},
+                                         HostMoment{1, 0, 0, 0x0100, 0x0000},
+                                         HostMoment{13, 45, 7, 0x0D2D, 0x0700},
+                                         HostMoment{23, 59, 59, 0x173B, 0x3B00}));
+
+// A key routine that looks at the bus while it runs: an interrupt routine is
+// never itself interrupted, however many bus accesses it makes.
+int routine_runs = 0;
+bool saw_inside = false;
+void touching_key_routine() {
+    ++routine_runs;
+    Machine& m = Machine::get();
+    saw_inside = m.in_interrupt();
+    m.keyboard_controller().feed(0x1F); // another byte while this one is in service
+    (void)m.in8(test::port::keyboard_data);
+    // Acknowledged and ended: only the routine's own running holds the next
+    // byte back now.
+    const uint8_t b = m.in8(test::port::system_control);
+    m.out8(test::port::system_control, uint8_t(b | pc::KeyboardController::port_b_acknowledge));
+    m.out8(test::port::system_control, b);
+    m.out8(test::port::pic_command, test::end_of_interrupt);
+    m.touch();
+    m.touch();
+}
+
+TEST(Interrupts, ARoutineIsNeverEnteredAgainWhileItRunsAndNotInsideCountsAfter) {
+    Machine& m = Machine::get();
+    pc::FarPtr bios = test::get_protected_vector(9);
+    test::set_protected_vector(9, test::program_code(touching_key_routine));
+    m.keyboard_controller().feed(0x1E);
+    m.touch();
+    EXPECT_EQ(routine_runs, 1) << "the byte that came during the routine waits for its end";
+    EXPECT_TRUE(saw_inside);
+    EXPECT_FALSE(m.in_interrupt()) << "out of the routine again";
+    m.touch();
+    EXPECT_EQ(routine_runs, 2) << "then it is delivered at the next access";
+    EXPECT_FALSE(m.in_interrupt());
+    test::set_protected_vector(9, bios);
+}
+
+// A byte ready and acknowledged is delivered at the very next bus access, and
+// a 16-bit output is one.
+void counting_key_routine() {
+    ++routine_runs;
+    Machine::get().in8(test::port::keyboard_data);
+    Machine::get().out8(test::port::pic_command, test::end_of_interrupt);
+}
+
+struct BusAccess {
+    const char* name;
+    void (*access)();
+};
+
+class DeliveredAt : public testing::TestWithParam<BusAccess> {};
+
+TEST_P(DeliveredAt, TheNextBusAccess) {
+    Machine& m = Machine::get();
+    routine_runs = 0;
+    pc::FarPtr bios = test::get_protected_vector(9);
+    test::set_protected_vector(9, test::program_code(counting_key_routine));
+    m.keyboard_controller().feed(0x1E);
+    GetParam().access();
+    EXPECT_EQ(routine_runs, 1) << GetParam().name;
+    test::set_protected_vector(9, bios);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accesses, DeliveredAt,
+    testing::Values(
+        BusAccess{"out8", [] { Machine::get().out8(test::port::sequencer_index, 2); }},
+        BusAccess{"out16", [] { test::write_indexed(test::port::sequencer_index, 2, 0x0F); }},
+        BusAccess{"in8", [] { (void)Machine::get().in8(test::port::sequencer_index); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A mode set forgets what input status 1 said last: the first read after it
+// is a fresh look at the beam, not a repeat that moves the clock.
+TEST(InputStatus, TheFirstReadAfterAModeSetDoesNotWait) {
+    Machine& m = Machine::get();
+    test::set_bios_mode(0x13);
+    (void)m.in8(test::port::input_status_1); // outside the retrace: 0
+    test::set_bios_mode(0x13);
+    const pc::Picoseconds before = m.clock().now();
+    EXPECT_EQ(m.in8(test::port::input_status_1) & test::vertical_retrace_bit, 0);
+    EXPECT_EQ(m.clock().now(), before) << "no wait";
+    test::set_bios_mode(0x03);
 }
 
 TEST(EquipmentList, BitOneReportsTheCoprocessorSetting) {
@@ -125,6 +243,49 @@ TEST(Audit, AFailureStatusIsKept) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("video mode 13"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The port trace: off until asked for, bounded when on, each access named
+// by the register it reached.
+TEST(PortTrace, RecordsNothingUntilAskedAndKeepsTheFirstOfALongRun) {
+    Machine& m = Machine::get();
+    m.out8(test::port::sequencer_index, 2);
+    EXPECT_TRUE(m.port_trace().entries().empty());
+    m.record_ports(3);
+    test::write_indexed(test::port::sequencer_index, pc::vga::seq::map_mask, 0x05);
+    m.out8(test::port::crtc_index, pc::vga::crtc::offset);
+    (void)m.in8(test::port::crtc_index + 1);
+    m.out8(test::port::dac_write_index, 7);
+    m.out8(test::port::dac_data, 1);
+    const auto& t = m.port_trace().entries();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].what, "seq.map_mask=05");
+    EXPECT_EQ(t[0].width, 16);
+    EXPECT_EQ(t[0].value, 0x0502);
+    EXPECT_EQ(t[1].what, "crtc.index=offset");
+    EXPECT_EQ(t[2].kind, pc::PortAccess::Kind::in);
+    EXPECT_EQ(t[2].what.rfind("crtc.offset->", 0), 0u) << t[2].what;
+    EXPECT_EQ(m.port_trace().dropped(), 2u);
+}
+
+TEST(PortTrace, TheFileStopsAtItsLimitAndSaysWhere) {
+    test::TempDir dir;
+    pc::PortTrace trace;
+    ASSERT_TRUE(trace.write_to(dir.file("t.txt"), 2));
+    for (uint16_t v = 0; v < 5; ++v)
+        trace.add({pc::PortAccess::Kind::out, 8, 0x3C8, v, 4, 17, 2'000'000, "dac.write_index=0"});
+    trace.flush();
+    std::ifstream in(dir.file("t.txt"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "# korvel port trace: frame line time_us access port value register\n"
+                          "4 17 2.000 out8 03C8 00 dac.write_index=0\n"
+                          "4 17 2.000 out8 03C8 01 dac.write_index=0\n"
+                          "# cut here at frame 4 line 17: the trace's line limit\n");
 }
 
 } // namespace
