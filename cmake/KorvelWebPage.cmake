@@ -22,7 +22,7 @@ include_guard(GLOBAL)
 
 # The page's files: beside this file in korvel's source tree, in
 # share/korvel/web of an installed browser build.
-set(KORVEL_WEB_PAGE_FILES index.html style.css screen.js page.js)
+set(KORVEL_WEB_PAGE_FILES index.html style.css screen.js recording.js page.js)
 foreach(korvel_candidate ${CMAKE_CURRENT_LIST_DIR}/../web ${CMAKE_CURRENT_LIST_DIR}/../../../share/korvel/web
                          ${CMAKE_CURRENT_LIST_DIR}/../../../../share/korvel/web)
     if(EXISTS ${korvel_candidate}/page.js)

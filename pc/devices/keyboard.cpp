@@ -42,7 +42,10 @@ bool Keyboard::is_down(Key k) const {
 }
 
 void Keyboard::send(const std::vector<uint8_t>& bytes) {
-    for (uint8_t b : bytes) controller_.feed(b);
+    for (uint8_t b : bytes) {
+        controller_.feed(b);
+        if (watcher_) watcher_(b);
+    }
 }
 
 void Keyboard::press(Key k) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pc/core/clock.h"
@@ -78,6 +79,10 @@ class Keyboard {
     bool is_down(Key k) const;
     bool repeating() const { return repeating_; }
 
+    // Told every byte the keyboard sends, as it sends it: a front end's
+    // record of the session.
+    void watch(std::function<void(uint8_t)> sent) { watcher_ = std::move(sent); }
+
   private:
     void send(const std::vector<uint8_t>& bytes);
 
@@ -87,6 +92,7 @@ class Keyboard {
     bool repeating_ = false;
     Key repeat_key_ = Key::escape;
     Picoseconds next_repeat_ = 0;
+    std::function<void(uint8_t)> watcher_;
 };
 
 } // namespace pc

@@ -54,8 +54,8 @@ after(async () => {
   server?.close();
 });
 
-// A page for ?demo=...&settings; `grab` = { frame, width, height } keeps the
-// canvas at that frame, sampled at the centre of each of the frame's pixels.
+// A page for ?demo=...&settings; `grab` = { frame } keeps the picture the
+// page was sent for that frame, at the emulated size.
 async function openPage(query, grab) {
   const page = await browser.newPage({ viewport: VIEWPORT });
   const errors = [];
@@ -65,18 +65,10 @@ async function openPage(query, grab) {
     window.addEventListener("korvel-frame", (e) => {
       window.shown.last = e.detail.number;
       if (!grab || e.detail.number !== grab.frame) return;
-      const canvas = document.getElementById("picture");
-      const W = canvas.width, H = canvas.height;
-      const rgba = canvas.getContext("2d").getImageData(0, 0, W, H).data;
+      const f = window.korvel.screen.frame();
       let rgb = "";
-      for (let y = 0; y < grab.height; ++y) {
-        const sy = Math.floor(((y + 0.5) * H) / grab.height);
-        for (let x = 0; x < grab.width; ++x) {
-          const at = (sy * W + Math.floor(((x + 0.5) * W) / grab.width)) * 4;
-          rgb += String.fromCharCode(rgba[at], rgba[at + 1], rgba[at + 2]);
-        }
-      }
-      window.shown.grab = { W, H, rgb: btoa(rgb) };
+      for (let i = 0; i < f.rgb.length; i += 4096) rgb += String.fromCharCode(...f.rgb.subarray(i, i + 4096));
+      window.shown.grab = { width: f.width, height: f.height, rgb: btoa(rgb) };
     });
   }, grab || null);
   await page.goto(base + "?" + new URLSearchParams(query).toString());
@@ -140,8 +132,7 @@ describe("each demo's canvas shows the frame of a native run of the same moment"
         const nativeLast = Number(frames.at(-1).match(/\d+/)[0]);
         const expected = readIndexedPng(join(captures, frames[0]));
 
-        const page = await openPage({ demo: c.demo, ...c.settings },
-                                    { frame: c.frame, width: expected.width, height: expected.height });
+        const page = await openPage({ demo: c.demo, ...c.settings }, { frame: c.frame });
         const run = await ended(page);
         const grab = await page.evaluate(() => window.shown.grab);
         await page.close();
@@ -150,8 +141,7 @@ describe("each demo's canvas shows the frame of a native run of the same moment"
         assert.equal(run.exitStatus, 0);
         assert.deepEqual(run.messages, []);
         assert.ok(grab, `the page never showed frame ${c.frame}`);
-        assert.ok(grab.W >= 2 * expected.width && grab.H >= 2 * expected.height,
-                  `the canvas is only ${grab.W} x ${grab.H}`);
+        assert.deepEqual([grab.width, grab.height], [expected.width, expected.height]);
         const shown = Buffer.from(grab.rgb, "base64");
         let differing = 0, first = -1;
         for (let i = 0; i < expected.width * expected.height; ++i) {
@@ -262,7 +252,7 @@ test("the page's size and its time to the first frame", async (t) => {
   for (const demo of ["starfield", "bulge"]) {
     const size = (name) => gzipSync(readFileSync(join(webDir, name)), { level: 9 }).length;
     const code = size(`${demo}.wasm`) + size(`${demo}.js`);
-    const page = size("index.html") + size("page.js") + size("screen.js") + size("style.css");
+    const page = size("index.html") + size("page.js") + size("screen.js") + size("recording.js") + size("style.css");
     const data = size(`${demo}.data`);
     const opened = await openPage({ demo });
     await frameReached(opened, 1);
