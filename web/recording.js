@@ -200,15 +200,25 @@
       if (!this.open) return;
       const delay = Math.max(SHORTEST_DELAY, at - this.open.at);
       // Graphic control: left in place for the next frame, no transparency.
-      this.parts.push(new Uint8Array([0x21, 0xf9, 0x04, 0x04, delay & 0xff, delay >> 8, 0, 0]), ...this.open.image);
+      this.control = new Uint8Array([0x21, 0xf9, 0x04, 0x04, delay & 0xff, delay >> 8, 0, 0]);
+      this.parts.push(this.control, ...this.open.image);
       this.open = null;
     }
 
     finish() {
       if (!this.size) return null;
-      // The last frame lasts until the frame after the last one seen.
-      const endMs = this.lastMs + (this.periodMs || 0);
-      this.close(Math.round((endMs - this.startMs) / 10));
+      // The last frame lasts until the frame after the last one seen; one
+      // that would not last the shortest delay is left out, and the frame
+      // before lasts instead.
+      const end = Math.round((this.lastMs + (this.periodMs || 0) - this.startMs) / 10);
+      if (this.open && this.control && end - this.open.at < SHORTEST_DELAY) {
+        const delay = this.control[4] + (this.control[5] << 8) + end - this.open.at;
+        this.control[4] = delay & 0xff;
+        this.control[5] = delay >> 8;
+        this.open = null;
+        --this.frames;
+      }
+      this.close(end);
       this.parts.push(new Uint8Array([0x3b]));
       return new Blob(this.parts, { type: "image/gif" });
     }

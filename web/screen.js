@@ -247,12 +247,13 @@ function drawingSide(scope, reply) {
     }
   }
 
-  function makeRenderer(canvas) {
+  // `choice`: "webgl" or "2d" to have that one whatever it costs.
+  function makeRenderer(canvas, choice) {
     // WebGL drawn without a graphics card costs more than the canvas's own
     // drawing: the browser reads every picture back.
-    const gl = canvas.getContext("webgl2", {
+    const gl = choice === "2d" ? null : canvas.getContext("webgl2", {
       alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false,
-      failIfMajorPerformanceCaveat: true,
+      failIfMajorPerformanceCaveat: choice !== "webgl",
     });
     if (gl) {
       try {
@@ -298,7 +299,7 @@ function drawingSide(scope, reply) {
     switch (m.kind) {
     case "canvas":
       canvas = m.canvas;
-      renderer = makeRenderer(canvas);
+      renderer = makeRenderer(canvas, m.renderer);
       reply({ kind: "renderer", renderer: renderer.kind });
       break;
     case "graphics":
@@ -358,6 +359,8 @@ class KorvelScreen {
 
   startDrawing() {
     const answer = (m) => this.answer(m);
+    // ?renderer=webgl or ?renderer=2d in the address: that way of drawing.
+    const choice = new URLSearchParams(location.search).get("renderer");
     if (this.canvas.transferControlToOffscreen && typeof Worker === "function") {
       try {
         const source = `const receive = (${drawingSide.toString()})(self, (m) => self.postMessage(m));\n` +
@@ -365,7 +368,7 @@ class KorvelScreen {
         const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
         worker.onmessage = (e) => answer(e.data);
         const offscreen = this.canvas.transferControlToOffscreen();
-        worker.postMessage({ kind: "canvas", canvas: offscreen }, [offscreen]);
+        worker.postMessage({ kind: "canvas", canvas: offscreen, renderer: choice }, [offscreen]);
         this.drawing = (m) => worker.postMessage(m);
         return;
       } catch (e) {
@@ -373,7 +376,7 @@ class KorvelScreen {
       }
     }
     const receive = drawingSide(window, (m) => queueMicrotask(() => answer(m)));
-    receive({ kind: "canvas", canvas: this.canvas });
+    receive({ kind: "canvas", canvas: this.canvas, renderer: choice });
     this.drawing = receive;
   }
 
