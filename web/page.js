@@ -54,8 +54,13 @@ function linkDemos() {
   }
 }
 
+// The machine records the session's input (as KORVEL_RECORD_INPUT does
+// natively) into this file of the program's own file system, from which the
+// page's "save input" takes it.
+const SESSION_INPUT = "/korvel-session-input.txt";
+
 function environment() {
-  const env = {};
+  const env = { KORVEL_RECORD_INPUT: SESSION_INPUT };
   for (const [name, variable] of Object.entries(SETTINGS))
     if (params.has(name)) env[variable] = params.get(name);
   return env;
@@ -80,6 +85,13 @@ function loadScript(src) {
 async function start(demo) {
   const program = PROGRAMS.get(demo);
   run.demo = demo;
+  run.sessionInput = () => {
+    try {
+      return module.FS.readFile(SESSION_INPUT, { encoding: "utf8" });
+    } catch (e) {
+      return "";
+    }
+  };
   say(`Loading ${demo}…`);
   await loadScript(program.module);
   const module = {

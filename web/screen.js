@@ -1,8 +1,9 @@
-// The page's side of the virtual PC's canvas front end (pc/canvas.cpp): it
-// draws the frames the machine composes into the canvas, shows the text
-// screen in the same place when the program returns to text mode, and keeps
-// the page's keyboard, pointer and focus events until the program takes
-// them, which it does while it waits for the retrace.
+// The page's side of the virtual PC's canvas front end
+// (pc/front_ends/canvas): it shows the frames the machine composes, colour
+// indexes and palette, scaled crisply on the browser's animation frames;
+// shows the text screen in the same place when the program returns to text
+// mode; and keeps the page's keyboard, pointer and focus events until the
+// program takes them, which it does while it waits for the retrace.
 "use strict";
 
 // Code page 437, the character set of the text screen, in Unicode.
@@ -43,15 +44,354 @@ const KEPT_FROM_PAGE = new Set([
 // are dropped, oldest first.
 const QUEUE_LIMIT = 1024;
 
+// The drawing side: the pictures the machine sent, each shown once on the
+// browser's next animation frame, the newest in place of one still waiting.
+// It runs in a worker that owns the canvas when the browser can hand it one,
+// so that scaling and showing the picture costs the page's own thread
+// nothing; otherwise on the page's thread. `reply` answers the page.
+function drawingSide(scope, reply) {
+  "use strict";
+  // The crisp scale: every emulated pixel is first made a whole number of
+  // pixels wide and tall (the same for every pixel, so no column comes out
+  // wider than another), enough that the rest only shrinks, and that picture is
+  // brought to the canvas's size with linear filtering, which blends only where
+  // two pixels meet, over at most one canvas pixel.
+  function wholeFactor(source, target) {
+    return Math.max(1, Math.ceil(target / source));
+  }
+
+  // Colour indexes and palette as textures; the fragment shader looks the
+  // colours up and scales. The four pixels a canvas pixel may fall between
+  // are looked up before blending: indexes cannot be blended.
+  const VERTEX_SHADER = `#version 300 es
+  in vec2 corner;
+  void main() { gl_Position = vec4(corner, 0.0, 1.0); }`;
+  const FRAGMENT_SHADER = `#version 300 es
+  precision highp float;
+  precision highp int;
+  uniform highp usampler2D indexes;
+  uniform sampler2D palette;
+  uniform ivec2 source;
+  uniform ivec2 factor;
+  uniform vec2 target;
+  out vec4 colour;
+
+  // Along one axis: the two emulated pixels a canvas pixel centre lies
+  // between in the enlarged picture, and the weight of the second.
+  void taps(float centre, int size, int k, float canvas, out int first, out int second,
+            out float weight) {
+    int enlarged = size * k;
+    float at = max(centre * float(enlarged) / canvas - 0.5, 0.0);
+    int i = int(floor(at));
+    weight = at - float(i);
+    if (i >= enlarged - 1) { i = enlarged - 1; weight = 0.0; }
+    first = i / k;
+    second = (i + 1) / k;
+    if (weight == 0.0 || second == first) { second = first; weight = 0.0; }
+  }
+
+  vec3 lookup(int x, int y) {
+    uint index = texelFetch(indexes, ivec2(x, y), 0).r;
+    return texelFetch(palette, ivec2(int(index), 0), 0).rgb;
+  }
+
+  void main() {
+    int x0, x1, y0, y1;
+    float wx, wy;
+    taps(gl_FragCoord.x, source.x, factor.x, target.x, x0, x1, wx);
+    // Canvas rows count from the top, the framebuffer's from the bottom.
+    taps(target.y - gl_FragCoord.y, source.y, factor.y, target.y, y0, y1, wy);
+    vec3 top = mix(lookup(x0, y0), lookup(x1, y0), wx);
+    vec3 bottom = mix(lookup(x0, y1), lookup(x1, y1), wx);
+    colour = vec4(mix(top, bottom, wy), 1.0);
+  }`;
+
+  class WebGlRenderer {
+    constructor(canvas, gl) {
+      this.kind = "webgl";
+      this.canvas = canvas;
+      this.gl = gl;
+      this.setUp();
+      canvas.addEventListener("webglcontextlost", (e) => e.preventDefault());
+      canvas.addEventListener("webglcontextrestored", () => {
+        this.setUp();
+        this.uploaded = null;
+      });
+    }
+
+    setUp() {
+      const gl = this.gl;
+      const shader = (type, text) => {
+        const s = gl.createShader(type);
+        gl.shaderSource(s, text);
+        gl.compileShader(s);
+        if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(s));
+        return s;
+      };
+      const program = gl.createProgram();
+      gl.attachShader(program, shader(gl.VERTEX_SHADER, VERTEX_SHADER));
+      gl.attachShader(program, shader(gl.FRAGMENT_SHADER, FRAGMENT_SHADER));
+      gl.linkProgram(program);
+      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
+      gl.useProgram(program);
+      this.uniforms = {};
+      for (const name of ["indexes", "palette", "source", "factor", "target"])
+        this.uniforms[name] = gl.getUniformLocation(program, name);
+      const corners = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, corners);
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+      const at = gl.getAttribLocation(program, "corner");
+      gl.enableVertexAttribArray(at);
+      gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
+      const texture = (unit) => {
+        const t = gl.createTexture();
+        gl.activeTexture(gl.TEXTURE0 + unit);
+        gl.bindTexture(gl.TEXTURE_2D, t);
+        for (const p of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER]) gl.texParameteri(gl.TEXTURE_2D, p, gl.NEAREST);
+        for (const p of [gl.TEXTURE_WRAP_S, gl.TEXTURE_WRAP_T]) gl.texParameteri(gl.TEXTURE_2D, p, gl.CLAMP_TO_EDGE);
+        return t;
+      };
+      texture(0);
+      texture(1);
+      gl.uniform1i(this.uniforms.indexes, 0);
+      gl.uniform1i(this.uniforms.palette, 1);
+      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+      gl.pixelStorei(gl.PACK_ALIGNMENT, 1);
+      this.size = null;
+      this.colours = new Uint8Array(768);
+      this.hasColours = false;
+    }
+
+    // A new picture: its indexes, and its colours if they changed.
+    changed(p) {
+      const gl = this.gl;
+      gl.activeTexture(gl.TEXTURE0);
+      if (!this.size || this.size.width !== p.width || this.size.height !== p.height) {
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, p.width, p.height, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE, p.indexes);
+        this.size = { width: p.width, height: p.height };
+        gl.uniform2i(this.uniforms.source, p.width, p.height);
+      } else {
+        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, p.width, p.height, gl.RED_INTEGER, gl.UNSIGNED_BYTE, p.indexes);
+      }
+      if (!this.hasColours || !sameBytes(this.colours, p.colours)) {
+        this.colours.set(p.colours);
+        this.hasColours = true;
+        gl.activeTexture(gl.TEXTURE1);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB8, 256, 1, 0, gl.RGB, gl.UNSIGNED_BYTE, this.colours);
+      }
+    }
+
+    draw(p, width, height) {
+      const gl = this.gl;
+      if (this.canvas.width !== width || this.canvas.height !== height) {
+        this.canvas.width = width;
+        this.canvas.height = height;
+      }
+      gl.viewport(0, 0, width, height);
+      gl.uniform2i(this.uniforms.factor, wholeFactor(p.width, width), wholeFactor(p.height, height));
+      gl.uniform2f(this.uniforms.target, width, height);
+      gl.drawArrays(gl.TRIANGLES, 0, 3);
+    }
+
+    // Only good in the task that drew: the canvas keeps no picture beyond it.
+    read() {
+      const gl = this.gl, width = this.canvas.width, height = this.canvas.height;
+      const upside = new Uint8Array(width * height * 4);
+      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, upside);
+      const rgba = new Uint8Array(upside.length);
+      for (let y = 0; y < height; ++y)
+        rgba.set(upside.subarray((height - 1 - y) * width * 4, (height - y) * width * 4), y * width * 4);
+      return { width, height, rgba };
+    }
+  }
+
+  // Without WebGL: the picture drawn once at the whole factor's size, which
+  // the browser's compositor then brings to the canvas's place on the page.
+  class CanvasRenderer {
+    constructor(canvas) {
+      this.kind = "2d";
+      this.canvas = canvas;
+      this.context = canvas.getContext("2d", { alpha: false });
+      this.small = new OffscreenCanvas(1, 1);
+      this.smallContext = this.small.getContext("2d", { alpha: false });
+      this.image = null;
+    }
+
+    changed(p) {
+      if (!this.image || this.image.width !== p.width || this.image.height !== p.height) {
+        this.small.width = p.width;
+        this.small.height = p.height;
+        this.image = new ImageData(p.width, p.height);
+      }
+      const words = new Uint32Array(256);
+      for (let i = 0; i < 256; ++i)
+        words[i] = 0xff000000 | (p.colours[i * 3 + 2] << 16) | (p.colours[i * 3 + 1] << 8) | p.colours[i * 3];
+      const out = new Uint32Array(this.image.data.buffer);
+      for (let i = 0; i < p.width * p.height; ++i) out[i] = words[p.indexes[i]];
+      this.smallContext.putImageData(this.image, 0, 0);
+    }
+
+    draw(p, width, height) {
+      const w = p.width * wholeFactor(p.width, width), h = p.height * wholeFactor(p.height, height);
+      if (this.canvas.width !== w || this.canvas.height !== h) {
+        this.canvas.width = w;
+        this.canvas.height = h;
+      }
+      this.context.imageSmoothingEnabled = false;
+      this.context.drawImage(this.small, 0, 0, w, h);
+    }
+
+    read() {
+      const { width, height } = this.canvas;
+      return { width, height, rgba: this.context.getImageData(0, 0, width, height).data };
+    }
+  }
+
+  // `choice`: "webgl" or "2d" to have that one whatever it costs.
+  function makeRenderer(canvas, choice) {
+    // WebGL drawn without a graphics card costs more than the canvas's own
+    // drawing: the browser reads every picture back.
+    const gl = choice === "2d" ? null : canvas.getContext("webgl2", {
+      alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false,
+      failIfMajorPerformanceCaveat: choice !== "webgl",
+    });
+    if (gl) {
+      try {
+        return new WebGlRenderer(canvas, gl);
+      } catch (e) {
+        console.warn("page: WebGL cannot draw the picture, the canvas will:", e.message);
+      }
+    }
+    return new CanvasRenderer(canvas);
+  }
+
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  let canvas = null, renderer = null;
+  let pending = null, onScreen = null, box = null, graphics = false;
+  let scheduled = false, redraw = false;
+
+  function schedule() {
+    if (scheduled) return;
+    scheduled = true;
+    scope.requestAnimationFrame(draw);
+  }
+
+  function draw() {
+    scheduled = false;
+    if (pending) {
+      onScreen = pending;
+      pending = null;
+      renderer.changed(onScreen);
+      redraw = true;
+    }
+    if (!redraw || !onScreen || !box || !graphics) return;
+    redraw = false;
+    renderer.draw(onScreen, box.width, box.height);
+    reply({ kind: "drawn", number: onScreen.number });
+  }
+
+  return (m) => {
+    switch (m.kind) {
+    case "canvas":
+      canvas = m.canvas;
+      renderer = makeRenderer(canvas, m.renderer);
+      reply({ kind: "renderer", renderer: renderer.kind });
+      break;
+    case "graphics":
+      graphics = m.on;
+      if (!graphics) pending = null;
+      else redraw = true;
+      schedule();
+      break;
+    case "picture":
+      pending = m.picture;
+      schedule();
+      break;
+    case "size":
+      box = m.box;
+      redraw = true;
+      schedule();
+      break;
+    case "read":
+      // Drawn again and read in the same task: a canvas keeps no picture
+      // beyond the task that drew it.
+      if (onScreen && box) renderer.draw(onScreen, box.width, box.height);
+      reply({ kind: "read", id: m.id, scaled: onScreen && box ? { kind: renderer.kind, ...renderer.read() } : null });
+      break;
+    }
+  };
+}
+
+// Ctrl+Alt and these keys are the page's own (web/recording.js), never the
+// program's. A demo ends at any key, so Ctrl and Alt are held back a moment
+// and reach the program late when no chord follows, or at once when another
+// key or their own release comes first.
+const CHORDS = { KeyS: "screenshot", KeyG: "gif", KeyI: "input" };
+const MODIFIERS = new Set(["ControlLeft", "ControlRight", "AltLeft", "AltRight"]);
+const MODIFIER_HOLD_MS = 250;
+
 class KorvelScreen {
   constructor(canvas, text) {
     this.canvas = canvas;
     this.text = text;
-    this.context = canvas.getContext("2d", { alpha: false });
     this.events = [];
     this.graphics = false;
     this.lastText = null;
+    // Pictures sent to the drawing side and not yet known to be drawn, in
+    // order, and the one last drawn.
+    this.sent = [];
+    this.onScreen = null;
+    this.latestNumber = 0;
+    this.box = null; // the canvas's size: CSS pixels, device pixels
+    this.held = []; // Ctrl and Alt held back, { code, timer }
+    this.swallowed = new Set(); // keys of a chord, down
+    this.reads = new Map();
+    this.nextRead = 0;
+    this.startDrawing();
     this.listen();
+  }
+
+  startDrawing() {
+    const answer = (m) => this.answer(m);
+    // ?renderer=webgl or ?renderer=2d in the address: that way of drawing.
+    const choice = new URLSearchParams(location.search).get("renderer");
+    if (this.canvas.transferControlToOffscreen && typeof Worker === "function") {
+      try {
+        const source = `const receive = (${drawingSide.toString()})(self, (m) => self.postMessage(m));\n` +
+                       "self.onmessage = (e) => receive(e.data);";
+        const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+        worker.onmessage = (e) => answer(e.data);
+        const offscreen = this.canvas.transferControlToOffscreen();
+        worker.postMessage({ kind: "canvas", canvas: offscreen, renderer: choice }, [offscreen]);
+        this.drawing = (m) => worker.postMessage(m);
+        return;
+      } catch (e) {
+        console.warn("page: the picture is drawn on the page's thread:", e.message);
+      }
+    }
+    const receive = drawingSide(window, (m) => queueMicrotask(() => answer(m)));
+    receive({ kind: "canvas", canvas: this.canvas, renderer: choice });
+    this.drawing = receive;
+  }
+
+  answer(m) {
+    if (m.kind === "drawn") {
+      while (this.sent.length && this.sent[0].number <= m.number) {
+        const p = this.sent.shift();
+        if (p.number === m.number) this.onScreen = p;
+      }
+    } else if (m.kind === "renderer") {
+      this.renderer = m.renderer;
+    } else if (m.kind === "read") {
+      const resolve = this.reads.get(m.id);
+      this.reads.delete(m.id);
+      if (resolve) resolve(m.scaled);
+    }
   }
 
   // --- for the machine ------------------------------------------------------
@@ -60,40 +400,86 @@ class KorvelScreen {
     this.graphics = on;
     this.canvas.hidden = !on;
     this.text.hidden = on;
-    if (on) this.canvasSize();
+    if (!on) this.sent = [];
+    this.drawing({ kind: "graphics", on });
   }
 
-  // The canvas's size in its own pixels and in CSS pixels. The canvas gets as
-  // many pixels as the screen shows of it; a change clears it, and the
-  // machine draws the whole picture again.
-  canvasSize() {
-    const box = this.canvas.getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(box.width * ratio));
-    const height = Math.max(1, Math.round(box.height * ratio));
-    if (this.canvas.width !== width || this.canvas.height !== height) {
-      this.canvas.width = width;
-      this.canvas.height = height;
-    }
-    return {
-      width, height,
-      cssWidth: Math.max(1, Math.round(box.width)),
-      cssHeight: Math.max(1, Math.round(box.height)),
-    };
+  // The picture's size in CSS pixels, for the pointer's motion.
+  pictureSize() {
+    if (!this.box) this.measure();
+    return { cssWidth: this.box.cssWidth, cssHeight: this.box.cssHeight };
   }
 
   visible() {
     return document.visibilityState !== "hidden";
   }
 
-  draw(image, x, y, width, height) {
-    this.context.putImageData(image, 0, 0, x, y, width, height);
+  // A frame unlike the one before: width x height colour indexes and 256
+  // colours of three bytes, in views of the machine's memory. It is shown at
+  // the next animation frame; a newer one before that takes its place.
+  picture(indexes, width, height, colours, number) {
+    const p = { indexes: indexes.slice(), colours: colours.slice(), width, height, number };
+    this.sent.push(p);
+    // Pictures the drawing side passed over are never drawn.
+    if (this.sent.length > 8) this.sent.splice(0, this.sent.length - 8);
+    this.drawing({ kind: "picture", picture: p });
   }
 
-  // Every frame the machine shows, drawn or left standing, is announced
-  // with its number, while the canvas holds it.
-  frameShown(number) {
-    window.dispatchEvent(new CustomEvent("korvel-frame", { detail: { number } }));
+  // Every frame the machine shows, sent or left standing, is announced with
+  // its number and its time on the machine's clock; latest() is its picture.
+  frameShown(number, machineMs) {
+    this.latestNumber = number;
+    window.dispatchEvent(new CustomEvent("korvel-frame", { detail: { number, machineMs } }));
+  }
+
+  // The picture of the frame announced last (its `number` is the frame that
+  // brought it), as the machine sent it; the page's, not to be changed.
+  latest() {
+    return this.sent.length ? this.sent[this.sent.length - 1] : this.onScreen;
+  }
+
+  // The same as RGB bytes, for whoever wants to look at it.
+  frame() {
+    const p = this.latest();
+    if (!p) return null;
+    const rgb = new Uint8Array(p.width * p.height * 3);
+    for (let i = 0; i < p.width * p.height; ++i) {
+      const c = p.indexes[i] * 3;
+      rgb[i * 3] = p.colours[c];
+      rgb[i * 3 + 1] = p.colours[c + 1];
+      rgb[i * 3 + 2] = p.colours[c + 2];
+    }
+    return { number: this.latestNumber, width: p.width, height: p.height, rgb };
+  }
+
+  // The scaled picture as the canvas has it, RGBA rows top to bottom, for
+  // tests of its crispness.
+  readScaled() {
+    const id = ++this.nextRead;
+    return new Promise((resolve) => {
+      this.reads.set(id, resolve);
+      this.drawing({ kind: "read", id });
+    });
+  }
+
+  measure(entry) {
+    const ratio = window.devicePixelRatio || 1;
+    let css, device;
+    if (entry) {
+      css = entry.contentRect;
+      const d = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      device = d ? { width: d.inlineSize, height: d.blockSize } : null;
+    } else {
+      css = this.canvas.getBoundingClientRect();
+    }
+    device = device || { width: Math.round(css.width * ratio), height: Math.round(css.height * ratio) };
+    this.box = {
+      width: Math.max(1, device.width),
+      height: Math.max(1, device.height),
+      cssWidth: Math.max(1, Math.round(css.width)),
+      cssHeight: Math.max(1, Math.round(css.height)),
+    };
+    this.drawing({ kind: "size", box: { width: this.box.width, height: this.box.height } });
   }
 
   takeEvents(max) {
@@ -144,9 +530,10 @@ class KorvelScreen {
       if (this.graphics && KEPT_FROM_PAGE.has(e.code) && !e.ctrlKey && !e.metaKey && !e.altKey)
         e.preventDefault();
       // The virtual keyboard repeats a held key by its own timing.
-      if (!e.repeat) this.queue({ kind: EVENT.keyDown, code: e.code });
+      if (!e.repeat) this.keyDown(e);
+      else if (this.swallowed.has(e.code)) e.preventDefault();
     });
-    window.addEventListener("keyup", (e) => this.queue({ kind: EVENT.keyUp, code: e.code }));
+    window.addEventListener("keyup", (e) => this.keyUp(e));
 
     const position = (e) => {
       const box = this.canvas.getBoundingClientRect();
@@ -176,6 +563,48 @@ class KorvelScreen {
       this.queue({ kind: EVENT.resized });
       this.fitText();
     }).observe(this.canvas.parentElement);
+    // The canvas gets as many pixels as the screen shows of it.
+    new ResizeObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      if (!entry.contentRect.width || !entry.contentRect.height) return;
+      this.measure(entry);
+    }).observe(this.canvas);
+  }
+
+  keyDown(e) {
+    if (MODIFIERS.has(e.code)) {
+      if (this.held.some((h) => h.code === e.code)) return;
+      const timer = setTimeout(() => this.deliverHeld(), MODIFIER_HOLD_MS);
+      this.held.push({ code: e.code, timer });
+      return;
+    }
+    if (e.code in CHORDS && e.ctrlKey && e.altKey && !e.metaKey && !e.shiftKey) {
+      e.preventDefault();
+      this.swallowed.add(e.code);
+      for (const h of this.held) {
+        clearTimeout(h.timer);
+        this.swallowed.add(h.code);
+      }
+      this.held = [];
+      window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action: CHORDS[e.code] } }));
+      return;
+    }
+    this.deliverHeld();
+    this.queue({ kind: EVENT.keyDown, code: e.code });
+  }
+
+  keyUp(e) {
+    if (this.swallowed.delete(e.code)) return;
+    this.deliverHeld();
+    this.queue({ kind: EVENT.keyUp, code: e.code });
+  }
+
+  deliverHeld() {
+    for (const h of this.held) {
+      clearTimeout(h.timer);
+      this.queue({ kind: EVENT.keyDown, code: h.code });
+    }
+    this.held = [];
   }
 
   // The text screen fills the picture's place: each row a 25th of its height

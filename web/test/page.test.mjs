@@ -16,7 +16,8 @@ import { gzipSync } from "node:zlib";
 import { chromium } from "playwright-core";
 
 import { serve } from "../serve.mjs";
-import { readIndexedPng } from "./png.mjs";
+import { decodeGif } from "./gif.mjs";
+import { decodeIndexedPng, decodeRgbPng, readIndexedPng } from "./png.mjs";
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const webDir = process.env.KORVEL_WEB_DIR || join(source, "build-web/bin");
@@ -54,8 +55,8 @@ after(async () => {
   server?.close();
 });
 
-// A page for ?demo=...&settings; `grab` = { frame, width, height } keeps the
-// canvas at that frame, sampled at the centre of each of the frame's pixels.
+// A page for ?demo=...&settings; `grab` = { frame } keeps the picture the
+// page was sent for that frame, at the emulated size.
 async function openPage(query, grab) {
   const page = await browser.newPage({ viewport: VIEWPORT });
   const errors = [];
@@ -65,18 +66,10 @@ async function openPage(query, grab) {
     window.addEventListener("korvel-frame", (e) => {
       window.shown.last = e.detail.number;
       if (!grab || e.detail.number !== grab.frame) return;
-      const canvas = document.getElementById("picture");
-      const W = canvas.width, H = canvas.height;
-      const rgba = canvas.getContext("2d").getImageData(0, 0, W, H).data;
+      const f = window.korvel.screen.frame();
       let rgb = "";
-      for (let y = 0; y < grab.height; ++y) {
-        const sy = Math.floor(((y + 0.5) * H) / grab.height);
-        for (let x = 0; x < grab.width; ++x) {
-          const at = (sy * W + Math.floor(((x + 0.5) * W) / grab.width)) * 4;
-          rgb += String.fromCharCode(rgba[at], rgba[at + 1], rgba[at + 2]);
-        }
-      }
-      window.shown.grab = { W, H, rgb: btoa(rgb) };
+      for (let i = 0; i < f.rgb.length; i += 4096) rgb += String.fromCharCode(...f.rgb.subarray(i, i + 4096));
+      window.shown.grab = { width: f.width, height: f.height, rgb: btoa(rgb) };
     });
   }, grab || null);
   await page.goto(base + "?" + new URLSearchParams(query).toString());
@@ -140,8 +133,7 @@ describe("each demo's canvas shows the frame of a native run of the same moment"
         const nativeLast = Number(frames.at(-1).match(/\d+/)[0]);
         const expected = readIndexedPng(join(captures, frames[0]));
 
-        const page = await openPage({ demo: c.demo, ...c.settings },
-                                    { frame: c.frame, width: expected.width, height: expected.height });
+        const page = await openPage({ demo: c.demo, ...c.settings }, { frame: c.frame });
         const run = await ended(page);
         const grab = await page.evaluate(() => window.shown.grab);
         await page.close();
@@ -150,8 +142,7 @@ describe("each demo's canvas shows the frame of a native run of the same moment"
         assert.equal(run.exitStatus, 0);
         assert.deepEqual(run.messages, []);
         assert.ok(grab, `the page never showed frame ${c.frame}`);
-        assert.ok(grab.W >= 2 * expected.width && grab.H >= 2 * expected.height,
-                  `the canvas is only ${grab.W} x ${grab.H}`);
+        assert.deepEqual([grab.width, grab.height], [expected.width, expected.height]);
         const shown = Buffer.from(grab.rgb, "base64");
         let differing = 0, first = -1;
         for (let i = 0; i < expected.width * expected.height; ++i) {
@@ -258,11 +249,244 @@ describe("a program that cannot start says why on the page", () => {
   });
 });
 
+// A still picture given to the page's screen as the machine gives one:
+// stripes one emulated pixel wide, across `axis`, of colours unlike their
+// neighbours'.
+const STRIPES = { width: 320, height: 240 };
+const stripeColour = (i) => [(i * 37) & 255, (i * 91 + 40) & 255, 255 - ((i * 53) & 255)];
+
+async function showStripes(page, axis, cssWidth) {
+  await page.evaluate(({ axis, cssWidth, width, height, colours }) => {
+    const indexes = new Uint8Array(width * height);
+    for (let y = 0; y < height; ++y)
+      for (let x = 0; x < width; ++x) indexes[y * width + x] = (axis === "x" ? x : y) & 255;
+    document.getElementById("screen").style.width = cssWidth + "px";
+    const s = window.korvel.screen;
+    s.setGraphics(true);
+    s.picture(indexes, width, height, new Uint8Array(colours), 1);
+  }, { axis, cssWidth, ...STRIPES, colours: Array.from({ length: 256 }, (_, i) => stripeColour(i)).flat() });
+  // Drawn on the next animation frames; a still picture stays.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.waitForTimeout(200);
+  return decodeRgbPng(await page.locator("#picture").screenshot());
+}
+
+describe("the picture on the page is crisp at any size", () => {
+  for (const renderer of ["2d", "webgl"]) {
+    for (const { scale, cssWidth } of [{ scale: "1x", cssWidth: 320 }, { scale: "1.875x", cssWidth: 600 },
+                                       { scale: "3x", cssWidth: 960 }]) {
+      test(`${renderer}, ${scale}`, async () => {
+        const page = await browser.newPage({ viewport: VIEWPORT });
+        await page.goto(base + "?renderer=" + renderer);
+        await page.waitForFunction(() => window.korvel.screen.renderer);
+        assert.equal(await page.evaluate(() => window.korvel.screen.renderer), renderer);
+        for (const axis of ["x", "y"]) {
+          const shot = await showStripes(page, axis, cssWidth);
+          const across = axis === "x" ? shot.width : shot.height;
+          const source = axis === "x" ? STRIPES.width : STRIPES.height;
+          assert.equal(across, Math.round((cssWidth * (axis === "x" ? 1 : 0.75))));
+          // One line through the middle, across the stripes.
+          const at = (i) => {
+            const o = axis === "x" ? ((shot.height >> 1) * shot.width + i) * 3 : (i * shot.width + (shot.width >> 1)) * 3;
+            return [shot.rgb[o], shot.rgb[o + 1], shot.rgb[o + 2]];
+          };
+          const k = across / source;
+          const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+          let blends = 0;
+          for (let i = 0; i < across; ++i) {
+            const nearest = Math.floor(((i + 0.5) * source) / across);
+            if (Number.isInteger(k)) {
+              // Each emulated pixel an exact k x k block.
+              assert.deepEqual(at(i), stripeColour(Math.floor(i / k) & 255), `${axis} ${i}`);
+              continue;
+            }
+            const exact = [nearest - 1, nearest, nearest + 1].some((s) => s >= 0 && same(at(i), stripeColour(s & 255)));
+            if (exact) continue;
+            ++blends;
+            // A blend is one pixel wide, between two exact ones, and lies
+            // between their colours.
+            assert.ok(i > 0 && i < across - 1, `${axis}: a blend at the edge, ${i}`);
+            const before = stripeColour(Math.floor(((i - 0.5) * source) / across) & 255);
+            const after = stripeColour(Math.floor(((i + 1.5) * source) / across) & 255);
+            assert.ok(same(at(i - 1), before) && same(at(i + 1), after),
+                      `${axis} ${i}: a blend beside ${at(i - 1)} and ${at(i + 1)}`);
+            for (let c = 0; c < 3; ++c)
+              assert.ok(at(i)[c] >= Math.min(before[c], after[c]) && at(i)[c] <= Math.max(before[c], after[c]),
+                        `${axis} ${i}: ${at(i)} is no blend of ${before} and ${after}`);
+          }
+          if (!Number.isInteger(k)) assert.ok(blends > 0, "no edge is blended: not scaled linearly");
+        }
+        await page.close();
+      });
+    }
+  }
+});
+
+// The frame period of the 320 x 240 mode in hundredths of a second: 800
+// dots by 527 lines at 25.175 MHz.
+const MODE_1_HUNDREDTHS = (800 * 527 * 100) / 25.175e6;
+
+describe("recording in the page", () => {
+  test("a screenshot and a GIF of starfield: the native run's frames, at their times", async () => {
+    const settings = { clock: "12:00:00.00", input: "150:key 39; 152:key B9" };
+    const [gifFrom, gifTo, shotAt] = [40, 100, 60];
+    const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
+    try {
+      const native = runNative("starfield", { ...asEnvironment(settings), KORVEL_CAPTURE: captures,
+                                              KORVEL_CAPTURE_FRAMES: `${gifFrom}-${gifTo}` });
+      assert.equal(native.status, 0, native.stderr);
+      const page = await browser.newPage({ viewport: VIEWPORT });
+      await page.addInitScript(({ gifFrom, gifTo, shotAt }) => {
+        window.made = {};
+        const base64 = async (blob) => {
+          const bytes = new Uint8Array(await blob.arrayBuffer());
+          let text = "";
+          for (let i = 0; i < bytes.length; i += 4096) text += String.fromCharCode(...bytes.subarray(i, i + 4096));
+          return btoa(text);
+        };
+        window.addEventListener("korvel-frame", async (e) => {
+          const r = window.korvelRecording, n = e.detail.number;
+          if (n === gifFrom) r.startGifRecording();
+          if (n === shotAt) {
+            const png = await r.takeScreenshot();
+            window.made.png = { frame: png.frame, data: await base64(png) };
+          }
+          if (n === gifTo) {
+            const gif = await r.stopGifRecording();
+            // The browser itself can open it.
+            const bitmap = await createImageBitmap(gif);
+            window.made.gif = { data: await base64(gif), width: bitmap.width, height: bitmap.height };
+          }
+        });
+      }, { gifFrom, gifTo, shotAt });
+      await page.goto(base + "?" + new URLSearchParams({ demo: "starfield", ...settings }));
+      await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+      await page.waitForFunction(() => window.made.gif && window.made.png);
+      const made = await page.evaluate(() => window.made);
+      await page.close();
+      const nativeFrame = (n) => readIndexedPng(join(captures, `frame_${String(n).padStart(6, "0")}.png`));
+
+      // The screenshot: the frame on the canvas, as the native run has it.
+      const png = decodeIndexedPng(Buffer.from(made.png.data, "base64"));
+      assert.ok(made.png.frame >= shotAt - 2 && made.png.frame <= shotAt, `frame ${made.png.frame}`);
+      const expected = nativeFrame(made.png.frame);
+      assert.deepEqual([png.width, png.height], [expected.width, expected.height]);
+      assert.ok(png.rgb.equals(expected.rgb), "the screenshot differs from the native frame");
+
+      const gif = decodeGif(Buffer.from(made.gif.data, "base64"));
+      assert.deepEqual([made.gif.width, made.gif.height, gif.width, gif.height], [320, 240, 320, 240]);
+      // Frames from gifFrom to the one before gifTo, each the native frame
+      // shown at its time; frames left out only where one would have
+      // followed the one before sooner than 2 hundredths.
+      const at = (n) => Math.round((n - gifFrom) * MODE_1_HUNDREDTHS);
+      let shownAt = 0, previous = gifFrom - 1;
+      for (const [i, f] of gif.frames.entries()) {
+        let n = previous + 1;
+        while (n < gifTo && !nativeFrame(n).rgb.equals(f.rgb)) ++n;
+        assert.ok(n < gifTo, `GIF frame ${i} is none of the native frames after ${previous}`);
+        if (i === 0) assert.equal(n, gifFrom);
+        assert.equal(shownAt, at(n), `GIF frame ${i} (native ${n}) shows at ${shownAt} hundredths`);
+        for (let left = previous + 1; left < n; ++left)
+          assert.ok(at(left) - at(previous) < 2, `native frame ${left} was left out for nothing`);
+        assert.ok(f.delay >= 2, `GIF frame ${i} lasts ${f.delay} hundredths`);
+        shownAt += f.delay;
+        previous = n;
+      }
+      // At the end, a frame that would last less is left out too.
+      for (let left = previous + 1; left < gifTo; ++left)
+        assert.ok(at(left) - at(previous) < 2 || at(gifTo) - at(left) < 2,
+                  `native frame ${left} was left out for nothing`);
+      assert.equal(shownAt, at(gifTo), "the GIF is not as long as the recording");
+      assert.ok(gif.frames.length > (gifTo - gifFrom) / 2);
+    } finally {
+      rmSync(captures, { recursive: true, force: true });
+    }
+  });
+
+  test("the session's input replays natively to the same frames", async () => {
+    const page = await openPage({ demo: "starfield", clock: "07:15:30.20" });
+    await page.evaluate(() => {
+      window.pictures = new Map();
+      window.addEventListener("korvel-frame", (e) => {
+        const f = window.korvel.screen.frame();
+        window.pictures.set(e.detail.number, f.rgb);
+        window.pictures.delete(e.detail.number - 3);
+      });
+    });
+    await frameReached(page, 40);
+    await page.keyboard.press("KeyX");
+    const run = await ended(page);
+    const input = await page.evaluate(() => window.korvelRecording.recordedInput());
+    const last = await page.evaluate((n) => Array.from(window.pictures.get(n)), run.lastFrame);
+    await page.close();
+    assert.equal(run.exitStatus, 0);
+    const lines = input.trimEnd().split("\n");
+    assert.equal(lines[0], "# KORVEL_CLOCK=07:15:30.20");
+    // X (scan code 2D) down and up, in the frames the program took them.
+    assert.deepEqual(lines.slice(1).map((l) => l.replace(/^\d+:/, "")), ["key 2D", "key AD"]);
+
+    const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
+    try {
+      const native = runNative("starfield", { KORVEL_CLOCK: "07:15:30.20", KORVEL_INPUT: lines.slice(1).join(";"),
+                                              KORVEL_CAPTURE: captures, KORVEL_CAPTURE_FRAMES: `${run.lastFrame - 1}-100000` });
+      assert.equal(native.status, 0, native.stderr);
+      const frames = readdirSync(captures).sort();
+      assert.equal(Number(frames.at(-1).match(/\d+/)[0]), run.lastFrame);
+      assert.ok(readIndexedPng(join(captures, frames.at(-1))).rgb.equals(Buffer.from(last)),
+                "the last frames differ");
+    } finally {
+      rmSync(captures, { recursive: true, force: true });
+    }
+  });
+
+  test("Ctrl+Alt+S, G and I save a screenshot, a GIF and the input, and the program never sees them", async () => {
+    const page = await openPage({ demo: "starfield", clock: "12:00:00.00" });
+    await frameReached(page, 30);
+    const chord = async (key) => {
+      await page.keyboard.down("Control");
+      await page.keyboard.down("Alt");
+      await page.keyboard.press(key);
+      await page.keyboard.up("Alt");
+      await page.keyboard.up("Control");
+    };
+    const saved = async (key) => {
+      const [download] = await Promise.all([page.waitForEvent("download"), chord(key)]);
+      return { name: download.suggestedFilename(), data: readFileSync(await download.path()) };
+    };
+    const png = await saved("KeyS");
+    await chord("KeyG");
+    const seen = await page.evaluate(() => window.shown.last);
+    await frameReached(page, seen + 20);
+    const gif = await saved("KeyG");
+    const input = await saved("KeyI");
+    const running = await page.evaluate(() => window.korvel.run.exitStatus);
+    await page.keyboard.press("Space");
+    await ended(page);
+    await page.close();
+
+    assert.equal(running, null, "a chord ended the demo");
+    assert.equal(input.name, "starfield-input.txt");
+    assert.equal(input.data.toString(), "# KORVEL_CLOCK=12:00:00.00\n");
+    assert.ok(decodeGif(gif.data).frames.length >= 10);
+    assert.equal(gif.name, "starfield.gif");
+    const frame = Number(png.name.match(/^starfield-frame_(\d{6})\.png$/)[1]);
+    const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
+    try {
+      const native = runNative("starfield", { KORVEL_CLOCK: "12:00:00.00", KORVEL_FRAMES: String(frame + 1),
+                                              KORVEL_CAPTURE: captures, KORVEL_CAPTURE_FRAMES: String(frame) });
+      assert.equal(native.status, 0, native.stderr);
+      assert.ok(decodeIndexedPng(png.data).rgb.equals(readIndexedPng(join(captures, readdirSync(captures)[0])).rgb));
+    } finally {
+      rmSync(captures, { recursive: true, force: true });
+    }
+  });
+});
+
 test("the page's size and its time to the first frame", async (t) => {
   for (const demo of ["starfield", "bulge"]) {
     const size = (name) => gzipSync(readFileSync(join(webDir, name)), { level: 9 }).length;
     const code = size(`${demo}.wasm`) + size(`${demo}.js`);
-    const page = size("index.html") + size("page.js") + size("screen.js") + size("style.css");
+    const page = size("index.html") + size("page.js") + size("screen.js") + size("recording.js") + size("style.css");
     const data = size(`${demo}.data`);
     const opened = await openPage({ demo });
     await frameReached(opened, 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <emscripten.h>
 
+#include "pc/devices/keyboard.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/firmware/teletype.h"
@@ -20,22 +21,21 @@ EM_JS(void, korvel_screen_graphics, (int on), {
     Module.korvelScreen.setGraphics(!!on);
 });
 EM_JS(void, korvel_screen_size, (int32_t* out), {
-    const size = Module.korvelScreen.canvasSize();
-    HEAP32[out >> 2] = size.width;
-    HEAP32[(out >> 2) + 1] = size.height;
-    HEAP32[(out >> 2) + 2] = size.cssWidth;
-    HEAP32[(out >> 2) + 3] = size.cssHeight;
+    const size = Module.korvelScreen.pictureSize();
+    HEAP32[out >> 2] = size.cssWidth;
+    HEAP32[(out >> 2) + 1] = size.cssHeight;
 });
 EM_JS(int, korvel_screen_visible, (), {
     return Module.korvelScreen.visible() ? 1 : 0;
 });
-EM_JS(void, korvel_screen_draw, (const uint32_t* pixels, int width, int height, int x0, int y0,
-                                 int x1, int y1), {
-    const data = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    Module.korvelScreen.draw(new ImageData(data, width, height), x0, y0, x1 - x0, y1 - y0);
+// The page copies what it keeps: the machine's buffers change under it.
+EM_JS(void, korvel_screen_picture, (const uint8_t* indexes, int width, int height,
+                                    const uint8_t* colours, uint32_t number), {
+    Module.korvelScreen.picture(HEAPU8.subarray(indexes, indexes + width * height), width, height,
+                                HEAPU8.subarray(colours, colours + 768), number >>> 0);
 });
-EM_JS(void, korvel_screen_frame_shown, (uint32_t number), {
-    Module.korvelScreen.frameShown(number >>> 0);
+EM_JS(void, korvel_screen_frame_shown, (uint32_t number, double machine_ms), {
+    Module.korvelScreen.frameShown(number >>> 0, machine_ms);
 });
 EM_JS(int, korvel_screen_take_events, (pc::PageEvent* to, int capacity), {
     const events = Module.korvelScreen.takeEvents(capacity);
@@ -80,7 +80,7 @@ static_assert(sizeof(PageEvent) == 32, "screen.js writes events 32 bytes apart")
 constexpr int event_batch = 64;
 // Waits shorter than this are spun out: the page's timers are not precise
 // enough to meet the retrace with them.
-constexpr auto shortest_sleep = 2ms;
+constexpr auto shortest_sleep = 1ms;
 
 } // namespace
 
@@ -111,7 +111,7 @@ void Canvas::text_mode_set(Machine& m) {
         graphics_ = false;
         // Keys and buttons held as the picture goes would stay down for good.
         taps_.flush();
-        tell_mouse_buttons(m, buttons_.reset());
+        tell_buttons(m, buttons_.reset());
         shown_.forget();
         korvel_screen_graphics(0);
     }
@@ -126,28 +126,22 @@ bool Canvas::wants_frame(uint32_t) const {
 void Canvas::present(Machine& m, const Frame& frame) {
     machine_ = &m;
     if (!graphics_) return;
-    int32_t size[4] = {};
+    int32_t size[2] = {};
     korvel_screen_size(size);
-    if (size[0] <= 0 || size[1] <= 0) return;
-    if (size[0] != width_ || size[1] != height_) {
-        width_ = size[0];
-        height_ = size[1];
-        pixels_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
-        shown_.lose();
-    }
-    motion_.set_picture(Rect{0, 0, size[2], size[3]}, frame.width, frame.height);
-    // A frame like the one on show is left standing.
+    motion_.set_picture(Rect{0, 0, size[0], size[1]}, frame.width, frame.height);
+    // A frame like the one the page has costs nothing more.
     if (shown_.needs_drawing(frame)) {
-        // ImageData wants the bytes R, G, B, A in memory order.
-        Drawn d =
-            scaler_.draw(frame, host_colours(frame.palette, rgba_bytes_order), pixels_.data(),
-                         size_t(width_), uint32_t(width_), uint32_t(height_), shown_.on_show());
-        if (!d.empty())
-            korvel_screen_draw(pixels_.data(), width_, height_, int(d.x0), int(d.y0), int(d.x1),
-                               int(d.y1));
+        for (unsigned i = 0; i < 256; ++i) {
+            Rgb8 c = dac_entry_rgb8(frame.palette, uint8_t(i));
+            colours_[i * 3] = c.red;
+            colours_[i * 3 + 1] = c.green;
+            colours_[i * 3 + 2] = c.blue;
+        }
+        korvel_screen_picture(frame.pixels.data(), int(frame.width), int(frame.height),
+                              colours_.data(), frame.number);
         shown_.shown(frame);
     }
-    korvel_screen_frame_shown(frame.number);
+    korvel_screen_frame_shown(frame.number, double(m.clock().now()) / 1e9);
 }
 
 void Canvas::wait_until(Machine& m, Time until) {
@@ -161,8 +155,8 @@ void Canvas::wait_until(Machine& m, Time until) {
     steps.sleep = [](Time now, Time wake) {
         auto left = wake - now;
         if (left < shortest_sleep) return; // spun out
-        // A millisecond early: the page's timers tend to fire late.
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() - 1;
+        // The page's timers count whole milliseconds and tend to fire late.
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
         emscripten_sleep(unsigned(ms));
     };
     wait_in_real_time(until, steps);
@@ -207,13 +201,10 @@ void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
         for (Key k : pressed_) taps_.key(k, false, now);
         pressed_.clear();
         taps_.flush();
-        tell_mouse_buttons(m, buttons_.release_all());
+        tell_buttons(m, buttons_.release_all());
         motion_.forget();
         break;
-    case PageEvent::resized:
-        motion_.forget();
-        shown_.lose();
-        break;
+    case PageEvent::resized: motion_.forget(); break;
     default: break;
     }
 }
@@ -240,10 +231,14 @@ void Canvas::button(Machine& m, const PageEvent& e, Time now) {
     uint8_t bit = uint8_t(e.button) & (MouseDriver::left_button | MouseDriver::right_button |
                                        MouseDriver::middle_button);
     if (e.kind == PageEvent::button_down) {
-        if (graphics_) tell_mouse_buttons(m, buttons_.press(bit, now));
+        if (graphics_) tell_buttons(m, buttons_.press(bit, now));
     } else {
-        tell_mouse_buttons(m, buttons_.release(bit));
+        tell_buttons(m, buttons_.release(bit));
     }
+}
+
+void Canvas::tell_buttons(Machine& m, std::optional<uint8_t> buttons) {
+    tell_mouse_buttons(m, buttons);
 }
 
 void Canvas::show_text(Machine& m) {

@@ -1,7 +1,10 @@
-// The canvas front end, for the browser build: each composed frame drawn into
-// the page's canvas in the 4:3 shape of the display of the time, crisply
-// scaled; the text screen shown when the program returns to text mode; the
-// page's keys and pointer become the virtual PC's keyboard and mouse.
+// The canvas front end, for the browser build: each composed frame that
+// differs from the one before goes to the page as it is, colour indexes and
+// palette, and the page scales and colours it (in the 4:3 shape of the
+// display of the time, crisply) on its own animation frames; the text screen
+// shown when the program returns to text mode; the page's keys and pointer
+// become the virtual PC's keyboard and mouse (which the machine records as
+// scripted input for a replay, as natively with KORVEL_RECORD_INPUT).
 //
 // The program runs on the page's own thread. Its waits for the retrace yield
 // to the browser (the build unwinds and rewinds the program's stack around
@@ -10,6 +13,7 @@
 // and the front end takes them as the program waits. Time is the page's
 // clock.
 #pragma once
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -21,7 +25,6 @@
 #include "pc/front_ends/common/key_taps.h"
 #include "pc/front_ends/common/pointer_buttons.h"
 #include "pc/front_ends/common/pointer_motion.h"
-#include "pc/front_ends/common/sharp_scaler.h"
 #include "pc/front_ends/common/shown_frame.h"
 #include "pc/machine/front_end.h"
 
@@ -38,7 +41,7 @@ struct PageEvent {
         pointer_lost, // the pointer entered or left the canvas
         focus_gained,
         focus_lost,
-        resized, // the canvas has a new size (its picture is gone)
+        resized, // the canvas has a new size
     };
     int32_t kind = 0;
     int32_t x = 0, y = 0;
@@ -71,15 +74,14 @@ class Canvas final : public FrontEnd {
     void key(Machine& m, const PageEvent& e, Time now);
     void button(Machine& m, const PageEvent& e, Time now);
     void show_text(Machine& m);
+    void tell_buttons(Machine& m, std::optional<uint8_t> buttons);
 
     static inline Canvas* current_ = nullptr;
 
     Machine* machine_ = nullptr; // the machine the held-back releases go to
     bool graphics_ = false;
-    SharpScaler scaler_;
-    std::vector<uint32_t> pixels_;   // the canvas's picture, RGBA bytes in memory order
-    int32_t width_ = 0, height_ = 0; // the canvas's pixels
-    ShownFrame shown_;
+    ShownFrame shown_;                   // the picture last handed to the page
+    std::array<uint8_t, 768> colours_{}; // its palette in 8-bit components, R, G, B
 
     KeyTaps taps_;
     std::vector<Key> pressed_; // keys whose presses went to the keyboard
