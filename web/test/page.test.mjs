@@ -422,8 +422,9 @@ describe("recording in the page", () => {
     assert.equal(run.exitStatus, 0);
     const lines = input.trimEnd().split("\n");
     assert.equal(lines[0], "# KORVEL_CLOCK=07:15:30.20");
-    // X (scan code 2D) down and up, in the frames the program took them.
-    assert.deepEqual(lines.slice(1).map((l) => l.replace(/^\d+:/, "")), ["key 2D", "key AD"]);
+    // X (scan code 2D) pressed, in the frame the program took it; the program
+    // ends on it, so its release may never have been given to it.
+    assert.equal(lines[1].replace(/^\d+:/, ""), "key 2D");
 
     const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
     try {
