@@ -68,6 +68,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void korvel_console_write(const char* text) {
     if (pc::Canvas* canvas = pc::Canvas::current()) canvas->console_write(*machine, text);
 }
 
+// The page's pause and resume.
+extern "C" EMSCRIPTEN_KEEPALIVE void korvel_set_paused(int paused) {
+    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->set_paused(paused != 0);
+}
+
 namespace pc {
 
 namespace {
@@ -81,6 +86,8 @@ constexpr int event_batch = 64;
 // Waits shorter than this are spun out: the page's timers are not precise
 // enough to meet the retrace with them.
 constexpr auto shortest_sleep = 2ms;
+// How often a paused program looks whether it may go on.
+constexpr unsigned pause_poll_ms = 20;
 
 } // namespace
 
@@ -166,6 +173,31 @@ void Canvas::wait_until(Machine& m, Time until) {
         emscripten_sleep(unsigned(ms));
     };
     wait_in_real_time(until, steps);
+    // A pause asked for during the wait holds the program at its end: the
+    // frame on show stays, and no machine time passes.
+    while (paused_) {
+        sit_out_pause(m, until);
+        wait_in_real_time(until, steps);
+    }
+}
+
+void Canvas::sit_out_pause(Machine& m, Time& until) {
+    const Time from = host_now();
+    while (paused_) emscripten_sleep(pause_poll_ms);
+    const auto gap = host_now() - from;
+    m.clock().host_stood_still(gap);
+    until += gap;
+    // The page heard nothing of the keys and buttons while paused (its
+    // controls had them), so those held as the pause began count as let go.
+    let_go_of_everything(m, host_now());
+}
+
+void Canvas::let_go_of_everything(Machine& m, Time now) {
+    for (Key k : pressed_) taps_.key(k, false, now);
+    pressed_.clear();
+    taps_.flush();
+    tell_mouse_buttons(m, buttons_.release_all());
+    motion_.forget();
 }
 
 void Canvas::console_write(Machine& m, std::string_view text) {
@@ -204,11 +236,7 @@ void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
         break;
     case PageEvent::focus_lost:
         // The page will not hear of the keys and buttons let go elsewhere.
-        for (Key k : pressed_) taps_.key(k, false, now);
-        pressed_.clear();
-        taps_.flush();
-        tell_mouse_buttons(m, buttons_.release_all());
-        motion_.forget();
+        let_go_of_everything(m, now);
         break;
     case PageEvent::resized:
         motion_.forget();

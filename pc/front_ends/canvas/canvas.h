@@ -65,17 +65,24 @@ class Canvas final : public FrontEnd {
     // The one canvas of the page, if it is open.
     static Canvas* current() { return current_; }
 
+    // While paused, the program's next wait does not end and the machine's
+    // clock does not move: resuming continues from the same frame.
+    void set_paused(bool paused) { paused_ = paused; }
+
   private:
     void take_events(Machine& m);
     void handle(Machine& m, const PageEvent& e, Time now);
     void key(Machine& m, const PageEvent& e, Time now);
     void button(Machine& m, const PageEvent& e, Time now);
     void show_text(Machine& m);
+    void sit_out_pause(Machine& m, Time& until);
+    void let_go_of_everything(Machine& m, Time now);
 
     static inline Canvas* current_ = nullptr;
 
     Machine* machine_ = nullptr; // the machine the held-back releases go to
     bool graphics_ = false;
+    bool paused_ = false;
     SharpScaler scaler_;
     std::vector<uint32_t> pixels_;   // the canvas's picture, RGBA bytes in memory order
     int32_t width_ = 0, height_ = 0; // the canvas's pixels
