@@ -92,9 +92,11 @@ function(korvel_web_page name)
     target_link_options(${name} PRIVATE
         -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
         -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=${export_name}
-        -sEXPORTED_RUNTIME_METHODS=ENV,FS,ccall -sDISABLE_EXCEPTION_CATCHING=0 ${packed})
+        -sEXPORTED_RUNTIME_METHODS=ENV,FS,ccall,callMain -sDISABLE_EXCEPTION_CATCHING=0 ${packed})
     if(data)
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${data})
+        # The page fetches the packed files itself, to say which one is missing.
+        set_target_properties(${name} PROPERTIES KORVEL_WEB_DATA ON)
     endif()
     # Debian's Emscripten runs its optimiser at the link with modules it
     # finds through NODE_PATH.
@@ -187,8 +189,13 @@ function(korvel_web_write_pages)
         endif()
         get_target_property(export_name ${program} KORVEL_WEB_EXPORT_NAME)
         get_property(description GLOBAL PROPERTY KORVEL_WEB_DESCRIPTION_${program})
+        get_target_property(packed ${program} KORVEL_WEB_DATA)
+        if(packed)
+            string(PREPEND description ", data: \"$<TARGET_FILE_BASE_NAME:${program}>.data\"")
+        endif()
         string(APPEND listing_${key}
             "  { name: \"${program}\", module: \"$<TARGET_FILE_NAME:${program}>\", "
+            "wasm: \"$<TARGET_FILE_BASE_NAME:${program}>.wasm\", "
             "exportName: \"${export_name}\"${description} },\n")
     endforeach()
     foreach(key IN LISTS folders)

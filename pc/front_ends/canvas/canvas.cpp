@@ -1,9 +1,12 @@
 #include "pc/front_ends/canvas/canvas.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
 
+#include "pc/core/settings.h"
+#include "pc/core/stop.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/firmware/teletype.h"
@@ -68,9 +71,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void korvel_console_write(const char* text) {
     if (pc::Canvas* canvas = pc::Canvas::current()) canvas->console_write(*machine, text);
 }
 
+// The page checks the settings its form and its address give before the
+// program starts, by the machine's own rules: the line the machine would stop
+// with, or "" for a good value.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* korvel_check_setting(const char* name,
+                                                                 const char* value) {
+    static std::string line;
+    std::string error = pc::check_setting(name ? name : "", value ? value : "");
+    line = error.empty() ? std::string() : pc::setting_error_text(error);
+    return line.c_str();
+}
+
 // The page's pause and resume.
 extern "C" EMSCRIPTEN_KEEPALIVE void korvel_set_paused(int paused) {
     if (pc::Canvas* canvas = pc::Canvas::current()) canvas->set_paused(paused != 0);
+}
+
+// The page's restart and its way back to the gallery: the program stops at
+// its next wait.
+extern "C" EMSCRIPTEN_KEEPALIVE void korvel_switch_off() {
+    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->switch_off();
 }
 
 namespace pc {
@@ -175,15 +195,18 @@ void Canvas::wait_until(Machine& m, Time until) {
     wait_in_real_time(until, steps);
     // A pause asked for during the wait holds the program at its end: the
     // frame on show stays, and no machine time passes.
-    while (paused_) {
+    while (paused_ && !switched_off_) {
         sit_out_pause(m, until);
         wait_in_real_time(until, steps);
     }
+    // As the power switch: no exit path of the program's, and no audit of
+    // what it left behind, which was not its doing.
+    if (switched_off_) std::_Exit(exit_switched_off);
 }
 
 void Canvas::sit_out_pause(Machine& m, Time& until) {
     const Time from = host_now();
-    while (paused_) emscripten_sleep(pause_poll_ms);
+    while (paused_ && !switched_off_) emscripten_sleep(pause_poll_ms);
     const auto gap = host_now() - from;
     m.clock().host_stood_still(gap);
     until += gap;

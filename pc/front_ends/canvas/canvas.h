@@ -68,6 +68,10 @@ class Canvas final : public FrontEnd {
     // While paused, the program's next wait does not end and the machine's
     // clock does not move: resuming continues from the same frame.
     void set_paused(bool paused) { paused_ = paused; }
+    // The program ends at its next wait, with exit_switched_off, and leaves
+    // nothing more on the page.
+    void switch_off() { switched_off_ = true; }
+    static constexpr int exit_switched_off = 0;
 
   private:
     void take_events(Machine& m);
@@ -83,6 +87,7 @@ class Canvas final : public FrontEnd {
     Machine* machine_ = nullptr; // the machine the held-back releases go to
     bool graphics_ = false;
     bool paused_ = false;
+    bool switched_off_ = false;
     SharpScaler scaler_;
     std::vector<uint32_t> pixels_;   // the canvas's picture, RGBA bytes in memory order
     int32_t width_ = 0, height_ = 0; // the canvas's pixels
