@@ -308,14 +308,9 @@ function switchOff() {
   current = null;
   was.switchedOff = true;
   window.korvelPlayer.module = null;
-  if (was.running) {
-    try {
-      was.module.ccall("korvel_switch_off", null, [], []);
-      was.module.ccall("korvel_set_paused", null, ["number"], [0]);
-    } catch (e) {
-      // It had stopped already.
-    }
-  }
+  // Read by the program as it waits: a call into it while it sleeps would
+  // run over its stack.
+  if (was.module) was.module.korvelSwitchedOff = true;
 }
 
 function resetRun(demo) {
@@ -463,8 +458,8 @@ function showEnd(program, title, detail) {
 function setPaused(paused) {
   if (!current || !current.running || run.paused === paused) return;
   run.paused = paused;
+  // The program reads it as it waits (and the screen keeps the input back).
   screen.paused = paused;
-  current.module.ccall("korvel_set_paused", null, ["number"], [paused ? 1 : 0]);
   say(paused ? `${run.demo} is paused.` : `${run.demo} is running.`);
   setControls(true);
   emit(paused ? "pause" : "resume", { frame: run.frame });

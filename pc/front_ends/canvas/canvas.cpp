@@ -29,6 +29,15 @@ EM_JS(void, korvel_screen_size, (int32_t* out), {
     HEAP32[(out >> 2) + 2] = size.cssWidth;
     HEAP32[(out >> 2) + 3] = size.cssHeight;
 });
+// The page's pause (the screen's, shared by its programs) and its switch-off
+// of this one program, read as the program waits: the page must not call into
+// a program that is asleep, whose stack its call would run over.
+EM_JS(int, korvel_screen_paused, (), {
+    return Module.korvelScreen.paused ? 1 : 0;
+});
+EM_JS(int, korvel_page_switched_off, (), {
+    return Module.korvelSwitchedOff ? 1 : 0;
+});
 EM_JS(int, korvel_screen_visible, (), {
     return Module.korvelScreen.visible() ? 1 : 0;
 });
@@ -80,17 +89,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* korvel_check_setting(const char* nam
     std::string error = pc::check_setting(name ? name : "", value ? value : "");
     line = error.empty() ? std::string() : pc::setting_error_text(error);
     return line.c_str();
-}
-
-// The page's pause and resume.
-extern "C" EMSCRIPTEN_KEEPALIVE void korvel_set_paused(int paused) {
-    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->set_paused(paused != 0);
-}
-
-// The page's restart and its way back to the gallery: the program stops at
-// its next wait.
-extern "C" EMSCRIPTEN_KEEPALIVE void korvel_switch_off() {
-    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->switch_off();
 }
 
 namespace pc {
@@ -152,6 +150,8 @@ bool Canvas::wants_frame(uint32_t) const {
 
 void Canvas::present(Machine& m, const Frame& frame) {
     machine_ = &m;
+    // A program behind the host's clock shows frames without waiting.
+    if (korvel_page_switched_off()) std::_Exit(exit_switched_off);
     if (!graphics_) return;
     int32_t size[4] = {};
     korvel_screen_size(size);
@@ -179,13 +179,24 @@ void Canvas::present(Machine& m, const Frame& frame) {
 
 void Canvas::wait_until(Machine& m, Time until) {
     machine_ = &m;
+    // The host time that went by while paused: the wait runs on the host's
+    // clock less that, so a pause holds the program inside this wait, the
+    // frame on show stays and no machine time passes.
+    Time::duration held{};
     RealTimeWait steps;
+    steps.now = [&] { return host_now() - held; };
     steps.run_due = [&](Time now) {
         take_events(m);
         taps_.tick(now);
     };
     steps.next_deadline = [this] { return taps_.deadline(); };
-    steps.sleep = [](Time now, Time wake) {
+    steps.sleep = [&](Time now, Time wake) {
+        if (korvel_screen_paused() && !korvel_page_switched_off()) {
+            const Time from = host_now();
+            emscripten_sleep(pause_poll_ms);
+            held += host_now() - from;
+            return;
+        }
         auto left = wake - now;
         if (left < shortest_sleep) return; // spun out
         // A millisecond early: the page's timers tend to fire late.
@@ -193,26 +204,15 @@ void Canvas::wait_until(Machine& m, Time until) {
         emscripten_sleep(unsigned(ms));
     };
     wait_in_real_time(until, steps);
-    // A pause asked for during the wait holds the program at its end: the
-    // frame on show stays, and no machine time passes.
-    while (paused_ && !switched_off_) {
-        sit_out_pause(m, until);
-        wait_in_real_time(until, steps);
+    if (held != Time::duration{}) {
+        m.clock().host_stood_still(held);
+        // The page heard nothing of the keys and buttons while paused (its
+        // controls had them), so those held as the pause began count as let go.
+        let_go_of_everything(m, host_now());
     }
     // As the power switch: no exit path of the program's, and no audit of
     // what it left behind, which was not its doing.
-    if (switched_off_) std::_Exit(exit_switched_off);
-}
-
-void Canvas::sit_out_pause(Machine& m, Time& until) {
-    const Time from = host_now();
-    while (paused_ && !switched_off_) emscripten_sleep(pause_poll_ms);
-    const auto gap = host_now() - from;
-    m.clock().host_stood_still(gap);
-    until += gap;
-    // The page heard nothing of the keys and buttons while paused (its
-    // controls had them), so those held as the pause began count as let go.
-    let_go_of_everything(m, host_now());
+    if (korvel_page_switched_off()) std::_Exit(exit_switched_off);
 }
 
 void Canvas::let_go_of_everything(Machine& m, Time now) {

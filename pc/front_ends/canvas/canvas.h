@@ -65,12 +65,10 @@ class Canvas final : public FrontEnd {
     // The one canvas of the page, if it is open.
     static Canvas* current() { return current_; }
 
-    // While paused, the program's next wait does not end and the machine's
-    // clock does not move: resuming continues from the same frame.
-    void set_paused(bool paused) { paused_ = paused; }
-    // The program ends at its next wait, with exit_switched_off, and leaves
-    // nothing more on the page.
-    void switch_off() { switched_off_ = true; }
+    // The page's pause (Module.korvelScreen.paused) holds the program in its
+    // wait, without machine time passing, so resuming goes on from the same
+    // frame; its switch-off (Module.korvelSwitchedOff) ends the program at
+    // its next wait or frame with this status, and nothing more of it shows.
     static constexpr int exit_switched_off = 0;
 
   private:
@@ -79,15 +77,12 @@ class Canvas final : public FrontEnd {
     void key(Machine& m, const PageEvent& e, Time now);
     void button(Machine& m, const PageEvent& e, Time now);
     void show_text(Machine& m);
-    void sit_out_pause(Machine& m, Time& until);
     void let_go_of_everything(Machine& m, Time now);
 
     static inline Canvas* current_ = nullptr;
 
     Machine* machine_ = nullptr; // the machine the held-back releases go to
     bool graphics_ = false;
-    bool paused_ = false;
-    bool switched_off_ = false;
     SharpScaler scaler_;
     std::vector<uint32_t> pixels_;   // the canvas's picture, RGBA bytes in memory order
     int32_t width_ = 0, height_ = 0; // the canvas's pixels
