@@ -481,11 +481,16 @@ function backToGallery() {
 
 // --- fullscreen ---------------------------------------------------------
 
-function toggleFullscreen() {
+// The player goes fullscreen with its bar, so that its buttons (and the
+// focus on them, which keeps keys from the program) stay within reach.
+function toggleFullscreen(focusPicture) {
+  const player = $("player");
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
-  } else if (screenBox.requestFullscreen) {
-    screenBox.requestFullscreen().then(() => screenBox.focus({ preventScroll: true }), () => {});
+  } else if (player.requestFullscreen) {
+    player.requestFullscreen().then(() => {
+      if (focusPicture === true) screenBox.focus({ preventScroll: true });
+    }, () => {});
   }
 }
 
@@ -495,7 +500,7 @@ screen.keyIsThePage = (e) => {
   if (e.altKey && e.code === "Enter") {
     if (e.type === "keydown" && !e.repeat) {
       e.preventDefault();
-      toggleFullscreen();
+      toggleFullscreen(false);
     }
     return true;
   }
@@ -504,10 +509,10 @@ screen.keyIsThePage = (e) => {
 };
 
 $("controls").addEventListener("keydown", (e) => {
-  if (e.code === "KeyF" && !e.ctrlKey && !e.metaKey && !e.altKey) toggleFullscreen();
+  if (e.code === "KeyF" && !e.ctrlKey && !e.metaKey && !e.altKey) toggleFullscreen(false);
 });
-$("fullscreen").addEventListener("click", toggleFullscreen);
-screenBox.addEventListener("dblclick", toggleFullscreen);
+$("fullscreen").addEventListener("click", () => toggleFullscreen(false));
+screenBox.addEventListener("dblclick", () => toggleFullscreen(true));
 $("pause").addEventListener("click", () => setPaused(!run.paused));
 $("restart").addEventListener("click", restart);
 $("again").addEventListener("click", restart);

@@ -113,6 +113,8 @@ describe("the player's controls", () => {
     await frameReached(page, 40);
     await page.click("#pause");
     await page.waitForFunction(() => window.korvel.run.paused);
+    // The program sees the pause at its next wait: a frame may come first.
+    await page.waitForTimeout(100);
     const held = await lastFrame(page);
     await page.waitForTimeout(1000);
     const stillHeld = await lastFrame(page);
@@ -143,7 +145,9 @@ describe("the player's controls", () => {
   test("restart runs the program again from its first frame; back leaves it for the gallery", async () => {
     const page = await openPage(base + "?demo=bulge");
     await frameReached(page, 30);
-    await page.evaluate(() => (window.shown = []));
+    // The frames from the click on.
+    await page.evaluate(() =>
+      document.addEventListener("click", () => (window.shown = []), { capture: true, once: true }));
     await page.click("#restart");
     await frameReached(page, 20);
     const again = await page.evaluate(() => window.shown);
@@ -157,7 +161,7 @@ describe("the player's controls", () => {
     await page.close();
 
     assert.deepEqual(page.errors, []);
-    assert.equal(again[0], 1);
+    assert.deepEqual(again, Array.from({ length: again.length }, (_, i) => i + 1));
     assert.equal(during.exitStatus, null);
     assert.deepEqual(during.messages, []);
     assert.equal(later, left, "the program went on behind the gallery");
@@ -187,11 +191,15 @@ describe("the player's controls", () => {
     await page.click("#fullscreen");
     await page.waitForFunction(() => document.fullscreenElement);
     const byButton = await full();
+    // Alt+Enter on the controls: on the picture the program would have the
+    // Alt key, as in the window, and the starfield ends on any key.
+    await page.focus("#fullscreen");
     await page.keyboard.press("Alt+Enter");
     await page.waitForFunction(() => !document.fullscreenElement);
     await page.keyboard.press("Alt+Enter");
     await page.waitForFunction(() => document.fullscreenElement);
     const byKeys = await full();
+    await page.focus("#fullscreen");
     await page.keyboard.press("Alt+Enter");
     await page.waitForFunction(() => !document.fullscreenElement);
     // Typed into the form, and F on the controls.
@@ -200,22 +208,24 @@ describe("the player's controls", () => {
     await page.focus("#restart");
     await page.keyboard.press("KeyF");
     await page.waitForFunction(() => document.fullscreenElement);
-    await page.keyboard.press("KeyF");
+    await page.focus("#fullscreen");
+    await page.keyboard.press("Alt+Enter");
     await page.waitForFunction(() => !document.fullscreenElement);
     const before = await lastFrame(page);
     await frameReached(page, before + 20);
     const alive = await run(page);
     // A double click on the picture is fullscreen, and a mouse event for
     // the program, which ends on it.
-    await page.dblclick("#picture");
+    const box = await page.$eval("#screen", (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     await page.waitForFunction(() => document.fullscreenElement);
     await ended(page);
     const last = await run(page);
     await page.close();
 
     assert.deepEqual(page.errors, []);
-    assert.equal(byButton, "screen");
-    assert.equal(byKeys, "screen");
+    assert.equal(byButton, "player");
+    assert.equal(byKeys, "player");
     assert.equal(alive.exitStatus, null, "a key of the page's ended the program");
     assert.equal(last.exitStatus, 0);
   });

@@ -185,9 +185,10 @@ void Canvas::wait_until(Machine& m, Time until) {
     Time::duration held{};
     RealTimeWait steps;
     steps.now = [&] { return host_now() - held; };
-    steps.run_due = [&](Time now) {
+    // The page's events and held-back releases keep the host's own time.
+    steps.run_due = [&](Time) {
         take_events(m);
-        taps_.tick(now);
+        taps_.tick(host_now());
     };
     steps.next_deadline = [this] { return taps_.deadline(); };
     steps.sleep = [&](Time now, Time wake) {
@@ -195,6 +196,10 @@ void Canvas::wait_until(Machine& m, Time until) {
             const Time from = host_now();
             emscripten_sleep(pause_poll_ms);
             held += host_now() - from;
+            // The page heard nothing of the keys and buttons while paused
+            // (its controls had them), so those held as the pause began were
+            // let go; before the events of after the pause are taken.
+            if (!korvel_screen_paused()) let_go_of_everything(m, host_now());
             return;
         }
         auto left = wake - now;
@@ -204,12 +209,7 @@ void Canvas::wait_until(Machine& m, Time until) {
         emscripten_sleep(unsigned(ms));
     };
     wait_in_real_time(until, steps);
-    if (held != Time::duration{}) {
-        m.clock().host_stood_still(held);
-        // The page heard nothing of the keys and buttons while paused (its
-        // controls had them), so those held as the pause began count as let go.
-        let_go_of_everything(m, host_now());
-    }
+    if (held != Time::duration{}) m.clock().host_stood_still(held);
     // As the power switch: no exit path of the program's, and no audit of
     // what it left behind, which was not its doing.
     if (korvel_page_switched_off()) std::_Exit(exit_switched_off);
