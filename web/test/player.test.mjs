@@ -374,8 +374,8 @@ test("the page's figures", async (t) => {
     for (const demo of ["starfield", "bulge"]) {
       const context = await browser.newContext({ viewport });
       const page = await context.newPage();
-      let transferred = 0;
-      page.on("response", async (r) => (transferred += Number((await r.allHeaders())["content-length"] || 0)));
+      const requests = [];
+      page.on("requestfinished", (r) => requests.push(r));
       await page.addInitScript(() => {
         window.shown = [];
         window.addEventListener("korvel-frame", (e) => window.shown.push(e.detail.number));
@@ -392,6 +392,9 @@ test("the page's figures", async (t) => {
       await page.waitForTimeout(3000);
       const b = await metric();
       const share = (b.TaskDuration - a.TaskDuration) / (b.Timestamp - a.Timestamp);
+      // Bodies as they came over the wire, compressed.
+      let transferred = 0;
+      for (const r of requests) transferred += (await r.sizes()).responseBodySize;
       await context.close();
       t.diagnostic(`${demo} at ${viewport.width}x${viewport.height}: first frame ${first.toFixed(0)} ms, ` +
                    `${(transferred / 1024).toFixed(1)} KiB transferred, main thread ${(share * 100).toFixed(1)} % busy`);
@@ -403,7 +406,7 @@ test("the page's figures", async (t) => {
 // The README's pictures of the page, when asked for.
 test("the README's pictures", { skip: !process.env.KORVEL_WEB_SCREENSHOTS }, async () => {
   const dir = process.env.KORVEL_WEB_SCREENSHOTS;
-  const page = await openPage(base, { viewport: { width: 1000, height: 760 } });
+  const page = await openPage(base, { viewport: { width: 900, height: 640 } });
   await page.waitForFunction(() => Array.from(document.images).every((i) => i.complete));
   await page.screenshot({ path: join(dir, "web-gallery.png") });
   await page.goto(base + "?demo=bulge&clock=12:00:00.00");
