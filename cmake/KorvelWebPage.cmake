@@ -93,9 +93,11 @@ function(korvel_web_page name)
     target_link_options(${name} PRIVATE
         -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
         -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=${export_name}
-        -sEXPORTED_RUNTIME_METHODS=ENV,FS,ccall -sDISABLE_EXCEPTION_CATCHING=0 ${packed})
+        -sEXPORTED_RUNTIME_METHODS=ENV,FS,ccall,callMain -sDISABLE_EXCEPTION_CATCHING=0 ${packed})
     if(data)
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${data})
+        # The page fetches the packed files itself, to say which one is missing.
+        set_target_properties(${name} PROPERTIES KORVEL_WEB_DATA ON)
     endif()
     # Debian's Emscripten runs its optimiser at the link with modules it
     # finds through NODE_PATH.
@@ -115,6 +117,61 @@ function(korvel_web_page name)
     endif()
 endfunction()
 
+# korvel_web_describe: what the page's gallery and player say of a program.
+#
+#   korvel_web_describe(name [TITLE text] [ABOUT text] [HOW text]
+#                       [CONTROLS text] [PREVIEW path]
+#                       [CHOICE label VALUES value... LABELS label...])
+#
+# TITLE names it in the gallery (its name otherwise); ABOUT says what it
+# shows and HOW how it is made, a sentence or two each; CONTROLS what its
+# keys and the mouse do. PREVIEW is a still picture, by its path from the
+# page's folder. CHOICE offers the program's command line as a choice in the
+# player: VALUES are the arguments (split at spaces; "" for none), LABELS
+# what the page shows for each.
+function(korvel_web_describe name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TITLE;ABOUT;HOW;CONTROLS;PREVIEW;CHOICE" "VALUES;LABELS")
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "korvel_web_describe(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    list(LENGTH arg_VALUES values)
+    list(LENGTH arg_LABELS labels)
+    if(NOT values EQUAL labels)
+        message(FATAL_ERROR "korvel_web_describe(${name}): ${values} VALUES but ${labels} LABELS")
+    endif()
+    set(fields)
+    foreach(field TITLE ABOUT HOW CONTROLS PREVIEW CHOICE)
+        if(DEFINED arg_${field})
+            string(TOLOWER ${field} key)
+            korvel_web_js_string("${arg_${field}}" text)
+            string(APPEND fields ", ${key}: ${text}")
+        endif()
+    endforeach()
+    if(arg_CHOICE)
+        set(choices)
+        foreach(i RANGE 1 ${values})
+            math(EXPR at "${i} - 1")
+            if(at LESS values)
+                list(GET arg_VALUES ${at} value)
+                list(GET arg_LABELS ${at} label)
+                korvel_web_js_string("${value}" value)
+                korvel_web_js_string("${label}" label)
+                string(APPEND choices "{ value: ${value}, label: ${label} }, ")
+            endif()
+        endforeach()
+        string(APPEND fields ", choices: [${choices}]")
+    endif()
+    set_property(GLOBAL PROPERTY KORVEL_WEB_DESCRIPTION_${name} "${fields}")
+endfunction()
+
+# `text` as a JavaScript string literal.
+function(korvel_web_js_string text out)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "\n" "\\n" text "${text}")
+    set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
 # One page for each folder programs are built in, listing them in
 # programs.js.
 function(korvel_web_write_pages)
@@ -132,9 +189,15 @@ function(korvel_web_write_pages)
             set(listing_${key})
         endif()
         get_target_property(export_name ${program} KORVEL_WEB_EXPORT_NAME)
+        get_property(description GLOBAL PROPERTY KORVEL_WEB_DESCRIPTION_${program})
+        get_target_property(packed ${program} KORVEL_WEB_DATA)
+        if(packed)
+            string(PREPEND description ", data: \"$<TARGET_FILE_BASE_NAME:${program}>.data\"")
+        endif()
         string(APPEND listing_${key}
             "  { name: \"${program}\", module: \"$<TARGET_FILE_NAME:${program}>\", "
-            "exportName: \"${export_name}\" },\n")
+            "wasm: \"$<TARGET_FILE_BASE_NAME:${program}>.wasm\", "
+            "exportName: \"${export_name}\"${description} },\n")
     endforeach()
     foreach(key IN LISTS folders)
         set(at "$<TARGET_FILE_DIR:${first_${key}}>")

@@ -20,3 +20,20 @@ ExternalProject_Add(host_tools
     BUILD_BYPRODUCTS ${KORVEL_MKTRIGDAT} ${KORVEL_HOST_WALLPAPERS})
 unset(korvel_host_data)
 unset(korvel_host_tools)
+
+# The gallery's still of each program is a frame of the native program's own
+# capture, run headless at build time (web/CMakeLists.txt): the native build
+# of the programs alone, without tests or benchmarks.
+set(KORVEL_HOST_CC cc CACHE STRING "The host's C compiler, for the native programs the gallery's stills come from")
+set(KORVEL_HOST_PROGRAMS_DIR ${CMAKE_BINARY_DIR}/host-programs/bin)
+ExternalProject_Add(host_programs
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/host-programs
+    CMAKE_ARGS -DCMAKE_C_COMPILER=${KORVEL_HOST_CC} -DCMAKE_CXX_COMPILER=${KORVEL_HOST_CXX}
+               -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF -DKORVEL_BENCH=OFF
+               -DKORVEL_WERROR=${KORVEL_WERROR}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target starfield bulge modes
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${KORVEL_HOST_PROGRAMS_DIR}/starfield ${KORVEL_HOST_PROGRAMS_DIR}/bulge
+                     ${KORVEL_HOST_PROGRAMS_DIR}/modes)

@@ -1,10 +1,12 @@
-// The programs' page: starts the program the address names (?demo=starfield)
-// on a virtual PC whose settings come from the address too, and shows how it
-// ended.
+// The programs' page: a gallery of the programs built beside it and a player
+// that runs one of them on a virtual PC. The address says which program and
+// which machine settings (?demo=starfield&clock=12:00:00.00), so a link opens
+// the player straight away.
 "use strict";
 
-// The programs built beside the page, each with its module and the function
-// that makes one, by name (programs.js, written by the build).
+// The programs built beside the page (programs.js, written by the build):
+// each with its module, the function that makes one, and what the gallery
+// says of it.
 const PROGRAMS = new Map((window.KORVEL_PROGRAMS || []).map((p) => [p.name, p]));
 
 // The machine settings a page can give, by their names in the address:
@@ -15,11 +17,16 @@ const SETTINGS = {
   mouse: "KORVEL_MOUSE",
   input: "KORVEL_INPUT",
 };
+// The program's command line, split at spaces: ?demo=modes&args=6
+const ARGUMENTS = "args";
 
-const params = new URLSearchParams(location.search);
-const status = document.getElementById("status");
-const messages = document.getElementById("messages");
-const screen = new KorvelScreen(document.getElementById("picture"), document.getElementById("text"));
+const $ = (id) => document.getElementById(id);
+const status = $("status");
+const messages = $("messages");
+const screenBox = $("screen");
+const screen = new KorvelScreen($("picture"), $("text"));
+
+let params = new URLSearchParams(location.search);
 
 // What the page knows of the run, for people and for tests.
 const run = {
@@ -27,8 +34,50 @@ const run = {
   exitStatus: null,
   firstFrameMs: null,
   messages: [],
+  paused: false,
+  frame: 0,
 };
 window.korvel = { screen, run };
+
+// --- the player's hooks, for panels of other scripts --------------------
+
+const listeners = new Map();
+function emit(event, detail) {
+  for (const fn of listeners.get(event) || []) {
+    try {
+      fn(detail);
+    } catch (e) {
+      console.error(e);
+    }
+  }
+}
+
+// window.korvelPlayer: `module` is the running program's module (null when
+// none runs); registerPanel puts an element in the player beside the picture;
+// on(event, fn) calls fn at "start" ({ demo, module }), "frame" ({ number }:
+// every frame shown), "pause", "resume" and "end" ({ demo, exitStatus }).
+window.korvelPlayer = {
+  module: null,
+  registerPanel(name, element) {
+    const panel = document.createElement("section");
+    panel.className = "panel";
+    panel.dataset.panel = name;
+    panel.setAttribute("aria-label", name);
+    panel.append(element);
+    $("panels").append(panel);
+    return panel;
+  },
+  on(event, fn) {
+    if (!listeners.has(event)) listeners.set(event, []);
+    listeners.get(event).push(fn);
+  },
+};
+
+window.addEventListener("korvel-frame", (e) => {
+  run.frame = e.detail.number;
+  if (run.firstFrameMs === null) run.firstFrameMs = performance.now();
+  emit("frame", { number: e.detail.number });
+});
 
 function say(text) {
   status.textContent = text;
@@ -39,19 +88,155 @@ function complain(line) {
   messages.textContent += line + "\n";
 }
 
-// A link to each program, keeping the settings of this address.
-function linkDemos() {
+const titleOf = (program) => program.title || program.name;
+
+// The address for `demo` with `settings`, as the links and the form make it.
+function addressFor(demo, settings = params) {
+  const p = new URLSearchParams(settings);
+  if (demo) p.set("demo", demo);
+  else p.delete("demo");
+  return "?" + p.toString();
+}
+
+// --- the gallery --------------------------------------------------------
+
+// A link to each program in the header, keeping the settings of this address.
+function linkPrograms() {
   const nav = document.querySelector("nav");
+  nav.replaceChildren();
   for (const name of PROGRAMS.keys()) {
     const link = document.createElement("a");
-    const p = new URLSearchParams(params);
-    p.set("demo", name);
-    link.href = "?" + p.toString();
+    link.href = addressFor(name);
     link.dataset.demo = name;
     link.textContent = name;
     if (name === params.get("demo")) link.setAttribute("aria-current", "page");
+    link.addEventListener("click", follow);
     nav.append(link, "\n");
   }
+}
+
+function fillGallery() {
+  const list = $("programs");
+  for (const program of PROGRAMS.values()) {
+    const item = document.createElement("li");
+    item.className = "program";
+    item.dataset.demo = program.name;
+    const heading = document.createElement("h2");
+    heading.textContent = titleOf(program);
+    heading.id = `title-${program.name}`;
+    if (program.preview) {
+      const still = document.createElement("img");
+      still.src = program.preview;
+      still.alt = `A frame of ${titleOf(program)}`;
+      still.width = 320;
+      still.height = 240;
+      still.loading = "lazy";
+      item.append(still);
+    }
+    item.append(heading);
+    for (const line of [program.about, program.how]) {
+      if (!line) continue;
+      const p = document.createElement("p");
+      p.textContent = line;
+      item.append(p);
+    }
+    const start = document.createElement("a");
+    start.className = "start";
+    start.href = addressFor(program.name);
+    start.dataset.demo = program.name;
+    start.textContent = `Start ${titleOf(program)}`;
+    start.addEventListener("click", follow);
+    item.append(start);
+    list.append(item);
+  }
+  // The documents are there in korvel's own build, not beside everyone's page.
+  fetch("docs/README.md", { method: "HEAD" })
+    .then((r) => ($("documents").hidden = !r.ok))
+    .catch(() => ($("documents").hidden = true));
+}
+
+// A link within the page opens its program without loading the page again.
+function follow(e) {
+  if (e.button !== 0 || e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
+  e.preventDefault();
+  history.pushState(null, "", e.currentTarget.href);
+  params = new URLSearchParams(location.search);
+  route();
+}
+
+function showGallery(problem) {
+  document.body.dataset.view = "gallery";
+  $("gallery").hidden = false;
+  $("player").hidden = true;
+  document.title = "korvel programs";
+  $("gallery-message").hidden = !problem;
+  $("gallery-message").textContent = problem || "";
+}
+
+// --- loading ------------------------------------------------------------
+
+class Unloadable extends Error {}
+
+// What a program's start needs from the server, fetched once for all its
+// runs: its script, its compiled code and its packed files.
+const fetched = new Map();
+
+async function fetchFile(name) {
+  let response;
+  try {
+    response = await fetch(name);
+  } catch (e) {
+    throw new Unloadable(`${name} could not be loaded: the server did not answer.`);
+  }
+  if (!response.ok)
+    throw new Unloadable(`${name} could not be loaded: the server answered ` +
+                         `${response.status} ${response.statusText || ""}`.trimEnd() + ".");
+  return response;
+}
+
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new Unloadable(`${src} could not be loaded.`));
+    document.body.appendChild(script);
+  });
+}
+
+function fetchProgram(program) {
+  if (!fetched.has(program.name)) {
+    const code = fetchFile(program.wasm).then(async (response) => {
+      try {
+        return await WebAssembly.compile(await response.arrayBuffer());
+      } catch (e) {
+        throw new Unloadable(`${program.wasm} is damaged: it is not a WebAssembly module.`);
+      }
+    });
+    const data = program.data
+      ? fetchFile(program.data).then((r) => r.arrayBuffer())
+      : Promise.resolve(null);
+    const loading = Promise.all([loadScript(program.module), code, data]).then(([, code, data]) => ({
+      code,
+      data,
+    }));
+    // A failed load is tried again at the next start.
+    loading.catch(() => fetched.delete(program.name));
+    fetched.set(program.name, loading);
+  }
+  return fetched.get(program.name);
+}
+
+// --- the player ---------------------------------------------------------
+
+// The run on show: its module, and whether it was switched off by the page
+// (its last words are then nobody's business).
+let current = null;
+
+// ?omit=trig.dat starts the program without that run-time file, as on a
+// machine where it was never copied.
+function omitted() {
+  return (params.get("omit") || "").split(",").map((s) => s.trim()).filter(Boolean);
 }
 
 // The machine records the session's input (as KORVEL_RECORD_INPUT does
@@ -60,31 +245,143 @@ function linkDemos() {
 const SESSION_INPUT = "/korvel-session-input.txt";
 
 function environment() {
-  const env = { KORVEL_RECORD_INPUT: SESSION_INPUT };
+  const env = {};
   for (const [name, variable] of Object.entries(SETTINGS))
     if (params.has(name)) env[variable] = params.get(name);
   return env;
 }
 
-// ?omit=trig.dat starts the program without that run-time file, as on a
-// machine where it was never copied.
-function omitted() {
-  return (params.get("omit") || "").split(",").map((s) => s.trim()).filter(Boolean);
+function programArguments() {
+  return (params.get(ARGUMENTS) || "").split(" ").filter(Boolean);
 }
 
-function loadScript(src) {
-  return new Promise((resolve, reject) => {
-    const script = document.createElement("script");
-    script.src = src;
-    script.onload = resolve;
-    script.onerror = () => reject(new Error("cannot load " + src));
-    document.body.appendChild(script);
-  });
+function setControls(running) {
+  $("pause").disabled = !running;
+  $("restart").disabled = !current;
+  $("pause").textContent = run.paused ? "Resume" : "Pause";
+  $("pause").setAttribute("aria-pressed", String(run.paused));
+  $("paused").hidden = !run.paused;
 }
 
-async function start(demo) {
-  const program = PROGRAMS.get(demo);
-  run.demo = demo;
+function fillForm(program) {
+  $("clock").value = params.get("clock") || "";
+  $("fpu").checked = params.get("fpu") !== "0";
+  $("mouse").checked = params.get("mouse") !== "0";
+  $("input").value = params.get("input") || "";
+  const choices = program.choices || [];
+  $("choice-row").hidden = !choices.length;
+  $("choice-label").textContent = program.choice || "";
+  $("choice").replaceChildren(...choices.map((c) => new Option(c.label, c.value)));
+  if (choices.length) $("choice").value = params.get(ARGUMENTS) || "";
+}
+
+function formSettings() {
+  const p = new URLSearchParams();
+  for (const [name, value] of new URLSearchParams(params)) if (name === "omit") p.set(name, value);
+  if ($("clock").value.trim()) p.set("clock", $("clock").value.trim());
+  if (!$("fpu").checked) p.set("fpu", "0");
+  if (!$("mouse").checked) p.set("mouse", "0");
+  if ($("input").value.trim()) p.set("input", $("input").value.trim());
+  if (!$("choice-row").hidden && $("choice").value) p.set(ARGUMENTS, $("choice").value);
+  return p;
+}
+
+function showSettingError(lines) {
+  $("settings-error").hidden = !lines.length;
+  $("settings-error").textContent = lines.join("\n");
+}
+
+function openPlayer(program) {
+  document.body.dataset.view = "player";
+  $("gallery").hidden = true;
+  $("player").hidden = false;
+  document.title = `${titleOf(program)}: korvel`;
+  $("player-title").textContent = titleOf(program);
+  $("keys").textContent = program.controls || "The program's keys and mouse are its own.";
+  $("about-program").textContent = [program.about, program.how].filter(Boolean).join(" ");
+  $("picture").setAttribute("aria-label",
+    `${titleOf(program)}, running: ${program.about || "the program's screen"}`);
+  fillForm(program);
+  linkPrograms();
+  start(program);
+}
+
+// Ends the run on show, if any, without its exit path, and forgets it.
+function switchOff() {
+  if (!current) return;
+  const was = current;
+  current = null;
+  was.switchedOff = true;
+  window.korvelPlayer.module = null;
+  // Read by the program as it waits: a call into it while it sleeps would
+  // run over its stack.
+  if (was.module) was.module.korvelSwitchedOff = true;
+}
+
+function resetRun(demo) {
+  Object.assign(run, { demo, exitStatus: null, firstFrameMs: null, messages: [], paused: false, frame: 0 });
+  messages.textContent = "";
+  delete document.body.dataset.ended;
+  $("end").hidden = true;
+  showSettingError([]);
+  screen.reset();
+}
+
+async function start(program) {
+  switchOff();
+  resetRun(program.name);
+  const demo = program.name;
+  const mine = { module: null, running: false, switchedOff: false };
+  current = mine;
+  setControls(false);
+  say(`Loading ${demo}…`);
+  let loaded;
+  try {
+    if (typeof WebAssembly !== "object") throw new Unloadable("This browser cannot run WebAssembly.");
+    loaded = await fetchProgram(program);
+  } catch (e) {
+    if (mine.switchedOff) return;
+    failed(program, e instanceof Unloadable ? e.message : `${demo} could not be loaded: ${e.message || e}`);
+    return;
+  }
+  if (mine.switchedOff) return;
+
+  const module = {
+    korvelScreen: screen,
+    thisProgram: "./" + demo,
+    noInitialRun: true,
+    // The program's standard output reaches the text screen, as on DOS.
+    print(line) {
+      console.log(line);
+      if (!mine.switchedOff) module.ccall("korvel_console_write", null, ["string"], [line + "\n"]);
+    },
+    printErr(line) {
+      console.warn(line);
+      if (!mine.switchedOff) complain(line);
+    },
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(loaded.code, imports).then((instance) => receive(instance, loaded.code));
+      return {};
+    },
+    // The packed files, fetched by the page so that it can say which is missing.
+    getPreloadedPackage: () => loaded.data.slice(0),
+    preRun: [() => Object.assign(module.ENV, environment(), { KORVEL_RECORD_INPUT: SESSION_INPUT })],
+    onExit(code) {
+      mine.running = false;
+      if (!mine.switchedOff) ended(program, code);
+    },
+    onAbort(what) {
+      mine.running = false;
+      if (mine.switchedOff) return;
+      run.exitStatus = "aborted";
+      say(`${demo} stopped: ${what}`);
+      document.body.dataset.ended = "aborted";
+      showEnd(program, `${titleOf(program)} stopped unexpectedly.`, String(what));
+      setControls(false);
+      emit("end", { demo, exitStatus: run.exitStatus });
+    },
+  };
+  mine.module = module;
   run.sessionInput = () => {
     try {
       return module.FS.readFile(SESSION_INPUT, { encoding: "utf8" });
@@ -92,56 +389,193 @@ async function start(demo) {
       return "";
     }
   };
-  say(`Loading ${demo}…`);
-  await loadScript(program.module);
-  const module = {
-    korvelScreen: screen,
-    thisProgram: "./" + demo,
-    // The program's standard output reaches the text screen, as on DOS.
-    print(line) {
-      console.log(line);
-      module.ccall("korvel_console_write", null, ["string"], [line + "\n"]);
-    },
-    printErr(line) {
-      console.warn(line);
-      complain(line);
-    },
-    preRun: [() => Object.assign(module.ENV, environment())],
-    onRuntimeInitialized() {
-      for (const name of omitted()) {
-        try {
-          module.FS.unlink("/" + name);
-        } catch (e) {
-          complain(`page: there is no file ${name} to leave out`);
-        }
-      }
-      say(`${demo} is running.`);
-    },
-    onExit(code) {
-      run.exitStatus = code;
-      say(`${demo} ended with exit status ${code}. Choose a program to start one again.`);
-      document.body.dataset.ended = String(code);
-    },
-    onAbort(what) {
-      run.exitStatus = "aborted";
-      say(`${demo} stopped: ${what}`);
-      document.body.dataset.ended = "aborted";
-    },
-  };
-  window.addEventListener("korvel-frame", () => {
-    if (run.firstFrameMs === null) run.firstFrameMs = performance.now();
-  });
-  await window[program.exportName](module);
+  try {
+    await window[program.exportName](module);
+  } catch (e) {
+    if (!mine.switchedOff) failed(program, `${demo} could not be started: ${e.message || e}`);
+    return;
+  }
+  if (mine.switchedOff) return;
+
+  // The settings are checked by the machine's own rules before the program
+  // starts; a bad one is told beside the form, and nothing runs.
+  const refused = [];
+  for (const [name, value] of Object.entries(environment())) {
+    const line = module.ccall("korvel_check_setting", "string", ["string", "string"], [name, value]);
+    if (line) refused.push(line);
+  }
+  if (refused.length) {
+    for (const line of refused) complain(line);
+    showSettingError(refused);
+    run.exitStatus = 2;
+    say(`${demo} was not started: a setting is not valid.`);
+    document.body.dataset.ended = "2";
+    current = null;
+    setControls(false);
+    $("clock").focus();
+    return;
+  }
+  for (const name of omitted()) {
+    try {
+      module.FS.unlink("/" + name);
+    } catch (e) {
+      complain(`page: there is no file ${name} to leave out`);
+    }
+  }
+  window.korvelPlayer.module = module;
+  mine.running = true;
+  say(`${demo} is running.`);
+  setControls(true);
+  screenBox.focus({ preventScroll: true });
+  emit("start", { demo, module });
+  try {
+    module.callMain(programArguments());
+  } catch (e) {
+    // exit() from main comes here as a thrown status, after onExit.
+    if (!(e && e.name === "ExitStatus") && !mine.switchedOff && e !== "unwind") throw e;
+  }
 }
 
-linkDemos();
-// A page of one program starts it without being told.
-const demo = params.get("demo") || (PROGRAMS.size === 1 ? PROGRAMS.keys().next().value : null);
-if (PROGRAMS.has(demo)) {
-  start(demo).catch((e) => {
-    say(`${demo} could not be started: ${e.message || e}`);
-    document.body.dataset.ended = "failed";
-  });
-} else {
-  say(PROGRAMS.size ? "Choose a program." : "No programs are built beside this page.");
+function failed(program, text) {
+  say(text);
+  run.exitStatus = "failed";
+  document.body.dataset.ended = "failed";
+  current = null;
+  showEnd(program, `${titleOf(program)} could not be started.`, text);
+  setControls(false);
 }
+
+function ended(program, code) {
+  run.exitStatus = code;
+  say(`${program.name} ended with exit status ${code}.`);
+  document.body.dataset.ended = String(code);
+  run.paused = false;
+  setControls(false);
+  showEnd(
+    program,
+    code === 0 ? `${titleOf(program)} has finished.` : `${titleOf(program)} ended with exit status ${code}.`,
+    code === 0 ? "" : "What it said is on its screen, and the machine's own lines below it.",
+  );
+  emit("end", { demo: program.name, exitStatus: code });
+}
+
+function showEnd(program, title, detail) {
+  $("end-title").textContent = title;
+  $("end-detail").textContent = detail;
+  $("end-detail").hidden = !detail;
+  $("end").hidden = false;
+  $("again").focus({ preventScroll: true });
+}
+
+function setPaused(paused) {
+  if (!current || !current.running || run.paused === paused) return;
+  run.paused = paused;
+  // The program reads it as it waits (and the screen keeps the input back).
+  screen.paused = paused;
+  say(paused ? `${run.demo} is paused.` : `${run.demo} is running.`);
+  setControls(true);
+  emit(paused ? "pause" : "resume", { frame: run.frame });
+  if (!paused) screenBox.focus({ preventScroll: true });
+}
+
+function restart() {
+  const program = PROGRAMS.get(run.demo);
+  if (program) start(program);
+}
+
+function backToGallery() {
+  switchOff();
+  resetRun(null);
+  history.pushState(null, "", addressFor(null));
+  params = new URLSearchParams(location.search);
+  route();
+}
+
+// --- fullscreen ---------------------------------------------------------
+
+// The player goes fullscreen with its bar, so that its buttons (and the
+// focus on them, which keeps keys from the program) stay within reach.
+function toggleFullscreen(focusPicture) {
+  const player = $("player");
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  } else if (player.requestFullscreen) {
+    player.requestFullscreen().then(() => {
+      if (focusPicture === true) screenBox.focus({ preventScroll: true });
+    }, () => {});
+  }
+}
+
+// The page's keys never reach the program: those typed on its controls and
+// in its form, and Alt+Enter, the window's fullscreen key too.
+screen.keyIsThePage = (e) => {
+  if (e.altKey && e.code === "Enter") {
+    if (e.type === "keydown" && !e.repeat) {
+      e.preventDefault();
+      toggleFullscreen(false);
+    }
+    return true;
+  }
+  return e.target instanceof Element && e.target !== screenBox &&
+         !!e.target.closest("#controls, .details, #end, nav, #panels, #gallery");
+};
+
+$("controls").addEventListener("keydown", (e) => {
+  if (e.code === "KeyF" && !e.ctrlKey && !e.metaKey && !e.altKey) toggleFullscreen(false);
+});
+$("fullscreen").addEventListener("click", () => toggleFullscreen(false));
+screenBox.addEventListener("dblclick", () => toggleFullscreen(true));
+$("pause").addEventListener("click", () => setPaused(!run.paused));
+$("restart").addEventListener("click", restart);
+$("again").addEventListener("click", restart);
+$("back").addEventListener("click", backToGallery);
+$("end-back").addEventListener("click", backToGallery);
+// A click on the picture gives it the keys.
+screenBox.addEventListener("pointerdown", () => screenBox.focus({ preventScroll: true }));
+
+$("settings").addEventListener("submit", (e) => {
+  e.preventDefault();
+  const settings = formSettings();
+  history.pushState(null, "", addressFor(run.demo || params.get("demo"), settings));
+  params = new URLSearchParams(location.search);
+  route();
+});
+
+// --- which view ---------------------------------------------------------
+
+function route() {
+  linkPrograms();
+  // A page of one program starts it without being told.
+  const demo = params.get("demo") || (PROGRAMS.size === 1 ? PROGRAMS.keys().next().value : null);
+  if (PROGRAMS.has(demo)) {
+    openPlayer(PROGRAMS.get(demo));
+    return;
+  }
+  switchOff();
+  if (!PROGRAMS.size) {
+    showGallery("No programs are built beside this page.");
+    say("No programs are built beside this page.");
+  } else if (demo) {
+    showGallery(`There is no program called “${demo}” here. These are the ones there are:`);
+    say(`There is no program called ${demo} here.`);
+  } else {
+    showGallery();
+    say("Choose a program.");
+  }
+}
+
+// A program switched off by the page leaves by an exit status thrown through
+// the runtime's promise of its last wait; nobody is there to catch it, and
+// it is no fault.
+window.addEventListener("unhandledrejection", (e) => {
+  if (e.reason && e.reason.name === "ExitStatus") e.preventDefault();
+});
+
+window.addEventListener("popstate", () => {
+  params = new URLSearchParams(location.search);
+  route();
+});
+
+if (typeof WebAssembly !== "object") $("unsupported").hidden = false;
+fillGallery();
+route();

@@ -352,8 +352,24 @@ class KorvelScreen {
     this.swallowed = new Set(); // keys of a chord, down
     this.reads = new Map();
     this.nextRead = 0;
+    // The page's own keys (its controls, its form, its shortcuts): true for
+    // a key event the program must not have.
+    this.keyIsThePage = () => false;
+    // While paused the program hears nothing.
+    this.paused = false;
     this.startDrawing();
     this.listen();
+  }
+
+  // A new program on the same screen: nothing of the last one's is kept.
+  reset() {
+    this.events = [];
+    this.paused = false;
+    this.lastText = null;
+    this.text.replaceChildren();
+    this.setGraphics(false);
+    this.onScreen = null;
+    this.latestNumber = 0;
   }
 
   startDrawing() {
@@ -521,35 +537,44 @@ class KorvelScreen {
   // --- the page's events ---------------------------------------------------
 
   queue(event) {
+    if (this.paused && event.kind !== EVENT.resized) return;
     this.events.push(event);
     if (this.events.length > QUEUE_LIMIT) this.events.splice(0, this.events.length - QUEUE_LIMIT);
   }
 
   listen() {
     window.addEventListener("keydown", (e) => {
+      if (this.keyIsThePage(e)) return;
       if (this.graphics && KEPT_FROM_PAGE.has(e.code) && !e.ctrlKey && !e.metaKey && !e.altKey)
         e.preventDefault();
       // The virtual keyboard repeats a held key by its own timing.
       if (!e.repeat) this.keyDown(e);
       else if (this.swallowed.has(e.code)) e.preventDefault();
     });
-    window.addEventListener("keyup", (e) => this.keyUp(e));
+    window.addEventListener("keyup", (e) => {
+      if (!this.keyIsThePage(e)) this.keyUp(e);
+    });
 
     const position = (e) => {
       const box = this.canvas.getBoundingClientRect();
       return { x: Math.round(e.clientX - box.left), y: Math.round(e.clientY - box.top) };
     };
-    const isMouse = (e) => e.pointerType !== "touch";
+    // A touch is the left button held while the finger moves, as a mouse
+    // would have it.
     this.canvas.addEventListener("pointermove", (e) => {
-      if (isMouse(e)) this.queue({ kind: EVENT.pointerMove, ...position(e) });
+      this.queue({ kind: EVENT.pointerMove, ...position(e) });
     });
     this.canvas.addEventListener("pointerdown", (e) => {
-      if (isMouse(e) && e.button in BUTTON_BITS)
+      if (e.pointerType === "touch") {
+        this.queue({ kind: EVENT.pointerLost });
+        this.queue({ kind: EVENT.pointerMove, ...position(e) });
+      }
+      if (e.button in BUTTON_BITS)
         this.queue({ kind: EVENT.buttonDown, button: BUTTON_BITS[e.button] });
     });
     // A button let go outside the picture is still let go.
     window.addEventListener("pointerup", (e) => {
-      if (isMouse(e) && e.button in BUTTON_BITS)
+      if (e.button in BUTTON_BITS)
         this.queue({ kind: EVENT.buttonUp, button: BUTTON_BITS[e.button] });
     });
     this.canvas.addEventListener("pointerenter", () => this.queue({ kind: EVENT.pointerLost }));

@@ -15,7 +15,7 @@ namespace pc {
 using Picoseconds = int64_t;
 
 class Clock {
-public:
+  public:
     explicit Clock(bool real_time);
 
     Picoseconds now() const { return now_; }
@@ -30,6 +30,11 @@ public:
                                   std::chrono::nanoseconds(t / 1000));
     }
 
+    // The host went on for `gap` while the machine stood still (a page
+    // paused by its user): machine time picks up where it stopped, instead of
+    // catching up or forgetting the gap.
+    void host_stood_still(std::chrono::steady_clock::duration gap) { host_origin_ += gap; }
+
     // Tests: jump without pacing.
     void set(Picoseconds t) { now_ = t; }
 
@@ -40,7 +45,7 @@ public:
     using HostWait = std::function<void(std::chrono::steady_clock::time_point)>;
     void set_host_wait(HostWait wait) { host_wait_ = std::move(wait); }
 
-private:
+  private:
     bool real_;
     HostWait host_wait_;
     Picoseconds now_ = 0;

@@ -160,8 +160,16 @@ std::string format_scripted_event(const ScriptedEvent& e) {
         std::snprintf(hex, sizeof hex, "%02X", e.scan_code);
         return line + "key " + hex;
     }
-    line += "mouse " + format_eighths(e.dx_eighths) + " " + format_eighths(e.dy_eighths);
-    if (e.buttons) line += " " + std::to_string(*e.buttons);
+    // Appended piece by piece: GCC 12 at -O3 warns, wrongly, of overlapping
+    // copies in a literal added to a temporary string.
+    line += "mouse ";
+    line += format_eighths(e.dx_eighths);
+    line += ' ';
+    line += format_eighths(e.dy_eighths);
+    if (e.buttons) {
+        line += ' ';
+        line += std::to_string(*e.buttons);
+    }
     return line;
 }
 

@@ -8,46 +8,32 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { accessSync, constants, copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { delimiter, dirname, join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
-import { chromium } from "playwright-core";
 
 import { serve } from "../serve.mjs";
 import { decodeGif } from "./gif.mjs";
+import { launchBrowser } from "./browser.mjs";
 import { decodeIndexedPng, decodeRgbPng, readIndexedPng } from "./png.mjs";
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const webDir = process.env.KORVEL_WEB_DIR || join(source, "build-web/bin");
 const nativeDir = process.env.KORVEL_NATIVE_BIN_DIR || join(source, "build/bin");
 
-function onPath(name) {
-  for (const dir of (process.env.PATH || "").split(delimiter)) {
-    try {
-      accessSync(join(dir, name), constants.X_OK);
-      return join(dir, name);
-    } catch {}
-  }
-  throw new Error(`no ${name} on PATH; set KORVEL_CHROMIUM`);
-}
-
-// The page lays the picture out at 960 x 720 CSS pixels in this viewport:
-// three screen pixels for one of a 320 x 240 frame.
+// The player lays the picture out at more than twice 320 x 240 CSS pixels in
+// this viewport, from about (83, 84) to (1017, 784).
 const VIEWPORT = { width: 1100, height: 872 };
-const PICTURE = { x: 70, y: 100 }; // a point well inside the picture
+const PICTURE = { x: 120, y: 120 }; // a point well inside the picture
 
 let server, browser, base;
 
 before(async () => {
   server = await serve(webDir);
   base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: process.env.KORVEL_CHROMIUM || onPath("chromium"),
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {
@@ -57,8 +43,8 @@ after(async () => {
 
 // A page for ?demo=...&settings; `grab` = { frame } keeps the picture the
 // page was sent for that frame, at the emulated size.
-async function openPage(query, grab) {
-  const page = await browser.newPage({ viewport: VIEWPORT });
+async function openPage(query, grab, viewport = VIEWPORT) {
+  const page = await browser.newPage({ viewport });
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await page.addInitScript((grab) => {
@@ -85,6 +71,7 @@ async function ended(page, timeout = 30000) {
     canvasShown: !document.getElementById("picture").hidden,
     textShown: !document.getElementById("text").hidden,
     rows: Array.from(document.querySelectorAll("#text .rows > div"), (r) => r.textContent),
+    endCard: document.getElementById("end").hidden ? null : document.getElementById("end").textContent,
   }));
 }
 
@@ -94,9 +81,9 @@ async function frameReached(page, frame) {
 
 // The native program, headless, with the machine settings of `env`, run in
 // `dir` as ./program when given (its own directory otherwise).
-function runNative(program, env, dir) {
+function runNative(program, env, dir, args = []) {
   const path = dir ? "./" + program : join(nativeDir, program);
-  const result = spawnSync(path, [], {
+  const result = spawnSync(path, args, {
     cwd: dir || nativeDir,
     env: { ...process.env, KORVEL_DISPLAY: "headless", ...env },
     encoding: "latin1",
@@ -118,22 +105,32 @@ describe("each demo's canvas shows the frame of a native run of the same moment"
     { demo: "bulge", frame: 120, settings: { clock: "08:30:15.25", input: "150:key 39; 152:key B9" } },
     { demo: "bulge", frame: 90,
       settings: { clock: "12:00:00.00", fpu: "0", mouse: "0", input: "80:mouse 5 5 1; 100:key 01; 101:key 81" } },
+    // The modes example in each mode, its argument from the address, and all
+    // nine in turn, a key press for each.
+    // The tall modes at a size where each of their lines is two canvas rows.
+    ...Array.from({ length: 9 }, (_, mode) => ({
+      demo: "modes", frame: 2, settings: { args: String(mode), input: "4:key 01; 5:key 81" },
+      viewport: mode === 6 || mode === 7 ? { width: 1500, height: 1240 } : undefined,
+    })),
+    { demo: "modes", frame: 30, settings: { input: Array.from({ length: 9 }, (_, i) =>
+        `${10 * i + 5}:key 39; ${10 * i + 6}:key B9`).join("; ") } },
   ];
   for (const c of cases) {
     test(`${c.demo} ${new URLSearchParams(c.settings)} at frame ${c.frame}`, async () => {
       const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
       try {
+        const { args = "", ...settings } = c.settings;
         const native = runNative(c.demo, {
-          ...asEnvironment(c.settings),
+          ...asEnvironment(settings),
           KORVEL_CAPTURE: captures,
           KORVEL_CAPTURE_FRAMES: `${c.frame}-100000`,
-        });
+        }, undefined, args.split(" ").filter(Boolean));
         assert.equal(native.status, 0, native.stderr);
         const frames = readdirSync(captures).sort();
         const nativeLast = Number(frames.at(-1).match(/\d+/)[0]);
         const expected = readIndexedPng(join(captures, frames[0]));
 
-        const page = await openPage({ demo: c.demo, ...c.settings }, { frame: c.frame });
+        const page = await openPage({ demo: c.demo, ...c.settings }, { frame: c.frame }, c.viewport);
         const run = await ended(page);
         const grab = await page.evaluate(() => window.shown.grab);
         await page.close();
@@ -234,18 +231,25 @@ describe("a program that cannot start says why on the page", () => {
       const rows = run.rows.map((r) => r.trimEnd());
       assert.deepEqual(rows.slice(0, lines.length), lines);
       assert.ok(rows.slice(lines.length).every((r) => r === ""));
+      // Then the end card, below the program's words.
+      assert.match(run.endCard, /Starfield ended with exit status 1/);
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
   });
 
-  test("a bad setting in the address: the machine's line on the page", async () => {
+  test("a bad setting in the address: the machine's line beside the form, and nothing started", async () => {
     const page = await openPage({ demo: "bulge", clock: "25:00:00.00" });
     const run = await ended(page);
+    const beside = await page.$eval("#settings-error", (e) => (e.hidden ? null : e.textContent));
+    const started = await page.evaluate(() => window.korvelPlayer.module !== null);
     await page.close();
     assert.equal(run.exitStatus, 2);
     assert.equal(run.messages.length, 1);
     assert.match(run.messages[0], /^korvel: KORVEL_CLOCK="25:00:00.00" is not valid/);
+    assert.equal(beside, run.messages[0]);
+    assert.equal(run.lastFrame, 0);
+    assert.equal(started, false);
   });
 });
 

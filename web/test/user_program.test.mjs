@@ -7,23 +7,12 @@
 //   KORVEL_CHROMIUM      the browser; else `chromium` on PATH
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { accessSync, constants } from "node:fs";
-import { delimiter, join } from "node:path";
-import { chromium } from "playwright-core";
+import { join } from "node:path";
 
 import { serve } from "../serve.mjs";
+import { launchBrowser } from "./browser.mjs";
 
 const webDir = process.env.KORVEL_USER_WEB_DIR;
-
-function onPath(name) {
-  for (const dir of (process.env.PATH || "").split(delimiter)) {
-    try {
-      accessSync(join(dir, name), constants.X_OK);
-      return join(dir, name);
-    } catch {}
-  }
-  throw new Error(`no ${name} on PATH; set KORVEL_CHROMIUM`);
-}
 
 let server, browser, base;
 
@@ -31,11 +20,7 @@ before(async () => {
   assert.ok(webDir, "set KORVEL_USER_WEB_DIR to the built program's folder");
   server = await serve(webDir);
   base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: process.env.KORVEL_CHROMIUM || onPath("chromium"),
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  browser = await launchBrowser();
 });
 
 after(async () => {

@@ -1,10 +1,13 @@
 #include "pc/front_ends/canvas/canvas.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
 
 #include "pc/devices/keyboard.h"
+#include "pc/core/settings.h"
+#include "pc/core/stop.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/firmware/teletype.h"
@@ -24,6 +27,15 @@ EM_JS(void, korvel_screen_size, (int32_t* out), {
     const size = Module.korvelScreen.pictureSize();
     HEAP32[out >> 2] = size.cssWidth;
     HEAP32[(out >> 2) + 1] = size.cssHeight;
+});
+// The page's pause (the screen's, shared by its programs) and its switch-off
+// of this one program, read as the program waits: the page must not call into
+// a program that is asleep, whose stack its call would run over.
+EM_JS(int, korvel_screen_paused, (), {
+    return Module.korvelScreen.paused ? 1 : 0;
+});
+EM_JS(int, korvel_page_switched_off, (), {
+    return Module.korvelSwitchedOff ? 1 : 0;
 });
 EM_JS(int, korvel_screen_visible, (), {
     return Module.korvelScreen.visible() ? 1 : 0;
@@ -68,6 +80,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void korvel_console_write(const char* text) {
     if (pc::Canvas* canvas = pc::Canvas::current()) canvas->console_write(*machine, text);
 }
 
+// The page checks the settings its form and its address give before the
+// program starts, by the machine's own rules: the line the machine would stop
+// with, or "" for a good value.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* korvel_check_setting(const char* name,
+                                                                 const char* value) {
+    static std::string line;
+    std::string error = pc::check_setting(name ? name : "", value ? value : "");
+    line = error.empty() ? std::string() : pc::setting_error_text(error);
+    return line.c_str();
+}
+
 namespace pc {
 
 namespace {
@@ -81,6 +104,8 @@ constexpr int event_batch = 64;
 // Waits shorter than this are spun out: the page's timers are not precise
 // enough to meet the retrace with them.
 constexpr auto shortest_sleep = 1ms;
+// How often a paused program looks whether it may go on.
+constexpr unsigned pause_poll_ms = 20;
 
 } // namespace
 
@@ -125,6 +150,8 @@ bool Canvas::wants_frame(uint32_t) const {
 
 void Canvas::present(Machine& m, const Frame& frame) {
     machine_ = &m;
+    // A program behind the host's clock shows frames without waiting.
+    if (korvel_page_switched_off()) std::_Exit(exit_switched_off);
     if (!graphics_) return;
     int32_t size[2] = {};
     korvel_screen_size(size);
@@ -146,13 +173,29 @@ void Canvas::present(Machine& m, const Frame& frame) {
 
 void Canvas::wait_until(Machine& m, Time until) {
     machine_ = &m;
+    // The host time that went by while paused: the wait runs on the host's
+    // clock less that, so a pause holds the program inside this wait, the
+    // frame on show stays and no machine time passes.
+    Time::duration held{};
     RealTimeWait steps;
-    steps.run_due = [&](Time now) {
+    steps.now = [&] { return host_now() - held; };
+    // The page's events and held-back releases keep the host's own time.
+    steps.run_due = [&](Time) {
         take_events(m);
-        taps_.tick(now);
+        taps_.tick(host_now());
     };
     steps.next_deadline = [this] { return taps_.deadline(); };
-    steps.sleep = [](Time now, Time wake) {
+    steps.sleep = [&](Time now, Time wake) {
+        if (korvel_screen_paused() && !korvel_page_switched_off()) {
+            const Time from = host_now();
+            emscripten_sleep(pause_poll_ms);
+            held += host_now() - from;
+            // The page heard nothing of the keys and buttons while paused
+            // (its controls had them), so those held as the pause began were
+            // let go; before the events of after the pause are taken.
+            if (!korvel_screen_paused()) let_go_of_everything(m, host_now());
+            return;
+        }
         auto left = wake - now;
         if (left < shortest_sleep) return; // spun out
         // The page's timers count whole milliseconds and tend to fire late.
@@ -160,6 +203,18 @@ void Canvas::wait_until(Machine& m, Time until) {
         emscripten_sleep(unsigned(ms));
     };
     wait_in_real_time(until, steps);
+    if (held != Time::duration{}) m.clock().host_stood_still(held);
+    // As the power switch: no exit path of the program's, and no audit of
+    // what it left behind, which was not its doing.
+    if (korvel_page_switched_off()) std::_Exit(exit_switched_off);
+}
+
+void Canvas::let_go_of_everything(Machine& m, Time now) {
+    for (Key k : pressed_) taps_.key(k, false, now);
+    pressed_.clear();
+    taps_.flush();
+    tell_mouse_buttons(m, buttons_.release_all());
+    motion_.forget();
 }
 
 void Canvas::console_write(Machine& m, std::string_view text) {
@@ -198,11 +253,7 @@ void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
         break;
     case PageEvent::focus_lost:
         // The page will not hear of the keys and buttons let go elsewhere.
-        for (Key k : pressed_) taps_.key(k, false, now);
-        pressed_.clear();
-        taps_.flush();
-        tell_buttons(m, buttons_.release_all());
-        motion_.forget();
+        let_go_of_everything(m, now);
         break;
     case PageEvent::resized: motion_.forget(); break;
     default: break;

@@ -68,6 +68,12 @@ class Canvas final : public FrontEnd {
     // The one canvas of the page, if it is open.
     static Canvas* current() { return current_; }
 
+    // The page's pause (Module.korvelScreen.paused) holds the program in its
+    // wait, without machine time passing, so resuming goes on from the same
+    // frame; its switch-off (Module.korvelSwitchedOff) ends the program at
+    // its next wait or frame with this status, and nothing more of it shows.
+    static constexpr int exit_switched_off = 0;
+
   private:
     void take_events(Machine& m);
     void handle(Machine& m, const PageEvent& e, Time now);
@@ -75,6 +81,7 @@ class Canvas final : public FrontEnd {
     void button(Machine& m, const PageEvent& e, Time now);
     void show_text(Machine& m);
     void tell_buttons(Machine& m, std::optional<uint8_t> buttons);
+    void let_go_of_everything(Machine& m, Time now);
 
     static inline Canvas* current_ = nullptr;
 
