@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -258,30 +259,181 @@ TEST_F(TrigFile, APipeIsAFileThatCannotBeOpened) {
 
 // --- the file the build writes -----------------------------------------------
 
-class BuiltTrigFile : public testing::TestWithParam<int32_t> {};
+// What an entry of each build must hold, worked out apart from the library:
+// the sines in extended precision, the rest in exact integers.
+namespace expected {
 
-TEST_P(BuiltTrigFile, GivesTablesWithinOneUnitOfTheCoprocessorBuild) {
+constexpr long double pi = 3.14159265358979323846264338327950288L;
+
+// Truncation towards zero of a value that is never within reach of an
+// integer at these angles, done on the integer part rather than by a cast.
+int32_t truncated(long double v) {
+    const long double whole = v < 0 ? std::ceil(v) : std::floor(v);
+    return int32_t(whole);
+}
+
+// The coprocessor build evaluates sin and cos at the double-precision angle
+// i * (2 pi / steps), both factors rounded to double; that angle, not the
+// exact fraction of a turn, decides entries such as cos_table[480] of 1440.
+long double build_angle(int32_t i, int32_t steps) {
+    const double step = double(2 * pi) / steps;
+    return static_cast<double>(static_cast<long double>(i) * step);
+}
+
+struct Tables {
+    std::vector<int32_t> sines, cosines;
+};
+
+Tables coprocessor(int32_t steps) {
+    Tables t;
+    for (int32_t i = 0; i < steps; ++i) {
+        const long double x = build_angle(i, steps);
+        t.sines.push_back(truncated(std::sin(x) * 65536));
+        t.cosines.push_back(truncated(std::cos(x) * 65536));
+    }
+    return t;
+}
+
+// A record of a table file holds the nearest integer to the value times 2^30.
+int64_t file_value(long double v) {
+    return int64_t(std::floor(v * 1073741824.0L + 0.5L));
+}
+
+// 30 fraction bits become 16 by a division that rounds towards minus infinity.
+int32_t sixteen_bits(int64_t value) {
+    int64_t q = value / 16384;
+    if (value % 16384 < 0) --q;
+    return int32_t(q);
+}
+
+// The record read for entry i: i steps of the resampling step, itself N / steps
+// cut to 16 fraction bits, then the nearest record with halves going up.
+int32_t record_for(int32_t i, int32_t records, int32_t steps) {
+    const __int128 step16 = (__int128(records) * 65536) / steps;
+    return int32_t((i * step16 + 32768) / 65536);
+}
+
+std::vector<int32_t> records_for(int32_t records, int32_t steps) {
+    std::vector<int32_t> k;
+    for (int32_t i = 0; i < steps; ++i) k.push_back(record_for(i, records, steps));
+    return k;
+}
+
+// The built trig.dat holds 1440 records of the sine and cosine of 2 pi k / 1440.
+constexpr int32_t built_records = 1440;
+
+Tables from_built_file(int32_t steps) {
+    Tables t;
+    for (int32_t i = 0; i < steps; ++i) {
+        const long double angle = 2 * pi * record_for(i, built_records, steps) / built_records;
+        t.sines.push_back(sixteen_bits(file_value(std::sin(angle))));
+        t.cosines.push_back(sixteen_bits(file_value(std::cos(angle))));
+    }
+    return t;
+}
+
+} // namespace expected
+
+// The first entry that differs, named; the whole table compared.
+void expect_tables(const expected::Tables& want, int32_t steps) {
+    int shown = 0;
+    for (int32_t i = 0; i < steps && shown < 5; ++i) {
+        if (sin_table[i] != want.sines[i] || cos_table[i] != want.cosines[i]) {
+            ADD_FAILURE() << "entry " << i << ": sin " << sin_table[i] << " (want " << want.sines[i]
+                          << "), cos " << cos_table[i] << " (want " << want.cosines[i] << ")";
+            ++shown;
+        }
+    }
+}
+
+// The counts the programs use, a single step, counts that divide no turn
+// evenly, and the largest count a file may hold.
+class CoprocessorTables : public testing::TestWithParam<int32_t> {};
+
+TEST_P(CoprocessorTables, HoldTheTruncatedValuesAtTheDoubleAngleInEveryEntry) {
     const int32_t steps = GetParam();
     machine_with_coprocessor(true);
     init_trig(steps, "unused");
-    const std::vector<int32_t> sines = entries(sin_table, steps),
-                               cosines = entries(cos_table, steps);
+    expect_tables(expected::coprocessor(steps), steps);
+}
 
+INSTANTIATE_TEST_SUITE_P(Steps, CoprocessorTables, testing::Values(1, 3, 7, 720, 1440, 32767));
+
+// The file build against the trig.dat the build writes, exact in every entry:
+// each value is the file's nearest 30-bit value shifted down, so it sits at or
+// one unit below the coprocessor build's truncation, never further.
+class BuiltTrigFile : public testing::TestWithParam<int32_t> {};
+
+TEST_P(BuiltTrigFile, HoldsTheShiftedNearestRecordInEveryEntry) {
+    const int32_t steps = GetParam();
     load_trig_file(steps, KORVEL_BIN_DIR "/starfield");
-    int32_t worst = 0;
-    for (int32_t i = 0; i < steps; ++i) {
-        worst = std::max(
-            {worst, std::abs(sin_table[i] - sines[i]), std::abs(cos_table[i] - cosines[i])});
-    }
-    EXPECT_LE(worst, 1);
-    // The quarter turns are exact in both.
-    for (int32_t i = 0; i < steps; i += steps / 4) {
+    expect_tables(expected::from_built_file(steps), steps);
+}
+
+// 7, 1439 and 1441 steps do not divide the file's 1440 records evenly.
+INSTANTIATE_TEST_SUITE_P(Steps, BuiltTrigFile, testing::Values(1, 7, 720, 1439, 1440, 1441));
+
+TEST(BuiltTrigFileAndCoprocessor, AgreeAtTheQuarterTurns) {
+    machine_with_coprocessor(true);
+    init_trig(1440, "unused");
+    const std::vector<int32_t> sines = entries(sin_table, 1440), cosines = entries(cos_table, 1440);
+    load_trig_file(1440, KORVEL_BIN_DIR "/starfield");
+    for (int32_t i = 0; i < 1440; i += 360) {
         EXPECT_EQ(sin_table[i], sines[i]) << i;
         EXPECT_EQ(cos_table[i], cosines[i]) << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, BuiltTrigFile, testing::Values(720, 1440));
+// Which record each entry reads, for numbered fixture files: a few entries by
+// hand, the rest by the exact integer rule.
+struct Resampling {
+    const char* rule;
+    int32_t records, steps;
+    std::vector<std::pair<int32_t, int32_t>> entry_record;
+};
+
+void PrintTo(const Resampling& c, std::ostream* os) {
+    *os << c.rule;
+}
+
+class Resampled : public TrigFile, public testing::WithParamInterface<Resampling> {};
+
+TEST_P(Resampled, ReadsTheRecordOfItsRule) {
+    const Resampling& c = GetParam();
+    // One record beyond the count: halves going up may reach it.
+    write(table_file(uint32_t(c.records), numbered_records(c.records + 1)));
+    load_trig_file(c.steps, program.c_str());
+    const std::vector<int32_t> k = records_read(c.steps);
+    for (auto [entry, record] : c.entry_record) EXPECT_EQ(k[entry], record) << "entry " << entry;
+    EXPECT_EQ(k, expected::records_for(c.records, c.steps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Resampled,
+    testing::Values(
+        Resampling{"one step reads the first record only", 32767, 1, {{0, 0}}},
+        Resampling{
+            "half a record per step goes up to the record after the last", 1, 2, {{0, 0}, {1, 1}}},
+        Resampling{"the step is cut to 16 fraction bits: the half turn of 32767 records in 720 "
+                   "steps reads 16383, not the 16384 of the exact half",
+                   32767,
+                   720,
+                   {{1, 46}, {360, 16383}, {719, 32721}}},
+        Resampling{"the cut step loses a record at the half turn of 1440 steps too",
+                   32767,
+                   1440,
+                   {{720, 16383}, {1439, 32744}}},
+        Resampling{
+            "a count that seven steps do not divide", 1440, 7, {{1, 206}, {2, 411}, {6, 1234}}},
+        Resampling{"one step fewer than records falls a record behind at the half turn",
+                   1440,
+                   1439,
+                   {{720, 720}, {1438, 1439}}},
+        Resampling{
+            "seven records stretched over 1440 steps", 7, 1440, {{719, 3}, {720, 3}, {1439, 7}}}),
+    [](const testing::TestParamInfo<Resampling>& info) {
+        return "case_" + std::to_string(info.index);
+    });
 
 // --- mktrigdat ----------------------------------------------------------------
 
