@@ -30,6 +30,10 @@
 #
 # The check is made by the korvel-framecheck tool: korvel::framecheck from an
 # installed package, or the framecheck target inside korvel's own tree.
+#
+# Configured with Emscripten's toolchain, the call adds no test: the program
+# is then a web page, which CTest cannot run, and the browser build of korvel
+# has no framecheck. The same project built for Linux keeps its test.
 include_guard(GLOBAL)
 
 option(KORVEL_UPDATE_GOLDEN "Frame tests rewrite their stored frames instead of comparing" OFF)
@@ -43,6 +47,9 @@ function(korvel_add_frame_test)
     endforeach()
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "korvel_add_frame_test: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    if(EMSCRIPTEN)
+        return()
     endif()
 
     if(TARGET korvel::framecheck)

@@ -33,6 +33,31 @@ foreach(korvel_candidate ${CMAKE_CURRENT_LIST_DIR}/../web ${CMAKE_CURRENT_LIST_D
 endforeach()
 unset(korvel_candidate)
 
+# Debian's Emscripten runs its optimiser at every link, with modules it finds
+# through NODE_PATH: the programs' and those of whatever else the project
+# builds, such as a generator of its data run at build time.
+if(EMSCRIPTEN AND NOT DEFINED ENV{NODE_PATH} AND IS_DIRECTORY /usr/share/nodejs)
+    get_property(korvel_launcher GLOBAL PROPERTY RULE_LAUNCH_LINK)
+    if(NOT korvel_launcher)
+        set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+    endif()
+    unset(korvel_launcher)
+endif()
+
+# emcmake gives the node that runs the project's programs at build time a
+# flag only older versions take (--experimental-wasm-threads); a node that
+# refuses it runs them without.
+if(EMSCRIPTEN AND "--experimental-wasm-threads" IN_LIST CMAKE_CROSSCOMPILING_EMULATOR)
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 korvel_node)
+    execute_process(COMMAND ${korvel_node} --experimental-wasm-threads -e ""
+                    RESULT_VARIABLE korvel_refused OUTPUT_QUIET ERROR_QUIET)
+    if(korvel_refused)
+        list(REMOVE_ITEM CMAKE_CROSSCOMPILING_EMULATOR --experimental-wasm-threads)
+    endif()
+    unset(korvel_node)
+    unset(korvel_refused)
+endif()
+
 # The module's function name: "create" and the program's name in camel case.
 function(korvel_web_export_name name out)
     string(REGEX MATCHALL "[A-Za-z0-9]+" words "${name}")
@@ -98,13 +123,6 @@ function(korvel_web_page name)
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${data})
         # The page fetches the packed files itself, to say which one is missing.
         set_target_properties(${name} PROPERTIES KORVEL_WEB_DATA ON)
-    endif()
-    # Debian's Emscripten runs its optimiser at the link with modules it
-    # finds through NODE_PATH.
-    get_target_property(launcher ${name} RULE_LAUNCH_LINK)
-    if(NOT launcher AND NOT DEFINED ENV{NODE_PATH} AND IS_DIRECTORY /usr/share/nodejs)
-        set_target_properties(${name} PROPERTIES
-            RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
     endif()
 
     set_property(GLOBAL APPEND PROPERTY KORVEL_WEB_PROGRAMS ${name})
