@@ -4,7 +4,8 @@
 // it is paced to the host's steady clock: moving it to a moment the host has
 // not reached yet sleeps until then, so a program busy-waiting on the machine
 // costs the host almost nothing, and a program that falls behind catches up
-// moment by moment without ever running ahead of the host.
+// moment by moment without ever running ahead of the host by more than a
+// wait too short to sleep for (a tenth of a millisecond).
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace pc {
 using Picoseconds = int64_t;
 
 class Clock {
-public:
+  public:
     explicit Clock(bool real_time);
 
     Picoseconds now() const { return now_; }
@@ -40,7 +41,7 @@ public:
     using HostWait = std::function<void(std::chrono::steady_clock::time_point)>;
     void set_host_wait(HostWait wait) { host_wait_ = std::move(wait); }
 
-private:
+  private:
     bool real_;
     HostWait host_wait_;
     Picoseconds now_ = 0;

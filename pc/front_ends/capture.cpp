@@ -85,6 +85,11 @@ class Capture final : public FrontEnd {
         if (selection_.captures(frame.number)) write(m, frame);
         if (shown_->wants_frame(frame.number)) shown_->present(m, frame);
     }
+    void present_same(Machine& m, const Frame& frame) override {
+        // Every selected frame is written, changed or not.
+        if (selection_.captures(frame.number)) write(m, frame);
+        if (shown_->wants_frame(frame.number)) shown_->present_same(m, frame);
+    }
     void poll(Machine& m) override { shown_->poll(m); }
     void wait_until(Machine& m, std::chrono::steady_clock::time_point until) override {
         shown_->wait_until(m, until);

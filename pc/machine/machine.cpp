@@ -272,8 +272,15 @@ void Machine::on_retrace_start() {
     ++frame_number_;
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
         frame_.number = frame_number_;
-        compose_frame(vga_, displayed_start_, frame_);
-        front_end_->present(*this, frame_);
+        if (frame_composed_ && !vga_.picture_written() &&
+            frame_.start_address == displayed_start_) {
+            front_end_->present_same(*this, frame_);
+        } else {
+            compose_frame(vga_, displayed_start_, frame_);
+            vga_.picture_composed();
+            frame_composed_ = true;
+            front_end_->present(*this, frame_);
+        }
     }
     if (frame_observer) frame_observer(*this);
     take_scripted_input(frame_number_);

@@ -225,7 +225,10 @@ class Machine final : public Board {
     std::optional<uint8_t> last_status_;
     int interrupt_depth_ = 0;
     size_t next_script_event_ = 0;
+    // The frame last composed, kept while the VGA is not written: an
+    // unchanged picture is presented again without composing it.
     Frame frame_;
+    bool frame_composed_ = false;
 };
 
 } // namespace pc

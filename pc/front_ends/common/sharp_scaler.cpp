@@ -129,6 +129,7 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
         }
     }
 
+    rects_.clear();
     Drawn drawn{width, height, 0, 0};
     const Tap* above = nullptr; // the output row just above, if it was drawn
     for (uint32_t y = 0; y < height; ++y) {
@@ -148,6 +149,7 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
         }
         uint32_t x0 = spans_[begin].at, x1 = spans_[end - 1].at + spans_[end - 1].count;
         drawn = {std::min(drawn.x0, x0), std::min(drawn.y0, y), std::max(drawn.x1, x1), y + 1};
+        rects_.add_row(y, x0, x1);
         uint32_t* to = out + size_t(y) * pitch;
         if (t.weight == 0) {
             // A row like the one above (same source row, so the same columns

@@ -1,11 +1,13 @@
 #include "pc/front_ends/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -134,6 +136,18 @@ std::optional<ChannelOrder> channel_order(const SDL_PixelFormat& f) {
     return ChannelOrder{f.Rshift, f.Gshift, f.Bshift, f.Amask};
 }
 
+// The descriptor the window's events arrive on, where the display has one
+// to wait on (X11); -1 otherwise.
+int display_connection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
+}
+
 uint8_t button_bit(uint8_t sdl_button) {
     switch (sdl_button) {
     case SDL_BUTTON_LEFT: return MouseDriver::left_button;
@@ -220,6 +234,7 @@ bool Window::create(const Frame& first) {
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    connection_ = display_connection(window_);
     SDL_SetWindowMinimumSize(window_, 64, 48);
     SDL_ShowWindow(window_);
     // The program draws its own pointer, if it wants one.
@@ -246,6 +261,7 @@ void Window::close(Machine& m) {
     stage_ = source_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    connection_ = -1;
     stage_w_ = stage_h_ = 0;
     shown_.forget();
     // What the window had still queued belongs to it.
@@ -275,6 +291,12 @@ void Window::present(Machine& m, const Frame& frame) {
     }
     shown_.shown(frame);
     ++frames_shown_;
+}
+
+void Window::present_same(Machine& m, const Frame& frame) {
+    // The picture on show stands, unless it was lost.
+    if (!window_ || shown_.must_draw_whole()) present(m, frame);
+    machine_ = &m;
 }
 
 void Window::stop_if_failed(Machine& m) {
@@ -335,9 +357,13 @@ bool Window::draw_surface(const Frame& frame) {
     if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else if (!drawn.empty()) {
-        SDL_Rect r{picture.x + int(drawn.x0), picture.y + int(drawn.y0), int(drawn.x1 - drawn.x0),
-                   int(drawn.y1 - drawn.y0)};
-        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+        // What changed, as a few rectangles: their bounding box would have
+        // the display server copy most of the picture for a few stars.
+        update_rects_.clear();
+        for (const Drawn& d : scaler_.drawn_rects())
+            update_rects_.push_back(
+                {picture.x + int(d.x0), picture.y + int(d.y0), int(d.x1 - d.x0), int(d.y1 - d.y0)});
+        SDL_UpdateWindowSurfaceRects(window_, update_rects_.data(), int(update_rects_.size()));
     }
     return true;
 }
@@ -528,8 +554,11 @@ std::optional<Window::Time> Window::next_deadline() const {
 
 void Window::pump(Machine& m) {
     if (!window_) return;
+    // One read of the display connection, then what it brought: polling
+    // for each event would ask the connection again each time.
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(m, e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(m, e);
     take_motion(m);
 }
 
@@ -553,8 +582,29 @@ void Window::wait_until(Machine& m, Time until) {
     steps.run_due = [&](Time now) { run_timers(m, now); };
     steps.next_deadline = [this] { return next_deadline(); };
     steps.sleep = [&](Time now, Time wake) {
+        if (!window_) {
+            std::this_thread::sleep_until(wake);
+            return;
+        }
+        if (connection_ >= 0) {
+            // One wait for both: the moment, to the nanosecond, and the
+            // display connection, whose events are taken as they come. What
+            // the connection already brought is taken first: it would not
+            // wake the wait.
+            pump(m);
+            Time after = host_now();
+            if (after < wake) {
+                auto ns =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(wake - after).count();
+                timespec timeout{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+                pollfd connection{connection_, POLLIN, 0};
+                if (ppoll(&connection, 1, &timeout, nullptr) > 0) pump(m);
+            }
+            last_pump_ = host_now();
+            return;
+        }
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
-        if (!window_ || ms < 1) {
+        if (ms < 1) {
             std::this_thread::sleep_until(wake);
             return;
         }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/front_ends/common/alt_enter.h"
 #include "pc/front_ends/common/host_clock.h"
@@ -30,6 +31,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace pc {
@@ -59,6 +61,7 @@ class Window final : public FrontEnd {
     void text_mode_set(Machine& m) override;
     bool wants_frame(uint32_t number) const override;
     void present(Machine& m, const Frame& frame) override;
+    void present_same(Machine& m, const Frame& frame) override;
     void poll(Machine& m) override;
     void wait_until(Machine& m, Time until) override;
 
@@ -93,6 +96,8 @@ class Window final : public FrontEnd {
     SDL_Texture* stage_ = nullptr;   // the frame enlarged by whole factors
     SDL_Surface* staging_ = nullptr; // for window surfaces of other depths
     uint32_t stage_w_ = 0, stage_h_ = 0;
+    int connection_ = -1; // the display connection's descriptor, to wait on
+    std::vector<SDL_Rect> update_rects_;
 
     SharpScaler scaler_;
     ShownFrame shown_;
