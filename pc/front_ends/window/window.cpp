@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,8 @@ constexpr auto pump_interval = 4ms;
 // The Esc that a request to leave presses is released this much later, as
 // a quick tap of the key would be.
 constexpr auto escape_tap = 100ms;
+// A renderer probe that has not answered by then is taken for a no.
+constexpr auto probe_patience = 5s;
 bool is_software_gl(const char* renderer) {
     for (const char* name :
          {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast", "SWR"})
@@ -99,12 +102,29 @@ bool renderer_is_accelerated() {
 // The probe runs in a child process of its own: an OpenGL driver, once
 // loaded, keeps its threads and its memory for the life of the process (a
 // software one a thread per core), and a broken one may crash or hang; none
-// of that is to reach the machine. Called before SDL is set up here.
-bool accelerated_renderer_available() {
+// of that is to reach the machine. It runs beside the program, which starts
+// drawing on the CPU at once, and answers by its exit status. It is made
+// before SDL is set up here (a child must not share the display
+// connection) and connects only once `go` closes, when the program holds
+// its own connection: an X server that resets when its last client leaves
+// would otherwise drop the program's connection made just as the probe's
+// went.
+pid_t start_renderer_probe(int& go) {
+    go = -1;
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
     std::fflush(nullptr);
     pid_t child = fork();
-    if (child < 0) return false;
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return -1;
+    }
     if (child == 0) {
+        ::close(ready[1]);
+        char byte;
+        while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        }
         int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
             dup2(null, 1);
@@ -113,17 +133,21 @@ bool accelerated_renderer_available() {
         bool yes = start_video().empty() && renderer_is_accelerated();
         _exit(yes ? 0 : 1);
     }
-    auto give_up = host_now() + 5s;
-    for (;;) {
-        int status = 0;
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 || host_now() > give_up) break;
-        std::this_thread::sleep_for(2ms);
+    ::close(ready[0]);
+    go = ready[1];
+    return child;
+}
+
+// The X server may drop a connection as it resets (when its last client
+// left just before): that is worth a few more tries.
+std::string start_video_retrying() {
+    std::string why;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        why = start_video();
+        if (why.empty() || !named("DISPLAY")) return why;
+        std::this_thread::sleep_for(20ms);
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return false;
+    return why;
 }
 
 // Where a window surface of 8 bits a channel keeps its channels; none for
@@ -173,20 +197,32 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
         return nullptr;
     }
     WindowOptions chosen = options;
-    if (chosen.path == WindowOptions::Path::automatic)
-        chosen.path = accelerated_renderer_available() ? WindowOptions::Path::renderer
-                                                       : WindowOptions::Path::surface;
+    int go = -1;
+    pid_t probe = -1;
+    if (chosen.path == WindowOptions::Path::automatic) {
+        probe = start_renderer_probe(go);
+        chosen.path = WindowOptions::Path::surface;
+    }
     // Without this SDL would probe OpenGL itself each time the window's
     // surface is made anew, at every resize.
     if (chosen.path == WindowOptions::Path::surface)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    error = start_video();
-    if (!error.empty()) return nullptr;
+    error = start_video_retrying();
+    if (go >= 0) ::close(go);
+    if (!error.empty()) {
+        if (probe > 0) {
+            kill(probe, SIGKILL);
+            waitpid(probe, nullptr, 0);
+        }
+        return nullptr;
+    }
     // Keys are keys here, not text: no input method is to step in.
     SDL_StopTextInput();
     std::atexit(close_sdl);
     catch_leave_signals();
-    return std::unique_ptr<Window>(new Window(chosen));
+    auto window = std::unique_ptr<Window>(new Window(chosen));
+    window->probe_ = probe;
+    return window;
 }
 
 Window::Window(const WindowOptions& options)
@@ -195,6 +231,10 @@ Window::Window(const WindowOptions& options)
               [this] { toggle_fullscreen(); }}) {}
 
 Window::~Window() {
+    if (probe_ > 0) {
+        kill(probe_, SIGKILL);
+        waitpid(probe_, nullptr, 0);
+    }
     if (staging_) SDL_FreeSurface(staging_);
     if (stage_) SDL_DestroyTexture(stage_);
     if (source_) SDL_DestroyTexture(source_);
@@ -269,8 +309,37 @@ void Window::close(Machine& m) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+void Window::take_probe_answer() {
+    int status = 0;
+    pid_t done = waitpid(probe_, &status, WNOHANG);
+    if (done == 0) {
+        // Past its time it is taken for a no: a driver that hangs.
+        if (host_now() - opened_ < probe_patience) return;
+        kill(probe_, SIGKILL);
+        waitpid(probe_, nullptr, 0);
+    }
+    const bool accelerated = done == probe_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    probe_ = -1;
+    if (!accelerated) return;
+    // The GPU draws from now on; the window surface goes.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
+    options_.path = WindowOptions::Path::renderer;
+    if (window_ && !renderer_) {
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) {
+            options_.path = WindowOptions::Path::surface;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        if (staging_) SDL_FreeSurface(staging_);
+        staging_ = nullptr;
+        shown_.lose();
+    }
+}
+
 void Window::present(Machine& m, const Frame& frame) {
     machine_ = &m;
+    if (probe_ > 0) take_probe_answer();
     if (!graphics_) return;
     if (failure_) return;
     if (!window_ && !create(frame)) {

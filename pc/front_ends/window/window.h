@@ -78,6 +78,7 @@ class Window final : public FrontEnd {
     bool draw_surface(const Frame& frame);
     bool draw_renderer(const Frame& frame);
     void give_up_renderer(const char* why);
+    void take_probe_answer();
     void stop_if_failed(Machine& m);
     void toggle_fullscreen();
     void pump(Machine& m);
@@ -97,6 +98,9 @@ class Window final : public FrontEnd {
     SDL_Surface* staging_ = nullptr; // for window surfaces of other depths
     uint32_t stage_w_ = 0, stage_h_ = 0;
     int connection_ = -1; // the display connection's descriptor, to wait on
+    // The renderer probe still running beside the program, if any.
+    int probe_ = -1;
+    Time opened_ = host_now();
     std::vector<SDL_Rect> update_rects_;
 
     SharpScaler scaler_;

@@ -72,6 +72,31 @@ class WindowTest : public testing::Test {
     test::Started child_;
 };
 
+// --- starting -----------------------------------------------------------------
+
+// Window starts one after another, each the only client of an X server that
+// resets when its last client leaves: every one opens its window and shows
+// its frames. A renderer probe whose connection closed just before the
+// program's own was made used to have that connection dropped.
+TEST(WindowStarts, FiftyInARowAllOpenTheirWindow) {
+    std::string why;
+    auto server = test::XServer::start(1280, 1024, why, /*resets=*/true);
+    if (!server) GTEST_SKIP() << "no X server for the window tests: " << why;
+    int failures = 0;
+    std::string first_failure;
+    for (int i = 0; i < 50; ++i) {
+        auto r = test::run_program(
+            bin_dir + "/starfield", {},
+            {{"DISPLAY", server->display()}, {"KORVEL_DISPLAY", "window"}, {"KORVEL_FRAMES", "2"}},
+            bin_dir);
+        if (r.status == 0 && r.err.empty()) continue;
+        if (failures++ == 0)
+            first_failure = "start " + std::to_string(i) + ": status " + std::to_string(r.status) +
+                            ": " + r.err;
+    }
+    EXPECT_EQ(failures, 0) << first_failure;
+}
+
 // --- the demos in the window -------------------------------------------------
 
 class DemoInWindow : public WindowTest, public testing::WithParamInterface<const char*> {};
