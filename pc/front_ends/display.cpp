@@ -7,7 +7,7 @@
 
 #include "pc/core/stop.h"
 #include "pc/front_ends/capture.h"
-#include "pc/front_ends/window/window.h"
+#include "pc/front_ends/window_module.h"
 
 namespace pc {
 
@@ -29,7 +29,7 @@ Display open_display(const Settings& s) {
     if (s.display != DisplayKind::headless) {
         const bool asked = s.display == DisplayKind::window;
         std::string why;
-        if (auto window = Window::open(window_options(s), why)) {
+        if (auto window = open_window(window_options(s), why)) {
             d.front_end = with_capture(std::move(window), s);
             d.real_time = true;
             return d;

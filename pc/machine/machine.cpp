@@ -57,6 +57,7 @@ Machine& Machine::create(Settings settings, Display display) {
         settings.time = display.real_time ? TimeKind::real : TimeKind::virtual_time;
     // Lives until the process ends; the audit needs it.
     instance_ = new Machine(std::move(settings), std::move(display));
+    if (!instance_->memory_) std::abort(); // no megabyte for the machine
     register_audit(*instance_);
     return *instance_;
 }
@@ -141,7 +142,7 @@ void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory)
 void Machine::fill8_split(uint32_t linear, uint8_t v, uint64_t count) {
     for_each_run(
         linear, count, [&](uint32_t offset, uint64_t, uint32_t run) { vga_.fill(offset, v, run); },
-        [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.data() + at, v, run); });
+        [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.get() + at, v, run); });
 }
 
 void Machine::store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src,

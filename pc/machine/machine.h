@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,7 +140,7 @@ class Machine final : public Board {
     // The keyboard itself: where key presses become scan codes.
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver& mouse() { return mouse_; }
-    uint8_t* memory() { return memory_.data(); }
+    uint8_t* memory() { return memory_.get(); }
 
     uint32_t start_time_of_day() const override { return start_time_of_day_; }
     uint8_t video_mode() const override { return video_mode_; }
@@ -215,7 +216,12 @@ class Machine final : public Board {
     MouseDriver mouse_;
     std::unique_ptr<FrontEnd> front_end_;
     bool polls_front_end_ = false; // the front end takes host events
-    std::array<uint8_t, memory_size> memory_{};
+    // Conventional memory. Fresh pages from calloc are zero without being
+    // written, so only the pages a program touches take host memory.
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> memory_{static_cast<uint8_t*>(std::calloc(memory_size, 1))};
 
     uint32_t start_time_of_day_ = 0;
     uint8_t video_mode_ = 0x03;

@@ -14,12 +14,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "pc/core/stop.h"
 #include "pc/devices/vga/dac_colour.h"
-#include "pc/front_ends/common/machine_input.h"
+#include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/real_time_wait.h"
 #include "pc/front_ends/window/sdl_keymap.h"
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -183,7 +181,8 @@ uint8_t button_bit(uint8_t sdl_button) {
 
 } // namespace
 
-std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+std::unique_ptr<Window> Window::open(const WindowOptions& options, const WindowHost& host,
+                                     std::string& error) {
     // The machine turns SIGINT and SIGTERM into Esc itself; the last window
     // closing is a request to leave, not the end of the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -220,13 +219,16 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     SDL_StopTextInput();
     std::atexit(close_sdl);
     catch_leave_signals();
-    auto window = std::unique_ptr<Window>(new Window(chosen));
+    auto window = std::unique_ptr<Window>(new Window(chosen, host));
     window->probe_ = probe;
     return window;
 }
 
-Window::Window(const WindowOptions& options)
-    : options_(options), taps_([this](Key k, bool down) { deliver_key(machine_, k, down); }),
+Window::Window(const WindowOptions& options, const WindowHost& host)
+    : options_(options), host_(host), taps_([this](Key k, bool down) {
+          // Nothing is delivered before there is a machine to deliver it to.
+          if (machine_) host_.key(*machine_, k, down);
+      }),
       chord_({[this](Key k, bool down) { taps_.key(k, down, host_now()); },
               [this] { toggle_fullscreen(); }}) {}
 
@@ -290,7 +292,7 @@ void Window::close(Machine& m) {
     // Keys and buttons held as the window goes would stay down for good.
     chord_.release_all();
     taps_.flush();
-    tell_mouse_buttons(m, buttons_.reset());
+    tell_buttons(m, buttons_.reset());
     pending_motion_.reset();
     if (staging_) SDL_FreeSurface(staging_);
     if (stage_) SDL_DestroyTexture(stage_);
@@ -368,12 +370,15 @@ void Window::present_same(Machine& m, const Frame& frame) {
     machine_ = &m;
 }
 
+void Window::tell_buttons(Machine& m, std::optional<uint8_t> buttons) {
+    if (buttons) host_.mouse_buttons(m, *buttons);
+}
+
 void Window::stop_if_failed(Machine& m) {
     if (!failure_) return;
     // The program is stopped in the middle of its run: what it would have
     // put back is not its fault.
-    m.audit_at_exit = false;
-    stop_with_setting_error(*failure_);
+    host_.stop(m, *failure_);
 }
 
 void Window::give_up_renderer(const char* why) {
@@ -526,8 +531,8 @@ void Window::leave(Machine& m, int forced_status) {
         std::fflush(stdout);
         std::exit(forced_status);
     }
-    if (m.keyboard().is_down(Key::escape)) return;
-    m.keyboard().press(Key::escape);
+    if (host_.key_is_down(m, Key::escape)) return;
+    host_.key(m, Key::escape, true);
     escape_release_ = now + escape_tap;
 }
 
@@ -536,7 +541,7 @@ void Window::take_motion(Machine& m) {
     auto [x, y] = *pending_motion_;
     pending_motion_.reset();
     auto [dx, dy] = motion_.moved_to(x, y);
-    if (dx || dy) m.mouse().move(dx, dy);
+    if (dx || dy) host_.mouse_move(m, dx, dy);
 }
 
 void Window::handle(Machine& m, const SDL_Event& e) {
@@ -566,8 +571,8 @@ void Window::handle(Machine& m, const SDL_Event& e) {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         uint8_t bit = button_bit(e.button.button);
         if (!bit) break;
-        tell_mouse_buttons(m, e.type == SDL_MOUSEBUTTONDOWN ? buttons_.press(bit, now)
-                                                            : buttons_.release(bit));
+        tell_buttons(m, e.type == SDL_MOUSEBUTTONDOWN ? buttons_.press(bit, now)
+                                                      : buttons_.release(bit));
         break;
     }
     case SDL_WINDOWEVENT:
@@ -579,7 +584,7 @@ void Window::handle(Machine& m, const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             chord_.release_all();
-            tell_mouse_buttons(m, buttons_.release_all());
+            tell_buttons(m, buttons_.release_all());
             motion_.forget();
             break;
         case SDL_WINDOWEVENT_ENTER:
@@ -610,7 +615,7 @@ void Window::run_timers(Machine& m, Time now) {
     taps_.tick(now);
     if (escape_release_ && now >= *escape_release_) {
         escape_release_.reset();
-        m.keyboard().release(Key::escape);
+        host_.key(m, Key::escape, false);
     }
 }
 
@@ -690,19 +695,3 @@ void Window::wait_until(Machine& m, Time until) {
 }
 
 } // namespace pc
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEL_LEAK_CHECKER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KORVEL_LEAK_CHECKER)
-// SDL starts D-Bus with its video, and D-Bus keeps its memory until the
-// process ends, on purpose; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}
-#endif

@@ -25,6 +25,7 @@
 #include "pc/front_ends/common/sharp_scaler.h"
 #include "pc/front_ends/common/shown_frame.h"
 #include "pc/front_ends/common/window_geometry.h"
+#include "pc/front_ends/window/window_host.h"
 #include "pc/machine/front_end.h"
 
 struct SDL_Window;
@@ -54,7 +55,9 @@ class Window final : public FrontEnd {
 
     // Connects to the display the environment names (DISPLAY, WAYLAND_DISPLAY
     // or SDL_VIDEODRIVER). Without one: nullptr, and why in `error`.
-    static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
+    // The window reaches the machine through `host`, which outlives it.
+    static std::unique_ptr<Window> open(const WindowOptions& options, const WindowHost& host,
+                                        std::string& error);
     ~Window() override;
 
     void graphics_mode_started(Machine& m) override;
@@ -71,7 +74,8 @@ class Window final : public FrontEnd {
     uint32_t frames_shown() const { return frames_shown_; }
 
   private:
-    explicit Window(const WindowOptions& options);
+    Window(const WindowOptions& options, const WindowHost& host);
+    void tell_buttons(Machine& m, std::optional<uint8_t> buttons);
 
     bool create(const Frame& first);
     void close(Machine& m);
@@ -89,6 +93,7 @@ class Window final : public FrontEnd {
     void leave(Machine& m, int forced_status);
 
     WindowOptions options_;
+    const WindowHost& host_;
     Machine* machine_ = nullptr; // the machine the chord delivers keys to
     bool graphics_ = false;
     SDL_Window* window_ = nullptr;

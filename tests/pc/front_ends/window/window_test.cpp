@@ -447,7 +447,8 @@ TEST_P(DrawingPath, ShowsEveryPixelAsACrispBlockOfItsColour) {
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
             std::string error;
-            auto window = pc::Window::open({"card", 3u, false, GetParam()}, error);
+            auto window =
+                pc::Window::open({"card", 3u, false, GetParam()}, pc::machine_window_host(), error);
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
@@ -504,7 +505,7 @@ TEST_F(WindowTest, ARendererWithoutTexturesGivesWayToTheCpu) {
             std::string error;
             pc::WindowOptions options{"card", 3u, false, pc::WindowOptions::Path::renderer};
             options.refuse_textures = true;
-            auto window = pc::Window::open(options, error);
+            auto window = pc::Window::open(options, pc::machine_window_host(), error);
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
@@ -548,7 +549,8 @@ TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
             std::string error;
-            auto window = pc::Window::open({"hidden", {}, false, {}}, error);
+            auto window =
+                pc::Window::open({"hidden", {}, false, {}}, pc::machine_window_host(), error);
             if (!window) return;
             test::XClient x(display());
             auto pump = [&] { window->wait_until(m, std::chrono::steady_clock::now() + 300ms); };
