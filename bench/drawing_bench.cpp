@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/screen.h"
-#include <korvel/korvel.h>
 #include "pc/devices/vga/plane_store.h"
 #include "pc/machine/machine.h"
+#include <korvel/korvel.h>
 
 namespace {
 

@@ -100,13 +100,14 @@ bool renderer_is_accelerated() {
 // The probe runs in a child process of its own: an OpenGL driver, once
 // loaded, keeps its threads and its memory for the life of the process (a
 // software one a thread per core), and a broken one may crash or hang; none
-// of that is to reach the machine. It runs beside the program, which starts
-// drawing on the CPU at once, and answers by its exit status. It is made
-// before SDL is set up here (a child must not share the display
-// connection) and connects only once `go` closes, when the program holds
-// its own connection: an X server that resets when its last client leaves
-// would otherwise drop the program's connection made just as the probe's
-// went.
+// of that is to reach the machine. It runs beside the program, which draws
+// on the CPU meanwhile, and answers by its exit status. It is made before
+// SDL is set up here (a child must not share the display connection) and
+// waits for a byte on `go`, which the program sends once its first frame is
+// on the screen: the probe then takes no time from the start, and the
+// program holds its own connection (an X server that resets when its last
+// client leaves would drop a connection made just as the probe's went). A
+// program that ends sooner closes `go` unsent, and the probe goes too.
 pid_t start_renderer_probe(int& go) {
     go = -1;
     int ready[2];
@@ -120,9 +121,11 @@ pid_t start_renderer_probe(int& go) {
     }
     if (child == 0) {
         ::close(ready[1]);
-        char byte;
-        while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        char byte = 0;
+        ssize_t got;
+        while ((got = read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
         }
+        if (got != 1) _exit(1);
         int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
             dup2(null, 1);
@@ -207,8 +210,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const WindowH
     if (chosen.path == WindowOptions::Path::surface)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     error = start_video_retrying();
-    if (go >= 0) ::close(go);
     if (!error.empty()) {
+        if (go >= 0) ::close(go);
         if (probe > 0) {
             kill(probe, SIGKILL);
             waitpid(probe, nullptr, 0);
@@ -221,6 +224,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const WindowH
     catch_leave_signals();
     auto window = std::unique_ptr<Window>(new Window(chosen, host));
     window->probe_ = probe;
+    window->probe_go_ = go;
     return window;
 }
 
@@ -233,6 +237,7 @@ Window::Window(const WindowOptions& options, const WindowHost& host)
               [this] { toggle_fullscreen(); }}) {}
 
 Window::~Window() {
+    if (probe_go_ >= 0) ::close(probe_go_);
     if (probe_ > 0) {
         kill(probe_, SIGKILL);
         waitpid(probe_, nullptr, 0);
@@ -362,6 +367,14 @@ void Window::present(Machine& m, const Frame& frame) {
     }
     shown_.shown(frame);
     ++frames_shown_;
+    if (probe_go_ >= 0) {
+        // The first frame is up: the probe may start.
+        const char go = 1;
+        if (write(probe_go_, &go, 1) != 1) {
+        }
+        ::close(probe_go_);
+        probe_go_ = -1;
+    }
 }
 
 void Window::present_same(Machine& m, const Frame& frame) {

@@ -105,6 +105,7 @@ class Window final : public FrontEnd {
     int connection_ = -1; // the display connection's descriptor, to wait on
     // The renderer probe still running beside the program, if any.
     int probe_ = -1;
+    int probe_go_ = -1; // to let it start, once the first frame is shown
     Time opened_ = host_now();
     std::vector<SDL_Rect> update_rects_;
 
