@@ -18,6 +18,7 @@
 #include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/real_time_wait.h"
 #include "pc/front_ends/window/sdl_keymap.h"
+#include "pc/front_ends/window/x11_picture.h"
 
 namespace pc {
 
@@ -237,6 +238,7 @@ Window::Window(const WindowOptions& options, const WindowHost& host)
               [this] { toggle_fullscreen(); }}) {}
 
 Window::~Window() {
+    x11_.reset();
     if (probe_go_ >= 0) ::close(probe_go_);
     if (probe_ > 0) {
         kill(probe_, SIGKILL);
@@ -282,6 +284,7 @@ bool Window::create(const Frame& first) {
         if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     connection_ = display_connection(window_);
+    if (!use_renderer && !renderer_) x11_ = X11Picture::for_window(window_);
     SDL_SetWindowMinimumSize(window_, 64, 48);
     SDL_ShowWindow(window_);
     // The program draws its own pointer, if it wants one.
@@ -307,6 +310,7 @@ void Window::close(Machine& m) {
     staging_ = nullptr;
     stage_ = source_ = nullptr;
     renderer_ = nullptr;
+    x11_.reset();
     window_ = nullptr;
     connection_ = -1;
     stage_w_ = stage_h_ = 0;
@@ -332,6 +336,7 @@ void Window::take_probe_answer() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
     options_.path = WindowOptions::Path::renderer;
     if (window_ && !renderer_) {
+        x11_.reset();
         renderer_ =
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) {
@@ -410,7 +415,32 @@ void Window::give_up_renderer(const char* why) {
     shown_.lose();
 }
 
+bool Window::draw_x11(const Frame& frame) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (x11_->resize(w, h)) shown_.lose();
+    const bool whole = shown_.must_draw_whole();
+    Rect picture = letterbox(x11_->width(), x11_->height());
+    const size_t pitch = x11_->pitch();
+    uint32_t* pixels = x11_->pixels();
+    if (whole) std::fill(pixels, pixels + pitch * size_t(x11_->height()), x11_->order().fixed_bits);
+    Drawn drawn = scaler_.draw(frame, host_colours(frame.palette, x11_->order()),
+                               pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
+                               uint32_t(picture.w), uint32_t(picture.h), shown_.on_show());
+    if (whole) {
+        x11_->send_all();
+    } else if (!drawn.empty()) {
+        x11_rects_.clear();
+        for (const Drawn& d : scaler_.drawn_rects())
+            x11_rects_.push_back({d.x0 + uint32_t(picture.x), d.y0 + uint32_t(picture.y),
+                                  d.x1 + uint32_t(picture.x), d.y1 + uint32_t(picture.y)});
+        x11_->send(x11_rects_);
+    }
+    return true;
+}
+
 bool Window::draw_surface(const Frame& frame) {
+    if (x11_) return draw_x11(frame);
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return false;
     // The CPU blends 8-bit channels packed in 32 bits; a window of another

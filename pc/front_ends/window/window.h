@@ -80,6 +80,7 @@ class Window final : public FrontEnd {
     bool create(const Frame& first);
     void close(Machine& m);
     bool draw_surface(const Frame& frame);
+    bool draw_x11(const Frame& frame);
     bool draw_renderer(const Frame& frame);
     void give_up_renderer(const char* why);
     void take_probe_answer();
@@ -108,6 +109,9 @@ class Window final : public FrontEnd {
     int probe_go_ = -1; // to let it start, once the first frame is shown
     Time opened_ = host_now();
     std::vector<SDL_Rect> update_rects_;
+    // On X11, the CPU's picture goes to the server by requests of our own.
+    std::unique_ptr<class X11Picture> x11_;
+    std::vector<Drawn> x11_rects_;
 
     SharpScaler scaler_;
     ShownFrame shown_;
