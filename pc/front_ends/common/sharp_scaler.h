@@ -65,7 +65,11 @@ class SharpScaler {
     uint32_t source_w_ = 0, source_h_ = 0, target_w_ = 0, target_h_ = 0;
     std::vector<Span> spans_;
     std::vector<Tap> rows_;
-    std::vector<Columns> changed_;
+    // The changed runs of source row r: runs_[row_runs_[r] .. row_runs_[r + 1]).
+    std::vector<Columns> runs_;
+    std::vector<uint32_t> row_runs_;
+    // Unchanged columns between two changes that still join them in one run.
+    static constexpr uint32_t run_gap = 16;
     // Source rows expanded to the output width, for rows that blend two.
     std::vector<uint32_t> cache_[2];
     int64_t cached_row_[2] = {-1, -1};

@@ -25,15 +25,18 @@ constexpr uint64_t request_cost = 2048;
 void UpdateRects::add_row(uint32_t y, uint32_t x0, uint32_t x1) {
     if (x1 <= x0) return;
     Drawn row{x0, y, x1, y + 1};
-    // A row that continues the rectangle above it (the rows of one enlarged
-    // source row have the same span) grows it; so does one that wastes
-    // little.
-    if (!rects_.empty()) {
-        Drawn& last = rects_.back();
-        if (last.y1 == y && ((last.x0 == x0 && last.x1 == x1) || waste(last, row) < request_cost)) {
-            last = joined(last, row);
+    // A span that continues a rectangle just above it (the rows of one
+    // enlarged source row have the same spans) grows it; so does one that
+    // wastes little joined to the latest rectangle, if that ends just above.
+    for (auto r = rects_.rbegin(); r != rects_.rend() && r->y1 >= y; ++r) {
+        if (r->y1 == y && r->x0 == x0 && r->x1 == x1) {
+            r->y1 = y + 1;
             return;
         }
+    }
+    if (!rects_.empty() && rects_.back().y1 == y && waste(rects_.back(), row) < request_cost) {
+        rects_.back() = joined(rects_.back(), row);
+        return;
     }
     rects_.push_back(row);
 }

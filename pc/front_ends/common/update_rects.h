@@ -26,7 +26,8 @@ class UpdateRects {
     static constexpr size_t most = 64;
 
     void clear() { rects_.clear(); }
-    // Row y was drawn over columns [x0, x1); rows come top to bottom.
+    // Row y was drawn over columns [x0, x1); rows come top to bottom, a
+    // row's spans left to right.
     void add_row(uint32_t y, uint32_t x0, uint32_t x1);
     // The rectangles, top to bottom, covering every pixel added.
     const std::vector<Drawn>& rects();

@@ -224,6 +224,24 @@ TEST(UpdateRects, ScatteredChangesSendLittleMoreThanTheirRows) {
     EXPECT_LT(sent, box.area() / 20) << sent;
 }
 
+// Two changes far apart in one row are sent as two rectangles, not as the
+// row between them.
+TEST(UpdateRects, ChangesFarApartInARowAreSentApart) {
+    pc::HostColours colours = distinct_colours();
+    pc::Frame before = pattern(320, 240, 0);
+    pc::Frame after = before;
+    after.pixels[100 * 320 + 5] ^= 0x55;
+    after.pixels[100 * 320 + 300] ^= 0x55;
+    std::vector<uint32_t> out(960 * 720);
+    pc::SharpScaler s;
+    s.draw(before, colours, out.data(), 960, 960, 720);
+    s.draw(after, colours, out.data(), 960, 960, 720, &before);
+    uint64_t sent = 0;
+    for (const pc::Drawn& r : s.drawn_rects()) sent += r.area();
+    EXPECT_EQ(s.drawn_rects().size(), 2u);
+    EXPECT_EQ(sent, 2u * 3 * 3);
+}
+
 TEST(UpdateRects, RowsOfOneSpanStackIntoOneRectangle) {
     pc::UpdateRects r;
     for (uint32_t y = 10; y < 16; ++y) r.add_row(y, 5, 9);
