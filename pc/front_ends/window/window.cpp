@@ -109,35 +109,50 @@ bool renderer_is_accelerated() {
 // program holds its own connection (an X server that resets when its last
 // client leaves would drop a connection made just as the probe's went). A
 // program that ends sooner closes `go` unsent, and the probe goes too.
-pid_t start_renderer_probe(int& go) {
+int start_renderer_probe(int& go) {
     go = -1;
-    int ready[2];
+    int ready[2], answer[2];
     if (pipe2(ready, O_CLOEXEC) != 0) return -1;
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) {
+    if (pipe2(answer, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(ready[0]);
         ::close(ready[1]);
         return -1;
     }
+    std::fflush(nullptr);
+    pid_t child = fork();
     if (child == 0) {
+        // The probe is not the program's child but its child's, which ends
+        // at once: the probe's accounts (a software OpenGL's threads) stay
+        // out of the program's, and nothing needs reaping.
+        if (fork() != 0) _exit(0);
         ::close(ready[1]);
+        ::close(answer[0]);
         char byte = 0;
         ssize_t got;
         while ((got = read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
         }
         if (got != 1) _exit(1);
+        // A driver that hangs ends here.
+        alarm(unsigned(std::chrono::duration_cast<std::chrono::seconds>(probe_patience).count()));
         int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
             dup2(null, 1);
             dup2(null, 2);
         }
-        bool yes = start_video().empty() && renderer_is_accelerated();
-        _exit(yes ? 0 : 1);
+        const char yes = start_video().empty() && renderer_is_accelerated() ? '1' : '0';
+        if (write(answer[1], &yes, 1) != 1) _exit(1);
+        _exit(0);
     }
     ::close(ready[0]);
+    ::close(answer[1]);
+    if (child < 0) {
+        ::close(ready[1]);
+        ::close(answer[0]);
+        return -1;
+    }
+    waitpid(child, nullptr, 0);
     go = ready[1];
-    return child;
+    return answer[0];
 }
 
 // The X server may drop a connection as it resets (when its last client
@@ -201,7 +216,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const WindowH
     }
     WindowOptions chosen = options;
     int go = -1;
-    pid_t probe = -1;
+    int probe = -1;
     if (chosen.path == WindowOptions::Path::automatic) {
         probe = start_renderer_probe(go);
         chosen.path = WindowOptions::Path::surface;
@@ -213,10 +228,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const WindowH
     error = start_video_retrying();
     if (!error.empty()) {
         if (go >= 0) ::close(go);
-        if (probe > 0) {
-            kill(probe, SIGKILL);
-            waitpid(probe, nullptr, 0);
-        }
+        if (probe >= 0) ::close(probe);
         return nullptr;
     }
     // Keys are keys here, not text: no input method is to step in.
@@ -240,10 +252,7 @@ Window::Window(const WindowOptions& options, const WindowHost& host)
 Window::~Window() {
     x11_.reset();
     if (probe_go_ >= 0) ::close(probe_go_);
-    if (probe_ > 0) {
-        kill(probe_, SIGKILL);
-        waitpid(probe_, nullptr, 0);
-    }
+    if (probe_ >= 0) ::close(probe_);
     if (staging_) SDL_FreeSurface(staging_);
     if (stage_) SDL_DestroyTexture(stage_);
     if (source_) SDL_DestroyTexture(source_);
@@ -321,16 +330,13 @@ void Window::close(Machine& m) {
 }
 
 void Window::take_probe_answer() {
-    int status = 0;
-    pid_t done = waitpid(probe_, &status, WNOHANG);
-    if (done == 0) {
-        // Past its time it is taken for a no: a driver that hangs.
-        if (host_now() - opened_ < probe_patience) return;
-        kill(probe_, SIGKILL);
-        waitpid(probe_, nullptr, 0);
-    }
-    const bool accelerated = done == probe_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    char answer = 0;
+    const ssize_t got = read(probe_, &answer, 1);
+    // Past its time no answer is a no.
+    if (got < 0 && errno == EAGAIN && host_now() - opened_ < probe_patience) return;
+    ::close(probe_);
     probe_ = -1;
+    const bool accelerated = got == 1 && answer == '1';
     if (!accelerated) return;
     // The GPU draws from now on; the window surface goes.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
@@ -351,7 +357,7 @@ void Window::take_probe_answer() {
 
 void Window::present(Machine& m, const Frame& frame) {
     machine_ = &m;
-    if (probe_ > 0) take_probe_answer();
+    if (probe_ >= 0) take_probe_answer();
     if (!graphics_) return;
     if (failure_) return;
     if (!window_ && !create(frame)) {

@@ -104,7 +104,8 @@ class Window final : public FrontEnd {
     SDL_Surface* staging_ = nullptr; // for window surfaces of other depths
     uint32_t stage_w_ = 0, stage_h_ = 0;
     int connection_ = -1; // the display connection's descriptor, to wait on
-    // The renderer probe still running beside the program, if any.
+    // The answer of the renderer probe running beside the program, to come
+    // on this descriptor; -1 once taken.
     int probe_ = -1;
     int probe_go_ = -1; // to let it start, once the first frame is shown
     Time opened_ = host_now();
