@@ -68,7 +68,7 @@ void read_all(int report_fd, std::string& report, int err_fd, std::string& err) 
 } // namespace
 
 ProgramRun run_program(const std::string& program, const std::string& dir, const Settings& settings,
-                       unsigned timeout_seconds) {
+                       unsigned timeout_seconds, const std::vector<std::string>& arguments) {
     ProgramRun run;
     int report[2], err[2];
     if (pipe(report) != 0) {
@@ -84,6 +84,7 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
     std::vector<std::string> env = program_environment(settings);
     std::vector<std::string> args = {KORVEL_MEASURE, std::to_string(report[1]),
                                      std::to_string(timeout_seconds), program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> envp = pointers(env), argv = pointers(args);
 
     std::fflush(nullptr);
@@ -114,9 +115,10 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
     waitpid(pid, &status, 0);
 
     long long wall_ns = 0, user_us = 0, sys_us = 0;
-    long maxrss_kib = 0;
-    if (std::sscanf(line.c_str(), "status=%d wall_ns=%lld user_us=%lld sys_us=%lld maxrss_kib=%ld",
-                    &run.status, &wall_ns, &user_us, &sys_us, &maxrss_kib) != 5) {
+    long maxrss_kib = 0, nvcsw = 0;
+    if (std::sscanf(line.c_str(),
+                    "status=%d wall_ns=%lld user_us=%lld sys_us=%lld maxrss_kib=%ld nvcsw=%ld",
+                    &run.status, &wall_ns, &user_us, &sys_us, &maxrss_kib, &nvcsw) != 6) {
         run.problem = "korvel_measure did not report (exit status " +
                       std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
                       "): " + first_line(run.err);
@@ -125,6 +127,7 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
     run.wall_seconds = double(wall_ns) * 1e-9;
     run.cpu_seconds = double(user_us + sys_us) * 1e-6;
     run.peak_rss_mib = double(maxrss_kib) / 1024.0;
+    run.wakeups = double(nvcsw);
     return run;
 }
 

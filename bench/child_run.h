@@ -18,15 +18,16 @@ struct ProgramRun {
     double wall_seconds = 0;
     double cpu_seconds = 0; // user and system time
     double peak_rss_mib = 0;
-    std::string err; // what the program wrote on standard error
+    double wakeups = 0; // the times it gave up the processor to wait
+    std::string err;    // what the program wrote on standard error
 
     bool measured() const { return problem.empty(); }
 };
 
-// Runs `program` (a path) in `dir` with `settings`; a run longer than
-// `timeout_seconds` is killed.
+// Runs `program` (a path) with `arguments` in `dir` with `settings`; a run
+// longer than `timeout_seconds` is killed.
 ProgramRun run_program(const std::string& program, const std::string& dir, const Settings& settings,
-                       unsigned timeout_seconds);
+                       unsigned timeout_seconds, const std::vector<std::string>& arguments = {});
 
 // The first line of a program's standard error, for messages.
 std::string first_line(const std::string& text);

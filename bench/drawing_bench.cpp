@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/screen.h"
-#include <korvel/korvel.h>
 #include "pc/devices/vga/plane_store.h"
 #include "pc/machine/machine.h"
+#include <korvel/korvel.h>
 
 namespace {
 
@@ -90,6 +90,9 @@ BENCHMARK(put_bitmap_masked_140_half_zeros);
 // out like the planes, without the machine: ports, registers and address
 // checks left out. Not a figure: it shows what the machine adds.
 void bitmap_passes_outside_machine(benchmark::State& state, bool skip_zero) {
+    // The bitmap is the library's, freed through the graphics table, which a
+    // mode fills: this may be the first benchmark to run.
+    bench::use_mode1();
     static uint8_t planes[4][0x10000];
     Bitmap* b = random_bitmap(skip_zero);
     const uint32_t dest = 19200 + uint32_t(lens_y) * 80 + uint32_t(lens_x) / 4;

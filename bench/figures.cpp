@@ -38,7 +38,7 @@ void CollectingReporter::Finalize() {
 
 namespace {
 
-enum class Unit { seconds, mib };
+enum class Unit { seconds, mib, per_second };
 enum class Ratio { times, percent, none };
 
 // A benchmark's time per iteration, or one of its counters.
@@ -59,6 +59,9 @@ struct Figure {
     // baseline: what no implementation of the figure can go below.
     const char* part_name = nullptr;
     Measure part = {nullptr};
+    // The part is a figure of its own kind (a share, a count), shown as it
+    // is: the floor of the same figure, measured on a minimal program.
+    bool part_as_is = false;
 };
 
 const Measure none{nullptr};
@@ -94,10 +97,32 @@ const Figure figures[] = {
      "wall time", {"real_time_window/starfield", "wall_s"}, Ratio::percent, 0.05},
     {"bulge host CPU, 960 x 720 window, Xvfb", {"real_time_window/bulge", "cpu_s"},
      "wall time", {"real_time_window/bulge", "wall_s"}, Ratio::percent, 0.05},
+    {"starfield + X server, 960 x 720 window", {"real_time_window/starfield", "with_server_cpu_s"},
+     "wall time", {"real_time_window/starfield", "wall_s"}, Ratio::percent, 0.010,
+     "floor: minimal SDL2 window, as many changes", {"window_floor/stars", "with_server_cpu_share"},
+     true},
+    {"bulge + X server, 960 x 720 window", {"real_time_window/bulge", "with_server_cpu_s"},
+     "wall time", {"real_time_window/bulge", "wall_s"}, Ratio::percent, 0.015},
+    {"starfield + X server, 3840 x 2880 window",
+     {"real_time_window/starfield_3840x2880", "with_server_cpu_s"},
+     "wall time", {"real_time_window/starfield_3840x2880", "wall_s"}, Ratio::percent, 0.03,
+     "floor: minimal SDL2 window, as many changes",
+     {"window_floor/stars_3840x2880", "with_server_cpu_share"}, true},
+    {"static picture + X server, 960 x 720 window",
+     {"real_time_window/static_picture", "with_server_cpu_s"},
+     "wall time", {"real_time_window/static_picture", "wall_s"}, Ratio::percent, 0.002,
+     "floor: minimal SDL2 window, nothing new", {"window_floor/static_picture",
+     "with_server_cpu_share"}, true},
+    {"starfield wake-ups a second, window", {"real_time_window/starfield", "wakeups_per_s",
+     Unit::per_second}, nullptr, none, Ratio::none, 65,
+     "floor: minimal SDL2 window", {"window_floor/stars", "wakeups_per_s", Unit::per_second}, true},
+    {"starfield start to first frame, window", {"first_frame_window/starfield"},
+     nullptr, none, Ratio::none, 0.110,
+     "floor: minimal SDL2 window", {"first_frame_window/floor"}, true},
     {"starfield peak resident memory, headless", {"frame_cost/starfield", "peak_rss_mib", Unit::mib},
-     nullptr, none, Ratio::none, 16},
+     nullptr, none, Ratio::none, 4},
     {"bulge peak resident memory, headless", {"frame_cost/bulge", "peak_rss_mib", Unit::mib},
-     nullptr, none, Ratio::none, 16},
+     nullptr, none, Ratio::none, 4},
     {"starfield start to first frame, real time", {"first_frame/starfield"},
      nullptr, none, Ratio::none, 0.050},
     {"bulge start to first frame, real time", {"first_frame/bulge"},
@@ -109,6 +134,8 @@ std::string format_value(double v, Unit unit) {
     char text[32];
     if (unit == Unit::mib) {
         std::snprintf(text, sizeof text, "%.1f MiB", v);
+    } else if (unit == Unit::per_second) {
+        std::snprintf(text, sizeof text, "%.1f /s", v);
     } else if (v < 1e-6) {
         std::snprintf(text, sizeof text, "%.1f ns", v * 1e9);
     } else if (v < 1e-3) {
@@ -190,9 +217,11 @@ int print_figures(const Results& results, std::ostream& out) {
         out << line;
         double part = 0;
         if (f.part_name && look_up(results, f.part, part, why)) {
+            const bool share = f.part_as_is && f.ratio != Ratio::none;
             std::snprintf(line, sizeof line, "  %-42s %-11s %-34s %s\n", f.part_name,
-                          format_value(part, f.part.unit).c_str(), "",
-                          format_ratio(part / base, f.ratio).c_str());
+                          share ? "-" : format_value(part, f.part.unit).c_str(), "",
+                          f.part_as_is ? (share ? format_ratio(part, f.ratio).c_str() : "")
+                                       : format_ratio(part / base, f.ratio).c_str());
             out << line;
         }
     }

@@ -3,11 +3,12 @@
 // Runs PROGRAM with the environment and standard streams it was given, waits
 // for it and writes one line to file descriptor REPORT_FD:
 //
-//     status=S wall_ns=W user_us=U sys_us=Y maxrss_kib=M
+//     status=S wall_ns=W user_us=U sys_us=Y maxrss_kib=M nvcsw=V
 //
 // S is the exit status, or 128 + the signal that ended it; W is the time from
-// just before the program's process was made to its end; U, Y and M come from
-// the kernel's account of the program (wait4). A program still running after
+// just before the program's process was made to its end; U, Y, M and V (the
+// times it gave up the processor to wait: its wake-ups) come from the
+// kernel's account of the program (wait4). A program still running after
 // TIMEOUT_SECONDS is killed.
 //
 // The benchmarks run programs through this small process of its own rather
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
     }
     const long long wall = now_ns() - start;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    dprintf(report, "status=%d wall_ns=%lld user_us=%lld sys_us=%lld maxrss_kib=%ld\n", code, wall,
-            (long long)usage.ru_utime.tv_sec * 1000000LL + usage.ru_utime.tv_usec,
-            (long long)usage.ru_stime.tv_sec * 1000000LL + usage.ru_stime.tv_usec, usage.ru_maxrss);
+    dprintf(report, "status=%d wall_ns=%lld user_us=%lld sys_us=%lld maxrss_kib=%ld nvcsw=%ld\n",
+            code, wall, (long long)usage.ru_utime.tv_sec * 1000000LL + usage.ru_utime.tv_usec,
+            (long long)usage.ru_stime.tv_sec * 1000000LL + usage.ru_stime.tv_usec, usage.ru_maxrss,
+            usage.ru_nvcsw);
     return 0;
 }

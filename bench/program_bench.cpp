@@ -13,8 +13,8 @@
 #include "bench/run_length.h"
 #include "bench/screen.h"
 #include "bench/xvfb.h"
-#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
+#include <korvel/korvel.h>
 
 namespace {
 
@@ -135,49 +135,140 @@ BENCHMARK_CAPTURE(real_time_headless, bulge, "bulge")
     ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
 
-// The same in a 960 x 720 window (mode 1 at three times its size) on an X
-// server without a graphics card, so everything is drawn in software. The
-// server's own CPU time is shown beside the program's.
-void real_time_window(benchmark::State& state, const char* program) {
-    bench::VirtualDisplay x;
+// The same in a window (mode 1 at `scale` times its size) on an X server
+// without a graphics card, so everything is drawn in software. The server
+// works for the window too, so its CPU time is counted with the program's
+// (taken off the short run's as the program's is); and the program's
+// wake-ups a second (the times it gave up the processor to wait).
+struct WindowRun {
+    bench::ProgramRun run;
+    double server_cpu_seconds = 0;
+};
+
+// The window figures' screen: larger than the largest window.
+int screen_width(int scale) {
+    return std::max(1280, 320 * scale + 256);
+}
+int screen_height(int scale) {
+    return std::max(1024, 240 * scale + 192);
+}
+
+void set_window_counters(benchmark::State& state, const WindowRun& run,
+                         const WindowRun& short_run) {
+    set_cpu_counters(state, run.run, short_run.run);
+    const double wall = run.run.wall_seconds - short_run.run.wall_seconds;
+    const double server = run.server_cpu_seconds - short_run.server_cpu_seconds;
+    state.counters["server_cpu_s"] = server;
+    state.counters["server_cpu_share"] = wall > 0 ? server / wall : 0;
+    state.counters["with_server_cpu_s"] = state.counters["cpu_s"].value + server;
+    state.counters["wakeups_per_s"] =
+        wall > 0 ? (run.run.wakeups - short_run.run.wakeups) / wall : 0;
+}
+
+bool window_ran(benchmark::State& state, const bench::ProgramRun& run, const char* program) {
+    if (run.measured() && run.status == 2 &&
+        run.err.find("no window can be opened") != std::string::npos) {
+        state.SkipWithError((bench::deliberate_skip + std::string("no window can be opened: ") +
+                             bench::first_line(run.err))
+                                .c_str());
+        return false;
+    }
+    return ran_cleanly(state, run, program);
+}
+
+void real_time_window(benchmark::State& state, const char* program, int scale) {
+    bench::VirtualDisplay x(screen_width(scale), screen_height(scale));
     if (!x.ready()) {
         state.SkipWithError(
             (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
         return;
     }
     auto run_for = [&](uint32_t frames) {
-        return bench::run_program(path_of(program), bin_dir,
-                                  {{"DISPLAY", x.display()},
-                                   {"KORVEL_DISPLAY", "window"},
-                                   {"KORVEL_TIME", "real"},
-                                   {"KORVEL_SCALE", "3"},
-                                   {"KORVEL_FRAMES", std::to_string(frames)},
-                                   fixed_clock},
-                                  60);
+        WindowRun r;
+        const double server_before = x.cpu_seconds();
+        r.run = bench::run_program(path_of(program), bin_dir,
+                                   {{"DISPLAY", x.display()},
+                                    {"KORVEL_DISPLAY", "window"},
+                                    {"KORVEL_TIME", "real"},
+                                    {"KORVEL_SCALE", std::to_string(scale)},
+                                    {"KORVEL_FRAMES", std::to_string(frames)},
+                                    fixed_clock},
+                                   60);
+        r.server_cpu_seconds = x.cpu_seconds() - server_before;
+        return r;
     };
     for (auto _ : state) {
-        bench::ProgramRun short_run = run_for(short_run_frames());
-        const double server_before = x.cpu_seconds();
-        bench::ProgramRun run = run_for(real_time_frames());
-        if (run.measured() && run.status == 2 &&
-            run.err.find("no window front end") != std::string::npos) {
-            state.SkipWithError((bench::deliberate_skip +
-                                 std::string("this build has no window front end: ") +
-                                 bench::first_line(run.err))
-                                    .c_str());
-            break;
-        }
-        if (!ran_cleanly(state, short_run, program) || !ran_cleanly(state, run, program)) break;
-        set_cpu_counters(state, run, short_run);
-        state.counters["server_cpu_share"] = (x.cpu_seconds() - server_before) / run.wall_seconds;
+        WindowRun short_run = run_for(short_run_frames());
+        if (!window_ran(state, short_run.run, program)) break;
+        WindowRun run = run_for(real_time_frames());
+        if (!window_ran(state, run.run, program)) break;
+        set_window_counters(state, run, short_run);
     }
 }
-BENCHMARK_CAPTURE(real_time_window, starfield, "starfield")
+BENCHMARK_CAPTURE(real_time_window, starfield, "starfield", 3)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(real_time_window, bulge, "bulge")
+BENCHMARK_CAPTURE(real_time_window, bulge, "bulge", 3)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(real_time_window, starfield_3840x2880, "starfield", 12)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+// A picture that stands: the modes example showing its first mode until a
+// key, which comes at the last frame.
+BENCHMARK_CAPTURE(real_time_window, static_picture, "modes", 3)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The floor of the window figures, in the same run: a minimal SDL2 program
+// (bench/window_floor.cpp) showing as many frames in a window of the same
+// size, measured the same way.
+void window_floor(benchmark::State& state, const char* mode, int scale) {
+    bench::VirtualDisplay x(screen_width(scale), screen_height(scale));
+    if (!x.ready()) {
+        state.SkipWithError(
+            (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
+        return;
+    }
+    auto run_for = [&](uint32_t frames) {
+        WindowRun r;
+        const double server_before = x.cpu_seconds();
+        r.run = bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir, {{"DISPLAY", x.display()}}, 60,
+                                   {mode, std::to_string(320 * scale), std::to_string(240 * scale),
+                                    std::to_string(frames)});
+        r.server_cpu_seconds = x.cpu_seconds() - server_before;
+        return r;
+    };
+    for (auto _ : state) {
+        WindowRun short_run = run_for(short_run_frames());
+        if (!ran_cleanly(state, short_run.run, "window_floor")) break;
+        WindowRun run = run_for(real_time_frames());
+        if (!ran_cleanly(state, run.run, "window_floor")) break;
+        set_window_counters(state, run, short_run);
+        const double wall = run.run.wall_seconds - short_run.run.wall_seconds;
+        state.counters["with_server_cpu_share"] =
+            wall > 0 ? state.counters["with_server_cpu_s"].value / wall : 0;
+    }
+}
+BENCHMARK_CAPTURE(window_floor, stars, "stars", 3)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(window_floor, stars_3840x2880, "stars", 12)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(window_floor, static_picture, "static", 3)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(1)
@@ -217,6 +308,68 @@ BENCHMARK_CAPTURE(first_frame, starfield, "starfield")
     ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(first_frame, bulge, "bulge")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// From making the process to its end, for a program that shows one frame in
+// a 960 x 720 window and leaves: the starfield with Esc at frame 1 (window
+// opened, first frame shown, window closed, exit), and the floor, a minimal
+// SDL2 program doing the same. The median of several runs.
+template <typename Run> double median_of_runs(benchmark::State& state, const Run& run_once) {
+    const int runs = bench::quick ? 1 : 7;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double t = run_once();
+        if (t < 0) return -1;
+        times.push_back(t);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["runs"] = runs;
+    state.counters["slowest_ms"] = times.back() * 1e3;
+    return times[times.size() / 2];
+}
+
+void first_frame_window(benchmark::State& state, bool floor) {
+    bench::VirtualDisplay x;
+    if (!x.ready()) {
+        state.SkipWithError(
+            (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        double t = median_of_runs(state, [&]() -> double {
+            bench::ProgramRun run =
+                floor ? bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir, {{"DISPLAY", x.display()}},
+                                           30, {"first", "960", "720", "1"})
+                      : bench::run_program(path_of("starfield"), bin_dir,
+                                           {{"DISPLAY", x.display()},
+                                            {"KORVEL_DISPLAY", "window"},
+                                            {"KORVEL_TIME", "real"},
+                                            {"KORVEL_SCALE", "3"},
+                                            {"KORVEL_FRAMES", "1"},
+                                            fixed_clock},
+                                           30);
+            if (!(floor ? ran_cleanly(state, run, "window_floor")
+                        : window_ran(state, run, "starfield")))
+                return -1;
+            return run.wall_seconds;
+        });
+        if (t < 0) break;
+        state.SetIterationTime(t);
+    }
+}
+BENCHMARK_CAPTURE(first_frame_window, starfield, false)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(first_frame_window, floor, true)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(1)

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench/screen.h"
-#include <korvel/korvel.h>
 #include "pc/devices/vga/scanout.h"
 #include "pc/machine/machine.h"
+#include <korvel/korvel.h>
 
 namespace {
 

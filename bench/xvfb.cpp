@@ -33,22 +33,23 @@ constexpr int ready_timeout_ms = 10000;
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(int width, int height) {
     const std::string xvfb = find_xvfb();
     if (xvfb.empty()) {
         problem_ = "Xvfb is not installed (Debian package xvfb)";
         return;
     }
     // Xvfb writes the display number it chose to this pipe once it accepts
-    // clients. The screen is larger than the 960 x 720 window.
+    // clients. The screen is larger than the window.
     int ready[2];
     if (pipe(ready) != 0) {
         problem_ = std::string("pipe: ") + std::strerror(errno);
         return;
     }
     const std::string fd = std::to_string(ready[1]);
-    std::vector<std::string> args = {xvfb,           "-displayfd", fd,    "-screen", "0",
-                                     "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<std::string> args = {xvfb,   "-displayfd", fd,    "-screen", "0",
+                                     screen, "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -8,7 +8,9 @@ namespace bench {
 
 class VirtualDisplay {
   public:
-    VirtualDisplay(); // starts the server; see ready() and problem()
+    // Starts the server with a screen of width x height; see ready() and
+    // problem().
+    explicit VirtualDisplay(int width = 1280, int height = 1024);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, under the GNU directories:
 #
 #   lib/libkorvel.a (or .so.1 with BUILD_SHARED_LIBS)   the library, the machine inside
+#   lib/korvel/libkorvel-window.so                       the window, loaded when one is wanted
 #   include/korvel/                                      the public headers
 #   lib/cmake/korvel/                                    find_package(korvel): korvel::korvel,
 #                                                        korvel_add_program, korvel_add_frame_test
@@ -42,6 +43,11 @@ function(korvel_install)
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
                 NAMELINK_COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    if(TARGET korvel_window_module)
+        # Loaded by the machine when a window is wanted; nothing links it.
+        install(TARGETS korvel_window_module
+            LIBRARY DESTINATION ${KORVEL_INSTALLED_MODULE_DIR} COMPONENT runtime)
+    endif()
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/korvel
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
     install(FILES ${PROJECT_BINARY_DIR}/include/korvel/version.h
@@ -81,7 +87,7 @@ function(korvel_install)
                BASE_DIRECTORY ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig OUTPUT_VARIABLE up)
     set(KORVEL_PC_PREFIX "\${pcfiledir}/${up}")
     string(REGEX REPLACE "/$" "" KORVEL_PC_PREFIX "${KORVEL_PC_PREFIX}")
-    set(KORVEL_PC_REQUIRES_PRIVATE "sdl2 libpng libgif")
+    set(KORVEL_PC_REQUIRES_PRIVATE "libpng libgif")
     if(EMSCRIPTEN)
         set(KORVEL_PC_REQUIRES_PRIVATE "")
     endif()

@@ -4,7 +4,8 @@
 // it is paced to the host's steady clock: moving it to a moment the host has
 // not reached yet sleeps until then, so a program busy-waiting on the machine
 // costs the host almost nothing, and a program that falls behind catches up
-// moment by moment without ever running ahead of the host.
+// moment by moment without ever running ahead of the host by more than a
+// wait too short to sleep for (a tenth of a millisecond).
 #pragma once
 #include <chrono>
 #include <cstdint>

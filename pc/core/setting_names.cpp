@@ -14,7 +14,7 @@ constexpr std::array machine_settings = {
     "KORVEL_CAPTURE_FRAMES", "KORVEL_SHOTS", "KORVEL_RECORD",     "KORVEL_INPUT",
     "KORVEL_RECORD_INPUT",   "KORVEL_CLOCK", "KORVEL_FPU",        "KORVEL_MOUSE",
     "KORVEL_MEMORY",         "KORVEL_SCALE", "KORVEL_FULLSCREEN", "KORVEL_TRACE",
-    "KORVEL_INSPECT",
+    "KORVEL_INSPECT",        "KORVEL_WINDOW_MODULE",
 };
 
 // Set by the project's scripts and test harnesses for their own use; a
@@ -25,6 +25,9 @@ constexpr std::array tool_variables = {
     "KORVEL_NATIVE_BIN_DIR", // the page's tests: the Linux build's programs
     "KORVEL_CHROMIUM",       // the page's tests: the browser
     "KORVEL_UPDATE_GOLDEN",  // tests that compare with stored results: store anew
+    "KORVEL_USER_WEB_DIR",   // the test of a user's page: the built page
+    "KORVEL_USER_GOLDEN",    // the test of a user's page: its stored frames
+    "KORVEL_WEB_SCREENSHOTS", // the page's tests: write README's pictures
 };
 
 size_t edit_distance(std::string_view a, std::string_view b) {

@@ -10,8 +10,9 @@
 #include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/inspect_files.h"
-#include "pc/front_ends/window/window.h"
 #include "pc/front_ends/window_keepsakes.h"
+#include "pc/front_ends/window_module.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -30,7 +31,14 @@ class Headless final : public FrontEnd {
     }
 
   private:
-    LeaveByEscape leave_;
+    LeaveByEscape leave_{LeaveByEscape::EscapeKey{
+        [](Machine& m) { return m.keyboard().is_down(Key::escape); },
+        [](Machine& m, bool down) {
+            if (down)
+                m.keyboard().press(Key::escape);
+            else
+                m.keyboard().release(Key::escape);
+        }}};
 };
 
 WindowOptions window_options(const Settings& s) {
@@ -47,7 +55,7 @@ Display open_display(const Settings& s) {
     if (s.display != DisplayKind::headless) {
         const bool asked = s.display == DisplayKind::window;
         std::string why;
-        if (auto window = Window::open(window_options(s), why)) {
+        if (auto window = open_window(window_options(s), why)) {
             d.front_end = with_inspection(with_record(
                 with_capture(with_keepsakes(std::move(window), s, program_invocation_short_name),
                              s),

@@ -24,6 +24,12 @@ class FrameTap : public FrontEnd {
         if (takes(frame.number)) take(m, frame);
         if (shown_->wants_frame(frame.number)) shown_->present(m, frame);
     }
+    // A frame like the one before: taken all the same (a recording lengthens
+    // its frame, a capture writes every frame chosen), left standing on show.
+    void present_same(Machine& m, const Frame& frame) override {
+        if (takes(frame.number)) take(m, frame);
+        if (shown_->wants_frame(frame.number)) shown_->present_same(m, frame);
+    }
     void poll(Machine& m) override { shown_->poll(m); }
     void retrace_started(Machine& m) override { shown_->retrace_started(m); }
     void wait_until(Machine& m, std::chrono::steady_clock::time_point until) override {

@@ -18,7 +18,7 @@ void say(const std::string& line) {
 
 class Keepsakes final : public FrontEnd {
   public:
-    Keepsakes(std::unique_ptr<Window> window, std::string dir, std::string program)
+    Keepsakes(std::unique_ptr<WindowFrontEnd> window, std::string dir, std::string program)
         : window_(std::move(window)), dir_(std::move(dir)), program_(std::move(program)) {
         window_->on_chord([this](WindowChord c) { act(c); });
     }
@@ -38,25 +38,32 @@ class Keepsakes final : public FrontEnd {
     }
     void present(Machine& m, const Frame& frame) override {
         machine_ = &m;
-        if (recording()) {
-            std::string problem =
-                recorder_->add(frame, m.clock().now(), m.beam().timing().frame_period());
-            if (!problem.empty()) {
-                say(problem);
-                stop_recording();
-            }
-        }
+        if (recording()) record(m, frame);
         if (!window_->wants_frame(frame.number)) return;
         on_show_ = frame;
         has_frame_ = true;
         window_->present(m, frame);
     }
+    void present_same(Machine& m, const Frame& frame) override {
+        // A recording lengthens the frame before; the window leaves it standing.
+        if (recording()) record(m, frame);
+        if (window_->wants_frame(frame.number)) window_->present_same(m, frame);
+    }
     void poll(Machine& m) override { window_->poll(m); }
+    void retrace_started(Machine& m) override { window_->retrace_started(m); }
     void wait_until(Machine& m, std::chrono::steady_clock::time_point until) override {
         window_->wait_until(m, until);
     }
 
   private:
+    void record(Machine& m, const Frame& frame) {
+        std::string problem =
+            recorder_->add(frame, m.clock().now(), m.beam().timing().frame_period());
+        if (!problem.empty()) {
+            say(problem);
+            stop_recording();
+        }
+    }
     bool recording() const { return recorder_ && !recorder_->stopped(); }
     std::string in_dir(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -114,7 +121,7 @@ class Keepsakes final : public FrontEnd {
         window_->set_title_note("");
     }
 
-    std::unique_ptr<Window> window_;
+    std::unique_ptr<WindowFrontEnd> window_;
     std::string dir_, program_;
     Machine* machine_ = nullptr;
     Frame on_show_; // the frame the window was given last
@@ -124,7 +131,7 @@ class Keepsakes final : public FrontEnd {
 
 } // namespace
 
-std::unique_ptr<FrontEnd> with_keepsakes(std::unique_ptr<Window> window, const Settings& s,
+std::unique_ptr<FrontEnd> with_keepsakes(std::unique_ptr<WindowFrontEnd> window, const Settings& s,
                                          const std::string& program) {
     return std::make_unique<Keepsakes>(std::move(window), s.shots_dir.value_or("."), program);
 }

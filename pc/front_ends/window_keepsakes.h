@@ -14,7 +14,7 @@
 namespace pc {
 
 // Wraps the window so that its chords act; `program` names the files.
-std::unique_ptr<FrontEnd> with_keepsakes(std::unique_ptr<Window> window, const Settings& s,
+std::unique_ptr<FrontEnd> with_keepsakes(std::unique_ptr<WindowFrontEnd> window, const Settings& s,
                                          const std::string& program);
 
 } // namespace pc

@@ -22,6 +22,11 @@ class FrontEnd {
     // Whether the frame of retrace `number` needs composing at all.
     virtual bool wants_frame(uint32_t /*number*/) const { return false; }
     virtual void present(Machine&, const Frame&) {}
+    // The frame of this retrace is the one presented last, pixel for pixel
+    // and colour for colour (nothing was written to the VGA since): only its
+    // number is new. A front end that shows frames leaves the picture
+    // standing; one that records every frame records it again.
+    virtual void present_same(Machine& m, const Frame& frame) { present(m, frame); }
     // Takes host events (keys, mouse, window close); called as the program
     // touches the machine.
     virtual void poll(Machine&) {}

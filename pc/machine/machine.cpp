@@ -64,6 +64,7 @@ Machine& Machine::create(Settings settings, Display display) {
         settings.time = display.real_time ? TimeKind::real : TimeKind::virtual_time;
     // Lives until the process ends; the audit needs it.
     instance_ = new Machine(std::move(settings), std::move(display));
+    if (!instance_->memory_) std::abort(); // no megabyte for the machine
     register_audit(*instance_);
     return *instance_;
 }
@@ -159,7 +160,7 @@ void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory)
 void Machine::fill8_split(uint32_t linear, uint8_t v, uint64_t count) {
     for_each_run(
         linear, count, [&](uint32_t offset, uint64_t, uint32_t run) { vga_.fill(offset, v, run); },
-        [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.data() + at, v, run); });
+        [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.get() + at, v, run); });
 }
 
 void Machine::store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src,
@@ -332,8 +333,15 @@ void Machine::on_retrace_start() {
     if (port_observer_) port_observer_->frame_started(frame_number_);
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
         frame_.number = frame_number_;
-        compose_frame(vga_, displayed_start_, frame_);
-        front_end_->present(*this, frame_);
+        if (frame_composed_ && !vga_.picture_written() &&
+            frame_.start_address == displayed_start_) {
+            front_end_->present_same(*this, frame_);
+        } else {
+            compose_frame(vga_, displayed_start_, frame_);
+            vga_.picture_composed();
+            frame_composed_ = true;
+            front_end_->present(*this, frame_);
+        }
     }
     if (tracing_) [[unlikely]]
         trace_.flush();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -155,7 +156,7 @@ class Machine final : public Board {
     // frame start, as the keyboard's bytes then are (see take_frame_input).
     void host_mouse_motion(int32_t dx_mickeys, int32_t dy_mickeys);
     void host_mouse_buttons(uint8_t buttons);
-    uint8_t* memory() { return memory_.data(); }
+    uint8_t* memory() { return memory_.get(); }
 
     uint32_t start_time_of_day() const override { return start_time_of_day_; }
     uint8_t video_mode() const override { return video_mode_; }
@@ -265,7 +266,12 @@ class Machine final : public Board {
     std::unique_ptr<FrontEnd> front_end_;
     PortObserver* port_observer_ = nullptr;
     bool polls_front_end_ = false; // the front end takes host events
-    std::array<uint8_t, memory_size> memory_{};
+    // Conventional memory. Fresh pages from calloc are zero without being
+    // written, so only the pages a program touches take host memory.
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> memory_{static_cast<uint8_t*>(std::calloc(memory_size, 1))};
 
     uint32_t start_time_of_day_ = 0;
     uint8_t video_mode_ = 0x03;
@@ -277,7 +283,10 @@ class Machine final : public Board {
     size_t next_script_event_ = 0;
     std::unique_ptr<InputRecorder> recorder_; // KORVEL_RECORD_INPUT
     std::vector<ScriptedEvent> held_mouse_;   // host reports for the next frame start
+    // The frame last composed, kept while the VGA is not written: an
+    // unchanged picture is presented again without composing it.
     Frame frame_;
+    bool frame_composed_ = false;
     PortTrace trace_;
     bool tracing_ = false; // trace_ is active
     // The trace or an observer watches the bus: the one test on its hot path.

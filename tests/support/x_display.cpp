@@ -30,7 +30,7 @@ std::string find_on_path(const std::string& name) {
     return {};
 }
 
-std::unique_ptr<XServer> XServer::start(int width, int height, std::string& why) {
+std::unique_ptr<XServer> XServer::start(int width, int height, std::string& why, bool resets) {
     std::string xvfb = find_on_path("Xvfb");
     if (xvfb.empty()) {
         why = "Xvfb is not installed (Debian package xvfb; scripts/deps installs it)";
@@ -54,7 +54,7 @@ std::unique_ptr<XServer> XServer::start(int width, int height, std::string& why)
         // -displayfd: the server takes the first free display number and
         // writes it here once it accepts clients.
         execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-              "-nolisten", "tcp", "-noreset", nullptr);
+              "-nolisten", "tcp", resets ? nullptr : "-noreset", nullptr);
         _exit(127);
     }
     close(ready[1]);

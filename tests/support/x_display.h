@@ -16,7 +16,10 @@ class XServer {
   public:
     // Starts Xvfb with one screen of width x height at 24 bits. Null, with
     // the reason in `why`, when it cannot (for instance not installed).
-    static std::unique_ptr<XServer> start(int width, int height, std::string& why);
+    // With `resets`, the server resets each time its last client leaves, as
+    // an X server does by default (dropping connections made meanwhile).
+    static std::unique_ptr<XServer> start(int width, int height, std::string& why,
+                                          bool resets = false);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -41,15 +41,18 @@ void Vga::store_strided_general(uint32_t offset, uint32_t pitch, const uint8_t* 
 }
 
 void Vga::clear_planes() {
+    picture_written_ = true;
     for (auto& p : planes_) p.fill(0);
 }
 
 void Vga::set_misc_output(uint8_t v) {
+    picture_written_ = true;
     if (misc_ != v) timing_changed();
     misc_ = v;
 }
 
 void Vga::set_sequencer(uint8_t i, uint8_t v) {
+    picture_written_ = true;
     if (i >= seq_.size()) return;
     if (i == seq::clocking_mode && seq_[i] != v) timing_changed();
     seq_[i] = v;
@@ -57,10 +60,12 @@ void Vga::set_sequencer(uint8_t i, uint8_t v) {
 }
 
 void Vga::set_graphics(uint8_t i, uint8_t v) {
+    picture_written_ = true;
     if (i < gc_.size()) gc_[i] = v;
 }
 
 void Vga::set_crtc(uint8_t i, uint8_t v) {
+    picture_written_ = true;
     if (i >= crtc_.size()) return;
     // Only the totals, the overflow, the retrace and the display end make the
     // timing. Re-deriving it puts the beam at the start of its line, so a
@@ -73,10 +78,12 @@ void Vga::set_crtc(uint8_t i, uint8_t v) {
 }
 
 void Vga::set_attribute(uint8_t i, uint8_t v) {
+    picture_written_ = true;
     if (i < attr_.size()) attr_[i] = v;
 }
 
 void Vga::set_dac_entry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+    picture_written_ = true;
     dac_[index * 3 + 0] = r & dac::component_bits;
     dac_[index * 3 + 1] = g & dac::component_bits;
     dac_[index * 3 + 2] = b & dac::component_bits;
@@ -95,6 +102,7 @@ void Vga::crtc_write(uint8_t index, uint8_t v) {
 }
 
 void Vga::out8_register(uint16_t port, uint8_t v) {
+    picture_written_ = true;
     switch (port) {
     case port::attribute:
         if (!attr_flip_) {

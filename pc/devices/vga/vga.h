@@ -43,6 +43,7 @@ class Vga {
     // inline, down to the store into the plane.
     [[gnu::always_inline]] void write8(uint32_t offset, uint8_t v) {
         offset &= 0xFFFF;
+        picture_written_ = true;
         if (write_plane_) {
             write_plane_[offset] = v;
         } else if (chain4()) {
@@ -65,6 +66,7 @@ class Vga {
     // each enabled plane.
     [[gnu::always_inline]] void fill(uint32_t offset, uint8_t v, uint32_t count) {
         offset &= 0xFFFF;
+        picture_written_ = true;
         // Long fills (clearing a page) are memsets; the short ones of line
         // drawing a few wide stores per plane.
         if (chain4() || count > short_fill || count > plane_size - offset) {
@@ -87,6 +89,7 @@ class Vga {
                                               size_t step, size_t src_pitch, uint32_t count,
                                               uint32_t rows, bool skip_zero) {
         offset &= 0xFFFF;
+        picture_written_ = true;
         if (write_plane_ && step == 4 && rows > 0 &&
             uint64_t(offset) + uint64_t(rows - 1) * pitch + count <= plane_size) {
             gather_every_fourth(write_plane_ + offset, pitch, src, src_pitch, count, rows,
@@ -103,7 +106,11 @@ class Vga {
     uint8_t crtc(uint8_t i) const { return i < crtc_.size() ? crtc_[i] : 0; }
     uint8_t attribute(uint8_t i) const { return i < attr_.size() ? attr_[i] : 0; }
     const uint8_t* plane(int p) const { return planes_[p & 3].data(); }
-    uint8_t* plane(int p) { return planes_[p & 3].data(); }
+    // Whoever may write through it may change the picture.
+    uint8_t* plane(int p) {
+        picture_written_ = true;
+        return planes_[p & 3].data();
+    }
     const std::array<uint8_t, vga::dac::entries * 3>& dac() const { return dac_; }
 
     // Where each index register points now: the register a data port access
@@ -136,6 +143,13 @@ class Vga {
 
     // Input status 1 reads reset the attribute controller's index/data flip-flop.
     void reset_attribute_flip_flop() { attr_flip_ = false; }
+
+    // Whether video memory or a register was written since the picture was
+    // last composed: an unchanged picture need not be composed again. One
+    // store in each write path; the Map Mask, which decides no pixel on
+    // show, is the one register that leaves it alone.
+    bool picture_written() const { return picture_written_; }
+    void picture_composed() { picture_written_ = false; }
 
     // Bumped whenever a register that the timing depends on changes, so the
     // machine knows when to re-derive the raster.
@@ -194,6 +208,7 @@ class Vga {
     bool dac_reading_ = false;
 
     uint32_t timing_generation_ = 0;
+    bool picture_written_ = true;
 };
 
 } // namespace pc

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -14,8 +13,8 @@ void LeaveByEscape::request(Machine& m, HostTime now, int forced_status) {
         std::fflush(stdout);
         std::exit(forced_status);
     }
-    if (m.keyboard().is_down(Key::escape)) return;
-    m.keyboard().press(Key::escape);
+    if (escape_.is_down(m)) return;
+    escape_.set(m, true);
     escape_release_ = now + escape_tap;
 }
 
@@ -29,7 +28,7 @@ void LeaveByEscape::take_signals(Machine& m, HostTime now) {
 void LeaveByEscape::tick(Machine& m, HostTime now) {
     if (!escape_release_ || now < *escape_release_) return;
     escape_release_.reset();
-    m.keyboard().release(Key::escape);
+    escape_.set(m, false);
 }
 
 } // namespace pc

@@ -5,6 +5,7 @@
 // within LeaveRequests::patience ends the process at once.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "pc/front_ends/common/host_clock.h"
@@ -19,6 +20,15 @@ class LeaveByEscape {
     // The Esc that a request presses is released this much later.
     static constexpr std::chrono::milliseconds escape_tap{100};
 
+    // How the front end reaches the virtual keyboard's Esc: whether it is
+    // down, and pressing or releasing it (the window, a module of its own,
+    // through the calls the machine hands it).
+    struct EscapeKey {
+        std::function<bool(Machine&)> is_down;
+        std::function<void(Machine&, bool down)> set;
+    };
+    explicit LeaveByEscape(EscapeKey escape) : escape_(std::move(escape)) {}
+
     // One request at `now`; a second too soon ends the process with
     // `forced_status`, the audit at exit still saying what was left behind.
     void request(Machine& m, HostTime now, int forced_status);
@@ -31,6 +41,7 @@ class LeaveByEscape {
     std::optional<HostTime> deadline() const { return escape_release_; }
 
   private:
+    EscapeKey escape_;
     LeaveRequests requests_;
     std::optional<HostTime> escape_release_;
 };

@@ -110,59 +110,82 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
     // Every frame brings new pixels and colours.
     cached_row_[0] = cached_row_[1] = -1;
 
-    // What differs from the picture on show, row by row.
+    // What differs from the picture on show, row by row, as runs of
+    // columns: changes far apart in one row (two stars) are runs of their
+    // own, not one run across the row.
     const bool partial = before && before->width == frame.width && before->height == frame.height &&
                          before->palette == frame.palette &&
                          before->pixels.size() == frame.pixels.size();
-    changed_.assign(frame.height, Columns{0, frame.width});
-    if (partial) {
-        for (uint32_t r = 0; r < frame.height; ++r) {
-            const uint8_t* now = frame.pixels.data() + size_t(r) * frame.width;
-            const uint8_t* was = before->pixels.data() + size_t(r) * frame.width;
-            Columns& c = changed_[r];
-            if (std::memcmp(now, was, frame.width) == 0) {
-                c = {};
-                continue;
-            }
-            while (now[c.c0] == was[c.c0]) ++c.c0;
-            while (now[c.c1 - 1] == was[c.c1 - 1]) --c.c1;
+    runs_.clear();
+    row_runs_.assign(size_t(frame.height) + 1, 0);
+    for (uint32_t r = 0; r < frame.height; ++r) {
+        row_runs_[r] = uint32_t(runs_.size());
+        if (!partial) {
+            runs_.push_back({0, frame.width});
+            continue;
+        }
+        const uint8_t* now = frame.pixels.data() + size_t(r) * frame.width;
+        const uint8_t* was = before->pixels.data() + size_t(r) * frame.width;
+        if (std::memcmp(now, was, frame.width) == 0) continue;
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            if (now[x] == was[x]) continue;
+            if (runs_.size() > row_runs_[r] && x - runs_.back().c1 < run_gap)
+                runs_.back().c1 = x + 1;
+            else
+                runs_.push_back({x, x + 1});
         }
     }
+    row_runs_[frame.height] = uint32_t(runs_.size());
 
+    rects_.clear();
     Drawn drawn{width, height, 0, 0};
     const Tap* above = nullptr; // the output row just above, if it was drawn
     for (uint32_t y = 0; y < height; ++y) {
         const Tap& t = rows_[y];
-        Columns a = changed_[t.first], b = changed_[t.second];
-        Columns c = a.c1 <= a.c0   ? b
-                    : b.c1 <= b.c0 ? a
-                                   : Columns{std::min(a.c0, b.c0), std::max(a.c1, b.c1)};
-        if (c.c1 <= c.c0) {
-            above = nullptr;
-            continue;
+        // A row that blends two source rows is drawn over both rows' runs,
+        // as one run from the first to the last.
+        Columns blended{};
+        const Columns* first = runs_.data() + row_runs_[t.first];
+        const Columns* last = runs_.data() + row_runs_[t.first + 1];
+        if (t.weight != 0 && t.second != t.first) {
+            const Columns* first_b = runs_.data() + row_runs_[t.second];
+            const Columns* last_b = runs_.data() + row_runs_[t.second + 1];
+            if (first == last && first_b == last_b) {
+                last = first;
+            } else {
+                blended = {frame.width, 0};
+                for (const Columns* c = first; c != last; ++c)
+                    blended = {std::min(blended.c0, c->c0), std::max(blended.c1, c->c1)};
+                for (const Columns* c = first_b; c != last_b; ++c)
+                    blended = {std::min(blended.c0, c->c0), std::max(blended.c1, c->c1)};
+                first = &blended;
+                last = first + 1;
+            }
         }
-        auto [begin, end] = spans_of(c);
-        if (begin >= end) {
-            above = nullptr;
-            continue;
-        }
-        uint32_t x0 = spans_[begin].at, x1 = spans_[end - 1].at + spans_[end - 1].count;
-        drawn = {std::min(drawn.x0, x0), std::min(drawn.y0, y), std::max(drawn.x1, x1), y + 1};
+        bool any = false;
         uint32_t* to = out + size_t(y) * pitch;
-        if (t.weight == 0) {
-            // A row like the one above (same source row, so the same columns
-            // changed) is a copy of it.
-            if (above && above->weight == 0 && above->first == t.first)
-                std::memcpy(to + x0, to - pitch + x0, size_t(x1 - x0) * sizeof(uint32_t));
-            else
-                expand(frame.pixels.data() + size_t(t.first) * frame.width, colours, to, begin,
-                       end);
-        } else {
-            const uint32_t* ra = cached_row(frame, colours, t.first);
-            const uint32_t* rb = cached_row(frame, colours, t.second);
-            for (uint32_t x = x0; x < x1; ++x) to[x] = blend(ra[x], rb[x], t.weight);
+        for (const Columns* c = first; c != last; ++c) {
+            auto [begin, end] = spans_of(*c);
+            if (begin >= end) continue;
+            any = true;
+            uint32_t x0 = spans_[begin].at, x1 = spans_[end - 1].at + spans_[end - 1].count;
+            drawn = {std::min(drawn.x0, x0), std::min(drawn.y0, y), std::max(drawn.x1, x1), y + 1};
+            rects_.add_row(y, x0, x1);
+            if (t.weight == 0) {
+                // A row like the one above (same source row, so the same
+                // runs changed) is a copy of it.
+                if (above && above->weight == 0 && above->first == t.first)
+                    std::memcpy(to + x0, to - pitch + x0, size_t(x1 - x0) * sizeof(uint32_t));
+                else
+                    expand(frame.pixels.data() + size_t(t.first) * frame.width, colours, to, begin,
+                           end);
+            } else {
+                const uint32_t* ra = cached_row(frame, colours, t.first);
+                const uint32_t* rb = cached_row(frame, colours, t.second);
+                for (uint32_t x = x0; x < x1; ++x) to[x] = blend(ra[x], rb[x], t.weight);
+            }
         }
-        above = &t;
+        above = any ? &t : nullptr;
     }
     return drawn.empty() ? Drawn{} : drawn;
 }

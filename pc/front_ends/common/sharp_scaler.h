@@ -13,6 +13,7 @@
 
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/devices/vga/frame.h"
+#include "pc/front_ends/common/update_rects.h"
 
 namespace pc {
 
@@ -32,12 +33,6 @@ struct Tap {
 // output pixel centres.
 std::vector<Tap> sharp_taps(uint32_t source, uint32_t target);
 
-// Output pixels drawn: columns [x0, x1), rows [y0, y1); empty when none.
-struct Drawn {
-    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
 class SharpScaler {
   public:
     // Draws `frame` through `colours` (8 bits a channel, in any order: the
@@ -47,6 +42,9 @@ class SharpScaler {
     // only the pixels that differ from it are drawn.
     Drawn draw(const Frame& frame, const HostColours& colours, uint32_t* out, size_t pitch,
                uint32_t width, uint32_t height, const Frame* before = nullptr);
+    // What the last drawing drew, as a few rectangles to send (see
+    // update_rects.h), inside the Drawn it returned.
+    const std::vector<Drawn>& drawn_rects() { return rects_.rects(); }
 
   private:
     // A run of output pixels of one colour, or one blended pixel, starting
@@ -67,11 +65,16 @@ class SharpScaler {
     uint32_t source_w_ = 0, source_h_ = 0, target_w_ = 0, target_h_ = 0;
     std::vector<Span> spans_;
     std::vector<Tap> rows_;
-    std::vector<Columns> changed_;
+    // The changed runs of source row r: runs_[row_runs_[r] .. row_runs_[r + 1]).
+    std::vector<Columns> runs_;
+    std::vector<uint32_t> row_runs_;
+    // Unchanged columns between two changes that still join them in one run.
+    static constexpr uint32_t run_gap = 16;
     // Source rows expanded to the output width, for rows that blend two.
     std::vector<uint32_t> cache_[2];
     int64_t cached_row_[2] = {-1, -1};
     int last_slot_ = 1;
+    UpdateRects rects_;
 };
 
 } // namespace pc

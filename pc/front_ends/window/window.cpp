@@ -1,22 +1,24 @@
 #include "pc/front_ends/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include "pc/core/stop.h"
 #include "pc/devices/vga/dac_colour.h"
-#include "pc/front_ends/common/machine_input.h"
+#include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/real_time_wait.h"
 #include "pc/front_ends/window/sdl_keymap.h"
-#include "pc/machine/machine.h"
+#include "pc/front_ends/window/x11_picture.h"
 
 namespace pc {
 
@@ -27,6 +29,8 @@ using namespace std::chrono_literals;
 // Host events are taken at bus accesses no more often than this; a program
 // waiting for the retrace takes them as they come.
 constexpr auto pump_interval = 4ms;
+// A renderer probe that has not answered by then is taken for a no.
+constexpr auto probe_patience = 5s;
 bool is_software_gl(const char* renderer) {
     for (const char* name :
          {"llvmpipe", "softpipe", "lavapipe", "Software Rasterizer", "swrast", "SWR"})
@@ -94,31 +98,70 @@ bool renderer_is_accelerated() {
 // The probe runs in a child process of its own: an OpenGL driver, once
 // loaded, keeps its threads and its memory for the life of the process (a
 // software one a thread per core), and a broken one may crash or hang; none
-// of that is to reach the machine. Called before SDL is set up here.
-bool accelerated_renderer_available() {
+// of that is to reach the machine. It runs beside the program, which draws
+// on the CPU meanwhile, and answers by its exit status. It is made before
+// SDL is set up here (a child must not share the display connection) and
+// waits for a byte on `go`, which the program sends once its first frame is
+// on the screen: the probe then takes no time from the start, and the
+// program holds its own connection (an X server that resets when its last
+// client leaves would drop a connection made just as the probe's went). A
+// program that ends sooner closes `go` unsent, and the probe goes too.
+int start_renderer_probe(int& go) {
+    go = -1;
+    int ready[2], answer[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
+    if (pipe2(answer, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return -1;
+    }
     std::fflush(nullptr);
     pid_t child = fork();
-    if (child < 0) return false;
     if (child == 0) {
+        // The probe is not the program's child but its child's, which ends
+        // at once: the probe's accounts (a software OpenGL's threads) stay
+        // out of the program's, and nothing needs reaping.
+        if (fork() != 0) _exit(0);
+        ::close(ready[1]);
+        ::close(answer[0]);
+        char byte = 0;
+        ssize_t got;
+        while ((got = read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
+        }
+        if (got != 1) _exit(1);
+        // A driver that hangs ends here.
+        alarm(unsigned(std::chrono::duration_cast<std::chrono::seconds>(probe_patience).count()));
         int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
             dup2(null, 1);
             dup2(null, 2);
         }
-        bool yes = start_video().empty() && renderer_is_accelerated();
-        _exit(yes ? 0 : 1);
+        const char yes = start_video().empty() && renderer_is_accelerated() ? '1' : '0';
+        if (write(answer[1], &yes, 1) != 1) _exit(1);
+        _exit(0);
     }
-    auto give_up = host_now() + 5s;
-    for (;;) {
-        int status = 0;
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 || host_now() > give_up) break;
-        std::this_thread::sleep_for(2ms);
+    ::close(ready[0]);
+    ::close(answer[1]);
+    if (child < 0) {
+        ::close(ready[1]);
+        ::close(answer[0]);
+        return -1;
     }
-    kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    return false;
+    go = ready[1];
+    return answer[0];
+}
+
+// The X server may drop a connection as it resets (when its last client
+// left just before): that is worth a few more tries.
+std::string start_video_retrying() {
+    std::string why;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        why = start_video();
+        if (why.empty() || !named("DISPLAY")) return why;
+        std::this_thread::sleep_for(20ms);
+    }
+    return why;
 }
 
 // Where a window surface of 8 bits a channel keeps its channels; none for
@@ -129,6 +172,18 @@ std::optional<ChannelOrder> channel_order(const SDL_PixelFormat& f) {
         return std::nullopt;
     // Colours are opaque wherever the format has an alpha channel.
     return ChannelOrder{f.Rshift, f.Gshift, f.Bshift, f.Amask};
+}
+
+// The descriptor the window's events arrive on, where the display has one
+// to wait on (X11); -1 otherwise.
+int display_connection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
 }
 
 uint8_t button_bit(uint8_t sdl_button) {
@@ -142,7 +197,8 @@ uint8_t button_bit(uint8_t sdl_button) {
 
 } // namespace
 
-std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+std::unique_ptr<Window> Window::open(const WindowOptions& options, const WindowHost& host,
+                                     std::string& error) {
     // The machine turns SIGINT and SIGTERM into Esc itself; the last window
     // closing is a request to leave, not the end of the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -156,28 +212,46 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
         return nullptr;
     }
     WindowOptions chosen = options;
-    if (chosen.path == WindowOptions::Path::automatic)
-        chosen.path = accelerated_renderer_available() ? WindowOptions::Path::renderer
-                                                       : WindowOptions::Path::surface;
+    int go = -1;
+    int probe = -1;
+    if (chosen.path == WindowOptions::Path::automatic) {
+        probe = start_renderer_probe(go);
+        chosen.path = WindowOptions::Path::surface;
+    }
     // Without this SDL would probe OpenGL itself each time the window's
     // surface is made anew, at every resize.
     if (chosen.path == WindowOptions::Path::surface)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    error = start_video();
-    if (!error.empty()) return nullptr;
+    error = start_video_retrying();
+    if (!error.empty()) {
+        if (go >= 0) ::close(go);
+        if (probe >= 0) ::close(probe);
+        return nullptr;
+    }
     // Keys are keys here, not text: no input method is to step in.
     SDL_StopTextInput();
     std::atexit(close_sdl);
     catch_leave_signals();
-    return std::unique_ptr<Window>(new Window(chosen));
+    auto window = std::unique_ptr<Window>(new Window(chosen, host));
+    window->probe_ = probe;
+    window->probe_go_ = go;
+    return window;
 }
 
-Window::Window(const WindowOptions& options)
-    : options_(options), taps_([this](Key k, bool down) { deliver_key(machine_, k, down); }),
+Window::Window(const WindowOptions& options, const WindowHost& host)
+    : options_(options), host_(host), taps_([this](Key k, bool down) {
+          // Nothing is delivered before there is a machine to deliver it to.
+          if (machine_) host_.key(*machine_, k, down);
+      }),
       chord_({[this](Key k, bool down) { taps_.key(k, down, host_now()); },
-              [this] { toggle_fullscreen(); }, [this](Key k) { return take_chord(k); }}) {}
+              [this] { toggle_fullscreen(); }, [this](Key k) { return take_chord(k); }}),
+      leave_({[this](Machine& m) { return host_.key_is_down(m, Key::escape); },
+              [this](Machine& m, bool down) { host_.key(m, Key::escape, down); }}) {}
 
 Window::~Window() {
+    x11_.reset();
+    if (probe_go_ >= 0) ::close(probe_go_);
+    if (probe_ >= 0) ::close(probe_);
     if (staging_) SDL_FreeSurface(staging_);
     if (stage_) SDL_DestroyTexture(stage_);
     if (source_) SDL_DestroyTexture(source_);
@@ -209,14 +283,16 @@ bool Window::create(const Frame& first) {
     const bool use_renderer = options_.path == WindowOptions::Path::renderer;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.w, size.h, flags);
+    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (!window_) return false;
     if (use_renderer) {
         renderer_ =
             SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    connection_ = display_connection(window_);
+    if (!use_renderer && !renderer_) x11_ = X11Picture::for_window(window_);
     SDL_SetWindowMinimumSize(window_, 64, 48);
     SDL_ShowWindow(window_);
     // The program draws its own pointer, if it wants one.
@@ -232,7 +308,7 @@ void Window::close(Machine& m) {
     // Keys and buttons held as the window goes would stay down for good.
     chord_.release_all();
     taps_.flush();
-    tell_mouse_buttons(m, buttons_.reset());
+    tell_buttons(m, buttons_.reset());
     pending_motion_.reset();
     if (staging_) SDL_FreeSurface(staging_);
     if (stage_) SDL_DestroyTexture(stage_);
@@ -242,7 +318,9 @@ void Window::close(Machine& m) {
     staging_ = nullptr;
     stage_ = source_ = nullptr;
     renderer_ = nullptr;
+    x11_.reset();
     window_ = nullptr;
+    connection_ = -1;
     stage_w_ = stage_h_ = 0;
     shown_.forget();
     // What the window had still queued belongs to it.
@@ -250,8 +328,35 @@ void Window::close(Machine& m) {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+void Window::take_probe_answer() {
+    char answer = 0;
+    const ssize_t got = read(probe_, &answer, 1);
+    // Past its time no answer is a no.
+    if (got < 0 && errno == EAGAIN && host_now() - opened_ < probe_patience) return;
+    ::close(probe_);
+    probe_ = -1;
+    const bool accelerated = got == 1 && answer == '1';
+    if (!accelerated) return;
+    // The GPU draws from now on; the window surface goes.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
+    options_.path = WindowOptions::Path::renderer;
+    if (window_ && !renderer_) {
+        x11_.reset();
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) {
+            options_.path = WindowOptions::Path::surface;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        if (staging_) SDL_FreeSurface(staging_);
+        staging_ = nullptr;
+        shown_.lose();
+    }
+}
+
 void Window::present(Machine& m, const Frame& frame) {
     machine_ = &m;
+    if (probe_ >= 0) take_probe_answer();
     if (!graphics_) return;
     if (failure_) return;
     if (!window_ && !create(frame)) {
@@ -272,14 +377,31 @@ void Window::present(Machine& m, const Frame& frame) {
     }
     shown_.shown(frame);
     ++frames_shown_;
+    if (probe_go_ >= 0) {
+        // The first frame is up: the probe may start.
+        const char go = 1;
+        if (write(probe_go_, &go, 1) != 1) {
+        }
+        ::close(probe_go_);
+        probe_go_ = -1;
+    }
+}
+
+void Window::present_same(Machine& m, const Frame& frame) {
+    // The picture on show stands, unless it was lost.
+    if (!window_ || shown_.must_draw_whole()) present(m, frame);
+    machine_ = &m;
+}
+
+void Window::tell_buttons(Machine& m, std::optional<uint8_t> buttons) {
+    if (buttons) host_.mouse_buttons(m, *buttons);
 }
 
 void Window::stop_if_failed(Machine& m) {
     if (!failure_) return;
     // The program is stopped in the middle of its run: what it would have
     // put back is not its fault.
-    m.audit_at_exit = false;
-    stop_with_setting_error(*failure_);
+    host_.stop(m, *failure_);
 }
 
 void Window::give_up_renderer(const char* why) {
@@ -298,7 +420,32 @@ void Window::give_up_renderer(const char* why) {
     shown_.lose();
 }
 
+bool Window::draw_x11(const Frame& frame) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (x11_->resize(w, h)) shown_.lose();
+    const bool whole = shown_.must_draw_whole();
+    Rect picture = letterbox(x11_->width(), x11_->height());
+    const size_t pitch = x11_->pitch();
+    uint32_t* pixels = x11_->pixels();
+    if (whole) std::fill(pixels, pixels + pitch * size_t(x11_->height()), x11_->order().fixed_bits);
+    Drawn drawn = scaler_.draw(frame, host_colours(frame.palette, x11_->order()),
+                               pixels + size_t(picture.y) * pitch + size_t(picture.x), pitch,
+                               uint32_t(picture.w), uint32_t(picture.h), shown_.on_show());
+    if (whole) {
+        x11_->send_all();
+    } else if (!drawn.empty()) {
+        x11_rects_.clear();
+        for (const Drawn& d : scaler_.drawn_rects())
+            x11_rects_.push_back({d.x0 + uint32_t(picture.x), d.y0 + uint32_t(picture.y),
+                                  d.x1 + uint32_t(picture.x), d.y1 + uint32_t(picture.y)});
+        x11_->send(x11_rects_);
+    }
+    return true;
+}
+
 bool Window::draw_surface(const Frame& frame) {
+    if (x11_) return draw_x11(frame);
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return false;
     // The CPU blends 8-bit channels packed in 32 bits; a window of another
@@ -332,9 +479,13 @@ bool Window::draw_surface(const Frame& frame) {
     if (whole) {
         SDL_UpdateWindowSurface(window_);
     } else if (!drawn.empty()) {
-        SDL_Rect r{picture.x + int(drawn.x0), picture.y + int(drawn.y0), int(drawn.x1 - drawn.x0),
-                   int(drawn.y1 - drawn.y0)};
-        SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+        // What changed, as a few rectangles: their bounding box would have
+        // the display server copy most of the picture for a few stars.
+        update_rects_.clear();
+        for (const Drawn& d : scaler_.drawn_rects())
+            update_rects_.push_back(
+                {picture.x + int(d.x0), picture.y + int(d.y0), int(d.x1 - d.x0), int(d.y1 - d.y0)});
+        SDL_UpdateWindowSurfaceRects(window_, update_rects_.data(), int(update_rects_.size()));
     }
     return true;
 }
@@ -451,7 +602,7 @@ void Window::take_motion(Machine& m) {
     auto [x, y] = *pending_motion_;
     pending_motion_.reset();
     auto [dx, dy] = motion_.moved_to(x, y);
-    tell_mouse_motion(m, dx, dy);
+    if (dx || dy) host_.mouse_move(m, dx, dy);
 }
 
 void Window::handle(Machine& m, const SDL_Event& e) {
@@ -481,8 +632,8 @@ void Window::handle(Machine& m, const SDL_Event& e) {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         uint8_t bit = button_bit(e.button.button);
         if (!bit) break;
-        tell_mouse_buttons(m, e.type == SDL_MOUSEBUTTONDOWN ? buttons_.press(bit, now)
-                                                            : buttons_.release(bit));
+        tell_buttons(m, e.type == SDL_MOUSEBUTTONDOWN ? buttons_.press(bit, now)
+                                                      : buttons_.release(bit));
         break;
     }
     case SDL_WINDOWEVENT:
@@ -494,7 +645,7 @@ void Window::handle(Machine& m, const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             chord_.release_all();
-            tell_mouse_buttons(m, buttons_.release_all());
+            tell_buttons(m, buttons_.release_all());
             motion_.forget();
             break;
         case SDL_WINDOWEVENT_ENTER:
@@ -532,8 +683,11 @@ std::optional<Window::Time> Window::next_deadline() const {
 
 void Window::pump(Machine& m) {
     if (!window_) return;
+    // One read of the display connection, then what it brought: polling
+    // for each event would ask the connection again each time.
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(m, e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(m, e);
     take_motion(m);
 }
 
@@ -557,8 +711,29 @@ void Window::wait_until(Machine& m, Time until) {
     steps.run_due = [&](Time now) { run_timers(m, now); };
     steps.next_deadline = [this] { return next_deadline(); };
     steps.sleep = [&](Time now, Time wake) {
+        if (!window_) {
+            std::this_thread::sleep_until(wake);
+            return;
+        }
+        if (connection_ >= 0) {
+            // One wait for both: the moment, to the nanosecond, and the
+            // display connection, whose events are taken as they come. What
+            // the connection already brought is taken first: it would not
+            // wake the wait.
+            pump(m);
+            Time after = host_now();
+            if (after < wake) {
+                auto ns =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(wake - after).count();
+                timespec timeout{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+                pollfd connection{connection_, POLLIN, 0};
+                if (ppoll(&connection, 1, &timeout, nullptr) > 0) pump(m);
+            }
+            last_pump_ = host_now();
+            return;
+        }
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
-        if (!window_ || ms < 1) {
+        if (ms < 1) {
             std::this_thread::sleep_until(wake);
             return;
         }
@@ -575,19 +750,3 @@ void Window::wait_until(Machine& m, Time until) {
 }
 
 } // namespace pc
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEL_LEAK_CHECKER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KORVEL_LEAK_CHECKER)
-// SDL starts D-Bus with its video, and D-Bus keeps its memory until the
-// process ends, on purpose; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
-}
-#endif

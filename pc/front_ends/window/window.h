@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/front_ends/common/alt_enter.h"
 #include "pc/front_ends/common/host_clock.h"
@@ -26,12 +27,14 @@
 #include "pc/front_ends/common/sharp_scaler.h"
 #include "pc/front_ends/common/shown_frame.h"
 #include "pc/front_ends/common/window_geometry.h"
+#include "pc/front_ends/window/window_host.h"
 #include "pc/machine/front_end.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace pc {
@@ -55,27 +58,38 @@ enum class WindowChord {
     record,              // Alt+F9: starts or stops an animated GIF of the frames
 };
 
-class Window final : public FrontEnd {
+// What the front ends around the window ask of it besides what every front
+// end does; virtual, since the window lives in a module of its own.
+class WindowFrontEnd : public FrontEnd {
+  public:
+    // Who acts on the chords; without one they are keys like any other.
+    virtual void on_chord(std::function<void(WindowChord)> act) = 0;
+    // Words after the program's name in the title ("recording to ..."), or
+    // none when empty.
+    virtual void set_title_note(const std::string& note) = 0;
+};
+
+class Window final : public WindowFrontEnd {
   public:
     using Time = HostTime;
 
     // Connects to the display the environment names (DISPLAY, WAYLAND_DISPLAY
     // or SDL_VIDEODRIVER). Without one: nullptr, and why in `error`.
-    static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
+    // The window reaches the machine through `host`, which outlives it.
+    static std::unique_ptr<Window> open(const WindowOptions& options, const WindowHost& host,
+                                        std::string& error);
     ~Window() override;
 
     void graphics_mode_started(Machine& m) override;
     void text_mode_set(Machine& m) override;
     bool wants_frame(uint32_t number) const override;
     void present(Machine& m, const Frame& frame) override;
+    void present_same(Machine& m, const Frame& frame) override;
     void poll(Machine& m) override;
     void wait_until(Machine& m, Time until) override;
 
-    // Who acts on the chords; without one they are keys like any other.
-    void on_chord(std::function<void(WindowChord)> act) { act_ = std::move(act); }
-    // Words after the program's name in the title ("recording to ..."), or
-    // none when empty.
-    void set_title_note(const std::string& note);
+    void on_chord(std::function<void(WindowChord)> act) override { act_ = std::move(act); }
+    void set_title_note(const std::string& note) override;
 
     bool is_open() const { return window_ != nullptr; }
     bool uses_renderer() const { return renderer_ != nullptr; }
@@ -83,13 +97,16 @@ class Window final : public FrontEnd {
     uint32_t frames_shown() const { return frames_shown_; }
 
   private:
-    explicit Window(const WindowOptions& options);
+    Window(const WindowOptions& options, const WindowHost& host);
+    void tell_buttons(Machine& m, std::optional<uint8_t> buttons);
 
     bool create(const Frame& first);
     void close(Machine& m);
     bool draw_surface(const Frame& frame);
+    bool draw_x11(const Frame& frame);
     bool draw_renderer(const Frame& frame);
     void give_up_renderer(const char* why);
+    void take_probe_answer();
     void stop_if_failed(Machine& m);
     void toggle_fullscreen();
     bool take_chord(Key k);
@@ -102,6 +119,7 @@ class Window final : public FrontEnd {
     void leave(Machine& m, int forced_status);
 
     WindowOptions options_;
+    const WindowHost& host_;
     Machine* machine_ = nullptr; // the machine the chord delivers keys to
     bool graphics_ = false;
     SDL_Window* window_ = nullptr;
@@ -110,6 +128,16 @@ class Window final : public FrontEnd {
     SDL_Texture* stage_ = nullptr;   // the frame enlarged by whole factors
     SDL_Surface* staging_ = nullptr; // for window surfaces of other depths
     uint32_t stage_w_ = 0, stage_h_ = 0;
+    int connection_ = -1; // the display connection's descriptor, to wait on
+    // The answer of the renderer probe running beside the program, to come
+    // on this descriptor; -1 once taken.
+    int probe_ = -1;
+    int probe_go_ = -1; // to let it start, once the first frame is shown
+    Time opened_ = host_now();
+    std::vector<SDL_Rect> update_rects_;
+    // On X11, the CPU's picture goes to the server by requests of our own.
+    std::unique_ptr<class X11Picture> x11_;
+    std::vector<Drawn> x11_rects_;
 
     SharpScaler scaler_;
     ShownFrame shown_;

@@ -1,6 +1,7 @@
 // The window's picture: its place and size in the window, and crisp scaling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "pc/front_ends/common/sharp_scaler.h"
@@ -180,12 +181,72 @@ TEST_P(PartialDrawing, EqualsAFullDrawing) {
     std::vector<uint32_t> old(full.size());
     pc::SharpScaler reference;
     reference.draw(before, colours, old.data(), c.target_w, c.target_w, c.target_h);
+    // So do the rectangles sent instead, each inside it, a few of them.
+    const std::vector<pc::Drawn>& rects = b.drawn_rects();
+    ASSERT_FALSE(rects.empty());
+    EXPECT_LE(rects.size(), pc::UpdateRects::most);
+    for (const pc::Drawn& r : rects)
+        EXPECT_TRUE(r.x0 >= drawn.x0 && r.x1 <= drawn.x1 && r.y0 >= drawn.y0 && r.y1 <= drawn.y1);
+    auto in_a_rect = [&](uint32_t x, uint32_t y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const pc::Drawn& r) {
+            return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1;
+        });
+    };
     for (uint32_t y = 0; y < c.target_h; ++y)
         for (uint32_t x = 0; x < c.target_w; ++x)
             if (old[y * c.target_w + x] != full[y * c.target_w + x]) {
                 ASSERT_TRUE(x >= drawn.x0 && x < drawn.x1 && y >= drawn.y0 && y < drawn.y1)
                     << x << "," << y;
+                ASSERT_TRUE(in_a_rect(x, y)) << x << "," << y;
             }
+}
+
+// Changes far apart, as the stars of a starfield: the rectangles sent hold
+// little more than the rows that changed, where their bounding box would be
+// nearly the whole picture.
+TEST(UpdateRects, ScatteredChangesSendLittleMoreThanTheirRows) {
+    pc::HostColours colours = distinct_colours();
+    pc::Frame before = pattern(320, 240, 0);
+    pc::Frame after = before;
+    std::vector<std::pair<uint32_t, uint32_t>> stars;
+    for (uint32_t i = 0; i < 60; ++i) stars.push_back({(i * 97) % 320, (i * 53) % 240});
+    for (auto [x, y] : stars) after.pixels[y * 320 + x] ^= 0x55;
+    std::vector<uint32_t> out(960 * 720);
+    pc::SharpScaler s;
+    s.draw(before, colours, out.data(), 960, 960, 720);
+    pc::Drawn box = s.draw(after, colours, out.data(), 960, 960, 720, &before);
+    uint64_t sent = 0;
+    for (const pc::Drawn& r : s.drawn_rects()) sent += r.area();
+    EXPECT_LE(s.drawn_rects().size(), pc::UpdateRects::most);
+    EXPECT_GT(box.area(), 960u * 720u * 9 / 10);
+    // 60 source rows of three output rows each: a twentieth of the box would
+    // be plenty.
+    EXPECT_LT(sent, box.area() / 20) << sent;
+}
+
+// Two changes far apart in one row are sent as two rectangles, not as the
+// row between them.
+TEST(UpdateRects, ChangesFarApartInARowAreSentApart) {
+    pc::HostColours colours = distinct_colours();
+    pc::Frame before = pattern(320, 240, 0);
+    pc::Frame after = before;
+    after.pixels[100 * 320 + 5] ^= 0x55;
+    after.pixels[100 * 320 + 300] ^= 0x55;
+    std::vector<uint32_t> out(960 * 720);
+    pc::SharpScaler s;
+    s.draw(before, colours, out.data(), 960, 960, 720);
+    s.draw(after, colours, out.data(), 960, 960, 720, &before);
+    uint64_t sent = 0;
+    for (const pc::Drawn& r : s.drawn_rects()) sent += r.area();
+    EXPECT_EQ(s.drawn_rects().size(), 2u);
+    EXPECT_EQ(sent, 2u * 3 * 3);
+}
+
+TEST(UpdateRects, RowsOfOneSpanStackIntoOneRectangle) {
+    pc::UpdateRects r;
+    for (uint32_t y = 10; y < 16; ++y) r.add_row(y, 5, 9);
+    r.add_row(40, 100, 101);
+    EXPECT_EQ(r.rects(), (std::vector<pc::Drawn>{{5, 10, 9, 16}, {100, 40, 101, 41}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PartialDrawing,

@@ -74,6 +74,31 @@ class WindowTest : public testing::Test {
     test::Started child_;
 };
 
+// --- starting -----------------------------------------------------------------
+
+// Window starts one after another, each the only client of an X server that
+// resets when its last client leaves: every one opens its window and shows
+// its frames. A renderer probe whose connection closed just before the
+// program's own was made used to have that connection dropped.
+TEST(WindowStarts, FiftyInARowAllOpenTheirWindow) {
+    std::string why;
+    auto server = test::XServer::start(1280, 1024, why, /*resets=*/true);
+    if (!server) GTEST_SKIP() << "no X server for the window tests: " << why;
+    int failures = 0;
+    std::string first_failure;
+    for (int i = 0; i < 50; ++i) {
+        auto r = test::run_program(
+            bin_dir + "/starfield", {},
+            {{"DISPLAY", server->display()}, {"KORVEL_DISPLAY", "window"}, {"KORVEL_FRAMES", "2"}},
+            bin_dir);
+        if (r.status == 0 && r.err.empty()) continue;
+        if (failures++ == 0)
+            first_failure = "start " + std::to_string(i) + ": status " + std::to_string(r.status) +
+                            ": " + r.err;
+    }
+    EXPECT_EQ(failures, 0) << first_failure;
+}
+
 // --- the demos in the window -------------------------------------------------
 
 class DemoInWindow : public WindowTest, public testing::WithParamInterface<const char*> {};
@@ -586,7 +611,8 @@ TEST_P(DrawingPath, ShowsEveryPixelAsACrispBlockOfItsColour) {
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
             std::string error;
-            auto window = pc::Window::open({"card", 3u, false, GetParam()}, error);
+            auto window =
+                pc::Window::open({"card", 3u, false, GetParam()}, pc::machine_window_host(), error);
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
@@ -643,7 +669,7 @@ TEST_F(WindowTest, ARendererWithoutTexturesGivesWayToTheCpu) {
             std::string error;
             pc::WindowOptions options{"card", 3u, false, pc::WindowOptions::Path::renderer};
             options.refuse_textures = true;
-            auto window = pc::Window::open(options, error);
+            auto window = pc::Window::open(options, pc::machine_window_host(), error);
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
@@ -687,7 +713,8 @@ TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
             std::string error;
-            auto window = pc::Window::open({"hidden", {}, false, {}}, error);
+            auto window =
+                pc::Window::open({"hidden", {}, false, {}}, pc::machine_window_host(), error);
             if (!window) return;
             test::XClient x(display());
             auto pump = [&] { window->wait_until(m, std::chrono::steady_clock::now() + 300ms); };

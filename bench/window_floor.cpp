@@ -1,0 +1,85 @@
+// window_floor MODE WIDTH HEIGHT FRAMES
+//
+// The least a program can do to show frames in an SDL2 window, the floor the
+// window figures are set against in the same run: a WIDTH x HEIGHT window
+// drawn on the CPU, as korvel's is without a GPU, at the 59.71 frames a
+// second of mode 1, waiting for each frame with one timed wait for events.
+//
+//   first    shows one frame and ends: the floor of the time to the first frame
+//   static   shows one frame, then FRAMES frame periods of nothing new
+//   stars    FRAMES frames in which 31 points of a 320 x 240 picture move, each
+//            point a block of WIDTH / 320 pixels: 62 blocks change a frame, as
+//            many as the starfield changes, each sent as a rectangle of its own
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto frame_period = std::chrono::nanoseconds(16'748'000); // mode 1
+
+struct Point {
+    int x, y;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) return 125;
+    const char* mode = argv[1];
+    const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
+    const int frames = std::atoi(argv[4]);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* window = SDL_CreateWindow("window_floor", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, width, height, 0);
+    if (!window) return 1;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return 1;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 40));
+    SDL_UpdateWindowSurface(window);
+    if (std::strcmp(mode, "first") == 0) {
+        SDL_PumpEvents();
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 0;
+    }
+    const bool stars = std::strcmp(mode, "stars") == 0;
+    const int block = width / 320 > 0 ? width / 320 : 1;
+    std::vector<Point> points(31);
+    for (size_t i = 0; i < points.size(); ++i) points[i] = {int(i * 97 % 320), int(i * 53 % 240)};
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 40);
+    const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+    std::vector<SDL_Rect> changed;
+    auto next = Clock::now() + frame_period;
+    for (int f = 0; f < frames; ++f) {
+        if (stars) {
+            changed.clear();
+            for (Point& p : points) {
+                SDL_Rect was{p.x * block, p.y * block, block, block};
+                SDL_FillRect(surface, &was, black);
+                changed.push_back(was);
+                p.x = (p.x + 1 + (p.y & 3)) % 320;
+                SDL_Rect now{p.x * block, p.y * block, block, block};
+                SDL_FillRect(surface, &now, white);
+                changed.push_back(now);
+            }
+            SDL_UpdateWindowSurfaceRects(window, changed.data(), int(changed.size()));
+        }
+        for (;;) {
+            auto left = next - Clock::now();
+            if (left <= Clock::duration::zero()) break;
+            int ms = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, ms) && e.type == SDL_QUIT) f = frames;
+        }
+        next += frame_period;
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,19 @@
+// What the machine and the window module it loads must agree on: the entry's
+// name and signature, and the build both come from (the module shares the
+// machine's classes, so only the same build's module fits).
+#pragma once
+#include <string>
+
+#include "pc/front_ends/window/window.h"
+
+namespace pc {
+
+#ifndef KORVEL_WINDOW_MODULE_ABI
+#define KORVEL_WINDOW_MODULE_ABI "unversioned"
+#endif
+inline constexpr const char* window_module_abi = KORVEL_WINDOW_MODULE_ABI;
+inline constexpr const char* window_module_entry = "korvel_window_open";
+using WindowModuleEntry = WindowFrontEnd* (*)(const char* abi, const WindowOptions*, const WindowHost*,
+                                        std::string* error);
+
+} // namespace pc
