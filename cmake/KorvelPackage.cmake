@@ -15,8 +15,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 # The shared libraries the programs and tools load, found by dpkg-shlibdeps,
-# and what a program built on the static library links with.
+# and what a program built on the static library links with (the window is
+# a module of its own, so programs do not link SDL2).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-dev, libpng-dev, libgif-dev, cmake (>= 3.25) | pkg-config")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng-dev, libgif-dev, cmake (>= 3.25) | pkg-config")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 include(CPack)
