@@ -150,30 +150,30 @@
       });
     }
 
-    // In the player's aside, or after the page's main part with a button of
-    // its own.
+    // In the player's aside, with its button in the player's bar, or after
+    // the page's main part with a button of its own; shut until asked for.
     place() {
+      this.toggle = el("button", { type: "button", className: "inspector-toggle", textContent: "Inspector" });
+      this.toggle.setAttribute("aria-expanded", "false");
+      this.toggle.setAttribute("aria-controls", "korvel-inspector");
+      this.panel.id = "korvel-inspector";
+      this.panel.hidden = true;
+      this.toggle.addEventListener("click", () => this.open(!this.isOpen));
       const player = window.korvelPlayer;
       if (player && typeof player.registerPanel === "function") {
         player.registerPanel("Inspector", this.panel);
+        const bar = document.getElementById("controls");
+        const before = document.getElementById("fullscreen");
+        if (bar && before) bar.insertBefore(this.toggle, before);
+        else if (bar) bar.append(this.toggle);
         if (player.module) this.attach(player.module);
         if (typeof player.on === "function") {
           player.on("start", () => this.attach(player.module));
           player.on("pause", () => this.isOpen && this.refresh());
           player.on("end", () => this.isOpen && this.refresh());
         }
-        // The player shows and hides the panel; it watches while shown.
-        this.panel.hidden = false;
-        new IntersectionObserver((entries) => {
-          for (const e of entries) this.open(e.isIntersecting);
-        }).observe(this.panel);
         return;
       }
-      this.toggle = el("button", { type: "button", className: "inspector-toggle", textContent: "Inspector" });
-      this.toggle.setAttribute("aria-expanded", "false");
-      this.toggle.setAttribute("aria-controls", "korvel-inspector");
-      this.panel.id = "korvel-inspector";
-      this.toggle.addEventListener("click", () => this.open(!this.isOpen));
       const where = document.querySelector("header") || document.body;
       where.append(this.toggle);
       (document.querySelector("main") || document.body).after(this.panel);

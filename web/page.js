@@ -527,6 +527,17 @@ $("fullscreen").addEventListener("click", () => toggleFullscreen(false));
 screenBox.addEventListener("dblclick", () => toggleFullscreen(true));
 $("pause").addEventListener("click", () => setPaused(!run.paused));
 $("restart").addEventListener("click", restart);
+// The recording buttons do what the chords do (web/recording.js).
+for (const [id, action] of [["shot", "screenshot"], ["gif", "gif"], ["input", "input"]]) {
+  $(id).addEventListener("click", () => {
+    window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action } }));
+    if (action === "gif") {
+      const recording = !!(window.korvelRecording && window.korvelRecording.recordingGif);
+      $("gif").setAttribute("aria-pressed", String(recording));
+      $("gif").textContent = recording ? "Stop GIF" : "Record GIF";
+    }
+  });
+}
 $("again").addEventListener("click", restart);
 $("back").addEventListener("click", backToGallery);
 $("end-back").addEventListener("click", backToGallery);

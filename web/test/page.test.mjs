@@ -264,6 +264,9 @@ async function showStripes(page, axis, cssWidth) {
     const indexes = new Uint8Array(width * height);
     for (let y = 0; y < height; ++y)
       for (let x = 0; x < width; ++x) indexes[y * width + x] = (axis === "x" ? x : y) & 255;
+    // The player's place on the page, with no program in it.
+    document.getElementById("gallery").hidden = true;
+    document.getElementById("player").hidden = false;
     document.getElementById("screen").style.width = cssWidth + "px";
     const s = window.korvel.screen;
     s.setGraphics(true);
@@ -444,10 +447,12 @@ describe("recording in the page", () => {
     }
   });
 
-  test("Ctrl+Alt+S, G and I save a screenshot, a GIF and the input, and the program never sees them", async () => {
+  for (const how of ["chords", "buttons"]) test(`Ctrl+Alt+S, G and I, or the player's buttons, save a screenshot, a GIF and the input, and the program never sees them (${how})`, async () => {
     const page = await openPage({ demo: "starfield", clock: "12:00:00.00" });
     await frameReached(page, 30);
+    const BUTTONS = { KeyS: "#shot", KeyG: "#gif", KeyI: "#input" };
     const chord = async (key) => {
+      if (how === "buttons") return page.click(BUTTONS[key]);
       await page.keyboard.down("Control");
       await page.keyboard.down("Alt");
       await page.keyboard.press(key);
@@ -465,6 +470,8 @@ describe("recording in the page", () => {
     const gif = await saved("KeyG");
     const input = await saved("KeyI");
     const running = await page.evaluate(() => window.korvel.run.exitStatus);
+    // The keys go to the program again once the picture has the focus.
+    await page.focus("#screen");
     await page.keyboard.press("Space");
     await ended(page);
     await page.close();
