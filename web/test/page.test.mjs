@@ -267,7 +267,9 @@ async function showStripes(page, axis, cssWidth) {
     // The player's place on the page, with no program in it.
     document.getElementById("gallery").hidden = true;
     document.getElementById("player").hidden = false;
-    document.getElementById("screen").style.width = cssWidth + "px";
+    // At whole pixels of the page, so that a picture's edges are its own.
+    Object.assign(document.getElementById("screen").style,
+                  { position: "fixed", left: "0", top: "0", zIndex: "10", width: cssWidth + "px" });
     const s = window.korvel.screen;
     s.setGraphics(true);
     s.picture(indexes, width, height, new Uint8Array(colours), 1);
