@@ -14,8 +14,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <korvel/korvel.h>
 #include "pc/machine/machine.h"
+#include <korvel/korvel.h>
 
 namespace {
 

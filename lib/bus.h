@@ -17,14 +17,24 @@
 
 namespace bus {
 
-[[gnu::always_inline]] inline pc::Machine& machine() { return pc::Machine::get(); }
+[[gnu::always_inline]] inline pc::Machine& machine() {
+    return pc::Machine::get();
+}
 
 // The platform's records as the machine spells them: the same fields in the
 // same order, converted by value so that neither side reads the other's type.
-inline pc::FarPtr to_machine(platform::FarPtr p) { return {p.offset, p.selector}; }
-inline platform::FarPtr from_machine(pc::FarPtr p) { return {p.offset, p.selector}; }
-inline pc::RealPtr to_machine(platform::RealPtr p) { return {p.segment, p.offset}; }
-inline platform::RealPtr from_machine(pc::RealPtr p) { return {p.segment, p.offset}; }
+inline pc::FarPtr to_machine(platform::FarPtr p) {
+    return {p.offset, p.selector};
+}
+inline platform::FarPtr from_machine(pc::FarPtr p) {
+    return {p.offset, p.selector};
+}
+inline pc::RealPtr to_machine(platform::RealPtr p) {
+    return {p.segment, p.offset};
+}
+inline platform::RealPtr from_machine(pc::RealPtr p) {
+    return {p.segment, p.offset};
+}
 static_assert(sizeof(pc::RealModeRegs) == sizeof(platform::RealModeRegs));
 inline pc::RealModeRegs to_machine(const platform::RealModeRegs& r) {
     pc::RealModeRegs m;
@@ -37,7 +47,9 @@ inline void from_machine(const pc::RealModeRegs& m, platform::RealModeRegs& r) {
 
 // A far jump from an interrupt routine to the vector's previous owner,
 // inline so that it becomes part of the routine that jumps.
-inline void jump_to(platform::FarPtr target) { machine().invoke(to_machine(target)); }
+inline void jump_to(platform::FarPtr target) {
+    machine().invoke(to_machine(target));
+}
 
 // --- memory -----------------------------------------------------------------
 

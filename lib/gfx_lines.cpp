@@ -16,14 +16,18 @@ void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
     int64_t error = 0;
     for (int64_t i = 0; i < n; ++i) {
         if (error >= n) {
-            if (along_x) y += sy;
-            else x += sx;
+            if (along_x)
+                y += sy;
+            else
+                x += sx;
             error -= n;
         }
         gfx.put_pixel(x, y, colour);
         error += m;
-        if (along_x) x += sx;
-        else y += sy;
+        if (along_x)
+            x += sx;
+        else
+            y += sy;
     }
 }
 

@@ -1,13 +1,15 @@
 #include <korvel/memory.h>
 
-#include <korvel/error.h>
 #include "lib/bus.h"
+#include <korvel/error.h>
 
 void* mem_list = nullptr;
 
 namespace {
 
-MemBlockHeader* header_of(void* block) { return static_cast<MemBlockHeader*>(block) - 1; }
+MemBlockHeader* header_of(void* block) {
+    return static_cast<MemBlockHeader*>(block) - 1;
+}
 
 // Size plus header, or 0 when that cannot be represented (so the heap refuses it).
 uint64_t with_header(uint64_t size) {
@@ -33,8 +35,10 @@ void mem_free(void* block) {
     if (!block) return;
     MemBlockHeader* h = header_of(block);
     if (h->next) header_of(h->next)->prev = h->prev;
-    if (h->prev) header_of(h->prev)->next = h->next;
-    else mem_list = h->next;
+    if (h->prev)
+        header_of(h->prev)->next = h->next;
+    else
+        mem_list = h->next;
     platform::heap_release(h);
 }
 

@@ -121,12 +121,11 @@ void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zer
             // The pass's rows in one block store: each row of the plane takes
             // every fourth byte of its bitmap row.
             if (skip_zero)
-                bus::copy_strided_rows_nonzero(vram_selector, dest, uint32_t(row_bytes),
-                                                    source + k, 4, size_t(width), uint32_t(count),
-                                                    uint32_t(height));
+                bus::copy_strided_rows_nonzero(vram_selector, dest, uint32_t(row_bytes), source + k,
+                                               4, size_t(width), uint32_t(count), uint32_t(height));
             else
                 bus::copy_strided_rows(vram_selector, dest, uint32_t(row_bytes), source + k, 4,
-                                            size_t(width), uint32_t(count), uint32_t(height));
+                                       size_t(width), uint32_t(count), uint32_t(height));
         }
         // The next pass's plane wraps round to 0 one byte further right.
         if (plane == 3) ++dest;
@@ -198,8 +197,7 @@ void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
 
 void clear_page(uint32_t colour) {
     set_map_mask(seq::all_planes);
-    bus::fill32(vram_selector, draw_base, uint8_t(colour) * 0x01010101u,
-                     uint32_t(page_dwords));
+    bus::fill32(vram_selector, draw_base, uint8_t(colour) * 0x01010101u, uint32_t(page_dwords));
 }
 
 void put_bitmap(const Bitmap* bitmap, int32_t x, int32_t y) {

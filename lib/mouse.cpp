@@ -1,7 +1,7 @@
 #include <korvel/mouse.h>
 
-#include <korvel/error.h>
 #include "lib/shared_variable.h"
+#include <korvel/error.h>
 
 // The code the event path reaches is locked from each routine's entry to the
 // end of the section that holds all of them. The compiler does not promise

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <korvel/error.h>
 #include "lib/bus.h"
+#include <korvel/error.h>
 
 namespace {
 

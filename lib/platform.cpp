@@ -134,24 +134,40 @@ bool free_real_mode_callback(RealPtr address) {
     return true;
 }
 
-uint32_t program_base_address() { return pc::program_base; }
-uint16_t code_selector() { return pc::selectors::program_code; }
-uint16_t interrupt_data_selector() { return pc::selectors::program_data; }
-uint16_t conventional_selector() { return pc::selectors::conventional; }
+uint32_t program_base_address() {
+    return pc::program_base;
+}
+uint16_t code_selector() {
+    return pc::selectors::program_code;
+}
+uint16_t interrupt_data_selector() {
+    return pc::selectors::program_data;
+}
+uint16_t conventional_selector() {
+    return pc::selectors::conventional;
+}
 
-uint32_t program_offset(const void* p) { return pc::image_offset(p); }
+uint32_t program_offset(const void* p) {
+    return pc::image_offset(p);
+}
 
 uint32_t code_offset(InterruptRoutine routine) {
     return machine().code().add(code_selector(), routine).offset;
 }
 
-void jump_to(FarPtr target) { bus::jump_to(target); }
+void jump_to(FarPtr target) {
+    bus::jump_to(target);
+}
 
-uint8_t peek8(uint16_t selector, uint32_t offset) { return bus::peek8(selector, offset); }
+uint8_t peek8(uint16_t selector, uint32_t offset) {
+    return bus::peek8(selector, offset);
+}
 void poke8(uint16_t selector, uint32_t offset, uint8_t value) {
     bus::poke8(selector, offset, value);
 }
-uint32_t peek32(uint16_t selector, uint32_t offset) { return bus::peek32(selector, offset); }
+uint32_t peek32(uint16_t selector, uint32_t offset) {
+    return bus::peek32(selector, offset);
+}
 void poke32(uint16_t selector, uint32_t offset, uint32_t value) {
     bus::poke32(selector, offset, value);
 }
@@ -189,9 +205,15 @@ void heap_release(void* block) {
     machine().heap().release(block);
 }
 
-uint8_t in8(uint16_t port) { return bus::in8(port); }
-void out8(uint16_t port, uint8_t value) { bus::out8(port, value); }
-void out16(uint16_t port, uint16_t value) { bus::out16(port, value); }
+uint8_t in8(uint16_t port) {
+    return bus::in8(port);
+}
+void out8(uint16_t port, uint8_t value) {
+    bus::out8(port, value);
+}
+void out16(uint16_t port, uint16_t value) {
+    bus::out16(port, value);
+}
 
 void in_block8(uint16_t port, uint8_t* dst, size_t n) {
     for (size_t i = 0; i < n; ++i) dst[i] = bus::in8(port);

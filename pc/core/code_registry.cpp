@@ -8,12 +8,20 @@ namespace {
 // distinct and stable for the life of the process.
 const char image_anchor = 0;
 
-uint32_t distance(uintptr_t p) { return uint32_t(p - reinterpret_cast<uintptr_t>(&image_anchor)); }
+uint32_t distance(uintptr_t p) {
+    return uint32_t(p - reinterpret_cast<uintptr_t>(&image_anchor));
+}
 } // namespace
 
-uint32_t image_offset(const void* p) { return distance(reinterpret_cast<uintptr_t>(p)); }
-uint32_t image_offset(InterruptRoutine r) { return distance(reinterpret_cast<uintptr_t>(r)); }
-uint32_t image_offset(CallbackRoutine r) { return distance(reinterpret_cast<uintptr_t>(r)); }
+uint32_t image_offset(const void* p) {
+    return distance(reinterpret_cast<uintptr_t>(p));
+}
+uint32_t image_offset(InterruptRoutine r) {
+    return distance(reinterpret_cast<uintptr_t>(r));
+}
+uint32_t image_offset(CallbackRoutine r) {
+    return distance(reinterpret_cast<uintptr_t>(r));
+}
 
 FarPtr CodeRegistry::insert(uint16_t selector, uint32_t offset, Routine r) {
     routines_[{selector, offset}] = r;

@@ -13,7 +13,7 @@
 namespace pc {
 
 class CodeRegistry {
-public:
+  public:
     using Routine = std::variant<InterruptRoutine, CallbackRoutine>;
 
     // The routine's address in the code segment `selector`. The offset is the
@@ -30,7 +30,7 @@ public:
 
     bool contains(FarPtr at) const;
 
-private:
+  private:
     FarPtr insert(uint16_t selector, uint32_t offset, Routine r);
     std::map<std::pair<uint16_t, uint32_t>, Routine> routines_;
 };

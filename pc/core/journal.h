@@ -9,13 +9,15 @@
 namespace pc {
 
 class Journal {
-public:
+  public:
     // Long runs keep the beginning, which is what tests look at.
     static constexpr size_t capacity = 1 << 16;
 
     void add(std::string entry) {
-        if (entries_.size() < capacity) entries_.push_back(std::move(entry));
-        else ++dropped_;
+        if (entries_.size() < capacity)
+            entries_.push_back(std::move(entry));
+        else
+            ++dropped_;
     }
     const std::vector<std::string>& entries() const { return entries_; }
     size_t dropped() const { return dropped_; }
@@ -24,7 +26,7 @@ public:
         dropped_ = 0;
     }
 
-private:
+  private:
     std::vector<std::string> entries_;
     size_t dropped_ = 0;
 };

@@ -181,7 +181,8 @@ std::string parse_new_file(const std::string& name, const std::string& v) {
     size_t slash = v.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : v.substr(0, slash);
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(dir.c_str(), W_OK | X_OK) != 0)
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        access(dir.c_str(), W_OK | X_OK) != 0)
         bad(name, v, expected);
     if (stat(v.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bad(name, v, expected);
     return v;
@@ -248,23 +249,17 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
              if (!k || *k == 0) bad(n, v, "a whole window size multiple from 1 to 16");
              s.scale = uint32_t(*k);
          }},
-        {"KORVEL_FULLSCREEN",
-         [](Settings& s, const std::string& n, const std::string& v) {
-             s.fullscreen = parse_bool(n, v);
-         }},
+        {"KORVEL_FULLSCREEN", [](Settings& s, const std::string& n,
+                                 const std::string& v) { s.fullscreen = parse_bool(n, v); }},
         {"KORVEL_SHOTS",
          [](Settings& s, const std::string& n, const std::string& v) {
              if (v.empty()) bad(n, v, "a directory");
              s.shots_dir = v;
          }},
-        {"KORVEL_RECORD",
-         [](Settings& s, const std::string& n, const std::string& v) {
-             s.record_path = parse_gif_path(n, v);
-         }},
-        {"KORVEL_TRACE",
-         [](Settings& s, const std::string& n, const std::string& v) {
-             s.trace_file = parse_new_file(n, v);
-         }},
+        {"KORVEL_RECORD", [](Settings& s, const std::string& n,
+                             const std::string& v) { s.record_path = parse_gif_path(n, v); }},
+        {"KORVEL_TRACE", [](Settings& s, const std::string& n,
+                            const std::string& v) { s.trace_file = parse_new_file(n, v); }},
     };
     return table;
 }

@@ -13,7 +13,7 @@
 namespace pc {
 
 class Board {
-public:
+  public:
     // Conventional memory by linear address, wrapped into the first megabyte.
     virtual uint8_t read8(uint32_t linear) const = 0;
     virtual void write8(uint32_t linear, uint8_t v) = 0;
@@ -32,7 +32,7 @@ public:
     // Told by the video BIOS after it has set a mode.
     virtual void video_mode_set(uint8_t mode) = 0;
 
-protected:
+  protected:
     ~Board() = default;
 };
 

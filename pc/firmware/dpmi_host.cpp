@@ -5,16 +5,16 @@
 namespace pc {
 
 FarPtr DpmiHost::get_vector(uint8_t n) {
-    journal_.add(format("dpmi 0204 bl=%02X -> %04X:%08X", n, vectors_[n].selector,
-                        vectors_[n].offset));
+    journal_.add(
+        format("dpmi 0204 bl=%02X -> %04X:%08X", n, vectors_[n].selector, vectors_[n].offset));
     return vectors_[n];
 }
 
 bool DpmiHost::set_vector(uint8_t n, FarPtr at) {
-    bool ok = !fail_set_vector && (at.selector == selectors::program_code ||
-                                   at.selector == selectors::host_code);
-    journal_.add(format("dpmi 0205 bl=%02X %04X:%08X%s", n, at.selector, at.offset,
-                        ok ? "" : " refused"));
+    bool ok = !fail_set_vector &&
+              (at.selector == selectors::program_code || at.selector == selectors::host_code);
+    journal_.add(
+        format("dpmi 0205 bl=%02X %04X:%08X%s", n, at.selector, at.offset, ok ? "" : " refused"));
     if (ok) vectors_[n] = at;
     return ok;
 }
@@ -76,7 +76,8 @@ bool DpmiHost::free_callback(RealPtr at) {
         ok = c.used;
         c = Callback{};
     }
-    journal_.add(format("dpmi 0304 %04X:%04X%s", at.segment, at.offset, ok ? "" : " not allocated"));
+    journal_.add(
+        format("dpmi 0304 %04X:%04X%s", at.segment, at.offset, ok ? "" : " not allocated"));
     return ok;
 }
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "pc/core/code_registry.h"
-#include "pc/core/journal.h"
 #include "pc/core/cpu.h"
+#include "pc/core/journal.h"
 
 namespace pc {
 
 // Selectors this host gives its client.
 namespace selectors {
-constexpr uint16_t host_code = 0x0008;    // the host's own handlers (its default vector owners)
+constexpr uint16_t host_code = 0x0008; // the host's own handlers (its default vector owners)
 constexpr uint16_t program_code = 0x0167;
 constexpr uint16_t program_data = 0x016F; // also valid inside interrupt routines
 constexpr uint16_t conventional = 0x0177; // base 0, limit 1 MiB: the first megabyte
@@ -29,7 +29,7 @@ struct LockedRegion {
 };
 
 class DpmiHost {
-public:
+  public:
     static constexpr int callback_count = 16;
     // Real-mode segment in which the host's callback entry points lie.
     static constexpr uint16_t callback_segment = 0xF100;
@@ -67,7 +67,7 @@ public:
     int callbacks_in_use() const;
     FarPtr vector(uint8_t n) const { return vectors_[n]; }
 
-private:
+  private:
     struct Callback {
         bool used = false;
         FarPtr routine;

@@ -11,7 +11,7 @@
 namespace pc {
 
 class Heap {
-public:
+  public:
     Heap(uint64_t budget, Journal& journal) : budget_(budget), journal_(journal) {}
 
     // Null when the request does not fit in what is left of the budget.
@@ -25,7 +25,7 @@ public:
     size_t blocks() const { return live_.size(); }
     bool owns(const void* p) const { return live_.count(const_cast<void*>(p)) != 0; }
 
-private:
+  private:
     uint64_t budget_;
     Journal& journal_;
     uint64_t in_use_ = 0;

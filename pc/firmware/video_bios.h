@@ -14,6 +14,8 @@ void video_bios(Board& m, RealModeRegs& r);
 // (0x01, 0x03 or 0x13); false for a mode this BIOS does not offer.
 bool set_video_mode(Board& m, uint8_t mode);
 
-inline bool is_text_mode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
+inline bool is_text_mode(uint8_t mode) {
+    return mode <= 0x03 || mode == 0x07;
+}
 
 } // namespace pc

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine/front_end.h"
 #include "pc/core/settings.h"
+#include "pc/machine/front_end.h"
 
 namespace pc {
 

@@ -31,14 +31,14 @@ class Headless final : public FrontEnd {
     }
 
   private:
-    LeaveByEscape leave_{LeaveByEscape::EscapeKey{
-        [](Machine& m) { return m.keyboard().is_down(Key::escape); },
-        [](Machine& m, bool down) {
-            if (down)
-                m.keyboard().press(Key::escape);
-            else
-                m.keyboard().release(Key::escape);
-        }}};
+    LeaveByEscape leave_{
+        LeaveByEscape::EscapeKey{[](Machine& m) { return m.keyboard().is_down(Key::escape); },
+                                 [](Machine& m, bool down) {
+                                     if (down)
+                                         m.keyboard().press(Key::escape);
+                                     else
+                                         m.keyboard().release(Key::escape);
+                                 }}};
 };
 
 WindowOptions window_options(const Settings& s) {
@@ -56,11 +56,12 @@ Display open_display(const Settings& s) {
         const bool asked = s.display == DisplayKind::window;
         std::string why;
         if (auto window = open_window(window_options(s), why)) {
-            d.front_end = with_inspection(with_record(
-                with_capture(with_keepsakes(std::move(window), s, program_invocation_short_name),
-                             s),
-                s),
-            s);
+            d.front_end = with_inspection(
+                with_record(
+                    with_capture(
+                        with_keepsakes(std::move(window), s, program_invocation_short_name), s),
+                    s),
+                s);
             d.real_time = true;
             return d;
         }

@@ -2,8 +2,8 @@
 #pragma once
 #include <memory>
 
-#include "pc/machine/front_end.h"
 #include "pc/core/settings.h"
+#include "pc/machine/front_end.h"
 
 namespace pc {
 

@@ -8,8 +8,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -181,8 +181,8 @@ TEST_P(BulgeWallpaperFolder, CurrentDirectoryFirstThenBesideTheProgram) {
     if (c.in_current) bulge_test::write_wallpaper(current, 0, here);
     if (c.beside_program) bulge_test::write_wallpaper(installed, 0, there);
 
-    test::Environment env{{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "2"},
-                          {"KORVEL_CAPTURE", frames.path()}};
+    test::Environment env{
+        {"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "2"}, {"KORVEL_CAPTURE", frames.path()}};
     test::ChildResult r = test::run_program(copy, {}, env, current.path());
     if (!c.in_current && !c.beside_program) {
         EXPECT_EQ(r.status, 1);

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/real_mode.h"
 #include <korvel/korvel.h>
-#include "pc/machine/machine.h"
 
 namespace {
 

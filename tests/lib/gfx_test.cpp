@@ -5,10 +5,10 @@
 
 #include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/default_palette.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/real_mode.h"
 #include <korvel/korvel.h>
-#include "pc/machine/machine.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/bus.h"
 #include "pc/firmware/bios_keyboard.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include <korvel/korvel.h>
-#include "lib/bus.h"
-#include "pc/machine/machine.h"
 
 namespace {
 

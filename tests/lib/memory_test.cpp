@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include <korvel/korvel.h>
-#include "tests/support/child_process.h"
 #include "pc/machine/machine.h"
+#include "tests/support/child_process.h"
+#include <korvel/korvel.h>
 
 namespace {
 
-MemBlockHeader* header(void* block) { return static_cast<MemBlockHeader*>(block) - 1; }
+MemBlockHeader* header(void* block) {
+    return static_cast<MemBlockHeader*>(block) - 1;
+}
 
 // The list from the head, newest first, checking both links on the way.
 std::vector<void*> walk() {
@@ -34,7 +36,9 @@ std::vector<std::string> releases_since(size_t from) {
     return out;
 }
 
-std::string piece(int bytes) { return std::to_string(bytes + int(sizeof(MemBlockHeader))); }
+std::string piece(int bytes) {
+    return std::to_string(bytes + int(sizeof(MemBlockHeader)));
+}
 
 TEST(TrackedMemory, ZeroSizeGivesNullAndLeavesTheList) {
     void* a = mem_alloc(8);
@@ -57,7 +61,9 @@ struct Unlink {
     int freed; // index in allocation order
 };
 
-void PrintTo(const Unlink& u, std::ostream* os) { *os << u.name; }
+void PrintTo(const Unlink& u, std::ostream* os) {
+    *os << u.name;
+}
 
 class FreeingOneBlock : public testing::TestWithParam<Unlink> {};
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/bus.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/real_mode.h"
 #include <korvel/korvel.h>
-#include "lib/bus.h"
-#include "pc/machine/machine.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <korvel/korvel.h>
-#include "tests/support/child_process.h"
 #include "pc/machine/machine.h"
+#include "tests/support/child_process.h"
+#include <korvel/korvel.h>
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include <korvel/korvel.h>
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/graphics.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
-#include "pc/machine/machine.h"
+#include <korvel/korvel.h>
 
 namespace {
 
@@ -71,7 +71,7 @@ test::ChildResult in_child(const std::function<void()>& body, const test::Enviro
 }
 
 class PcxTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (pc::Machine::exists()) shutdown();
     }

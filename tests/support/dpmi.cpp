@@ -1,8 +1,8 @@
 #include "tests/support/dpmi.h"
 
 #include "pc/firmware/dpmi_host.h"
-#include "tests/support/machine.h"
 #include "pc/machine/machine.h"
+#include "tests/support/machine.h"
 
 namespace test {
 

@@ -1,7 +1,7 @@
 #include "tests/support/real_mode.h"
 
-#include "tests/support/machine.h"
 #include "pc/machine/machine.h"
+#include "tests/support/machine.h"
 
 namespace test {
 

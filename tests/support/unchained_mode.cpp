@@ -1,8 +1,8 @@
 #include "tests/support/unchained_mode.h"
 
+#include "pc/machine/machine.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
-#include "pc/machine/machine.h"
 
 namespace test {
 

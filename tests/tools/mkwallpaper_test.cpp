@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <korvel/korvel.h>
 #include "tests/support/graphics.h"
+#include <korvel/korvel.h>
 
 namespace {
 

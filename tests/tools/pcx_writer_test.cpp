@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include <korvel/korvel.h>
 #include "tests/support/graphics.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
+#include <korvel/korvel.h>
 
 namespace {
 

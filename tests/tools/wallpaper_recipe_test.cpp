@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <korvel/korvel.h>
 #include "tests/support/child_process.h"
 #include "tests/support/graphics.h"
 #include "tests/support/temp_dir.h"
+#include <korvel/korvel.h>
 
 namespace {
 

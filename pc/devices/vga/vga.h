@@ -122,8 +122,9 @@ class Vga {
         uint8_t dac_read_entry = 0, dac_read_component = 0;
     };
     Selection selection() const {
-        return {seq_index_,      gc_index_,           crtc_index_,     attr_index_, attr_flip_,
-                dac_write_index_, dac_write_component_, dac_read_index_, dac_read_component_};
+        return {seq_index_,           gc_index_,       crtc_index_,
+                attr_index_,          attr_flip_,      dac_write_index_,
+                dac_write_component_, dac_read_index_, dac_read_component_};
     }
 
     // Register loads that bypass the ports (the BIOS's own mode set, tests).

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <emscripten.h>
 
-#include "pc/devices/keyboard.h"
 #include "pc/core/settings.h"
 #include "pc/core/stop.h"
+#include "pc/devices/keyboard.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/firmware/teletype.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 namespace pc {
 
 void LeaveByEscape::request(Machine& m, HostTime now, int forced_status) {

@@ -13,7 +13,7 @@ namespace pc {
 #endif
 inline constexpr const char* window_module_abi = KORVEL_WINDOW_MODULE_ABI;
 inline constexpr const char* window_module_entry = "korvel_window_open";
-using WindowModuleEntry = WindowFrontEnd* (*)(const char* abi, const WindowOptions*, const WindowHost*,
-                                        std::string* error);
+using WindowModuleEntry = WindowFrontEnd* (*)(const char* abi, const WindowOptions*,
+                                              const WindowHost*, std::string* error);
 
 } // namespace pc

@@ -144,11 +144,10 @@ TEST_P(CaptureStopped, BySignalLeavesOnlyWholeFrames) {
 TEST_P(CaptureStopped, BySignalWhileRecordingEndsBothInOrder) {
     test::TempDir dir;
     const std::string gif = dir.file("run.gif");
-    test::Started child = test::start_program(KORVEL_BIN_DIR "/bulge", {},
-                                              {{"KORVEL_DISPLAY", "headless"},
-                                               {"KORVEL_CAPTURE", dir.path()},
-                                               {"KORVEL_RECORD", gif}},
-                                              KORVEL_BIN_DIR);
+    test::Started child = test::start_program(
+        KORVEL_BIN_DIR "/bulge", {},
+        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_CAPTURE", dir.path()}, {"KORVEL_RECORD", gif}},
+        KORVEL_BIN_DIR);
     for (int waited = 0; !std::filesystem::exists(dir.file("frame_000030.png")); ++waited) {
         ASSERT_LT(waited, 2000) << "no frame 30 in 20 s";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "pc/web_host/gnu_rand.h"
 #include "pc/machine/machine.h"
+#include "pc/web_host/gnu_rand.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/alt_enter.h"
 #include "pc/front_ends/common/key_taps.h"
 #include "pc/front_ends/common/leave_requests.h"
-#include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/pointer_motion.h"
 #include "pc/machine/machine.h"
 
