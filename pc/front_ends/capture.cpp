@@ -178,13 +178,16 @@ std::string capture_dir_problem(const std::string& dir) {
     return {};
 }
 
+void require_writable_dir(const char* setting, const std::string& dir) {
+    std::string problem = capture_dir_problem(dir);
+    if (!problem.empty())
+        stop_with_setting_error(std::string(setting) + "=\"" + dir +
+                                "\" cannot be written: " + problem);
+}
+
 std::unique_ptr<FrontEnd> with_capture(std::unique_ptr<FrontEnd> shown, const Settings& s) {
     if (!s.capture_dir) return shown;
-    std::string problem = capture_dir_problem(*s.capture_dir);
-    if (!problem.empty()) {
-        stop_with_setting_error("KORVEL_CAPTURE=\"" + *s.capture_dir +
-                                "\" cannot be written: " + problem);
-    }
+    require_writable_dir("KORVEL_CAPTURE", *s.capture_dir);
     return std::make_unique<Capture>(std::move(shown), *s.capture_dir, s.capture_frames);
 }
 

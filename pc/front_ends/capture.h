@@ -34,6 +34,10 @@ std::pair<uint32_t, uint32_t> pixels_per_unit_4_3(uint32_t width, uint32_t heigh
 // existing directory in which a file can be created.
 std::string capture_dir_problem(const std::string& dir);
 
+// Stops at start with one line naming `setting` and status 2 when `dir`
+// cannot take files (capture_dir_problem).
+void require_writable_dir(const char* setting, const std::string& dir);
+
 // Wraps a front end so that the frames KORVEL_CAPTURE_FRAMES selects are
 // written to the KORVEL_CAPTURE directory as frame_000001.png, ... The
 // directory is checked here, at start: when it cannot be written the process

@@ -92,11 +92,7 @@ std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& s) {
 
 std::unique_ptr<FrontEnd> with_inspection(std::unique_ptr<FrontEnd> shown, const Settings& s) {
     if (!s.inspect_dir) return shown;
-    std::string problem = capture_dir_problem(*s.inspect_dir);
-    if (!problem.empty()) {
-        stop_with_setting_error("KORVEL_INSPECT=\"" + *s.inspect_dir +
-                                "\" cannot be written: " + problem);
-    }
+    require_writable_dir("KORVEL_INSPECT", *s.inspect_dir);
     return std::make_unique<InspectFiles>(std::move(shown), *s.inspect_dir, s.capture_frames);
 }
 

@@ -113,19 +113,29 @@ TEST(CapturePng, AFullDiskIsReportedWithTheSystemsReasonAndLeavesNoPartialFile) 
 // Ctrl+C or SIGTERM to a headless run that captures: the program is asked to
 // leave by an Esc and goes through its own exit, after the frame it is
 // writing, so every frame file is a whole picture.
-class CaptureStopped : public testing::TestWithParam<int> {};
+class CaptureStopped : public testing::TestWithParam<int> {
+  protected:
+    // Bulge run headless with these settings and KORVEL_CAPTURE, given the
+    // signal once frame 30 is written; what it left when it ended.
+    test::ChildResult stopped_run(test::Environment env) {
+        env.push_back({"KORVEL_DISPLAY", "headless"});
+        env.push_back({"KORVEL_CAPTURE", dir.path()});
+        test::Started child = test::start_program(KORVEL_BIN_DIR "/bulge", {}, env, KORVEL_BIN_DIR);
+        for (int waited = 0; !std::filesystem::exists(dir.file("frame_000030.png")); ++waited) {
+            if (waited >= 2000) {
+                ADD_FAILURE() << "no frame 30 in 20 s";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(child.pid, GetParam());
+        return test::finish(child, 20);
+    }
+    test::TempDir dir;
+};
 
 TEST_P(CaptureStopped, BySignalLeavesOnlyWholeFrames) {
-    test::TempDir dir;
-    test::Started child = test::start_program(
-        KORVEL_BIN_DIR "/bulge", {},
-        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_CAPTURE", dir.path()}}, KORVEL_BIN_DIR);
-    for (int waited = 0; !std::filesystem::exists(dir.file("frame_000030.png")); ++waited) {
-        ASSERT_LT(waited, 2000) << "no frame 30 in 20 s";
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(child.pid, GetParam());
-    test::ChildResult r = test::finish(child, 20);
+    test::ChildResult r = stopped_run({});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "the audit is clean";
     std::vector<std::string> names = entries(dir.path());
@@ -142,18 +152,8 @@ TEST_P(CaptureStopped, BySignalLeavesOnlyWholeFrames) {
 // The same with a recording as well: the recording passes the signal's way
 // out on to the capture behind it, and its file stays a GIF a viewer opens.
 TEST_P(CaptureStopped, BySignalWhileRecordingEndsBothInOrder) {
-    test::TempDir dir;
     const std::string gif = dir.file("run.gif");
-    test::Started child = test::start_program(
-        KORVEL_BIN_DIR "/bulge", {},
-        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_CAPTURE", dir.path()}, {"KORVEL_RECORD", gif}},
-        KORVEL_BIN_DIR);
-    for (int waited = 0; !std::filesystem::exists(dir.file("frame_000030.png")); ++waited) {
-        ASSERT_LT(waited, 2000) << "no frame 30 in 20 s";
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(child.pid, GetParam());
-    test::ChildResult r = test::finish(child, 20);
+    test::ChildResult r = stopped_run({{"KORVEL_RECORD", gif}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "the audit is clean";
     test::GifFile recorded = test::read_gif(gif);
