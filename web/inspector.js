@@ -13,7 +13,7 @@
 (() => {
   // Snapshots while open, at most this often (at a frame, or on a timer
   // while no frames come, as when the program is paused).
-  const INTERVAL_MS = 250;
+  const INTERVAL_MS = 500;
   // CSS pixels for a plane byte across and down: a byte of a 256-colour
   // plane is one of four pixels side by side, so a plane is shown widened.
   const PLANE_SCALE = { x: 2, y: 1 };
