@@ -65,6 +65,7 @@
       this.isOpen = on;
       if (this.toggle) {
         this.panel.hidden = !on;
+        if (this.wrapper) this.wrapper.hidden = !on;
         this.toggle.setAttribute("aria-expanded", String(on));
       }
       this.watch(on);
@@ -161,7 +162,8 @@
       this.toggle.addEventListener("click", () => this.open(!this.isOpen));
       const player = window.korvelPlayer;
       if (player && typeof player.registerPanel === "function") {
-        player.registerPanel("Inspector", this.panel);
+        this.wrapper = player.registerPanel("Inspector", this.panel);
+        if (this.wrapper) this.wrapper.hidden = true;
         const bar = document.getElementById("controls");
         const before = document.getElementById("fullscreen");
         if (bar && before) bar.insertBefore(this.toggle, before);

@@ -534,7 +534,7 @@ for (const [id, action] of [["shot", "screenshot"], ["gif", "gif"], ["input", "i
     if (action === "gif") {
       const recording = !!(window.korvelRecording && window.korvelRecording.recordingGif);
       $("gif").setAttribute("aria-pressed", String(recording));
-      $("gif").textContent = recording ? "Stop GIF" : "Record GIF";
+      $("gif").textContent = recording ? "Stop GIF" : "GIF";
     }
   });
 }
