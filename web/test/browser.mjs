@@ -3,6 +3,8 @@ import { accessSync, constants } from "node:fs";
 import { delimiter, join } from "node:path";
 import { chromium } from "playwright-core";
 
+import { serve } from "../serve.mjs";
+
 function onPath(name) {
   for (const dir of (process.env.PATH || "").split(delimiter)) {
     try {
@@ -19,4 +21,16 @@ export function launchBrowser() {
     args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync"],
   });
+}
+
+// The page's folder served on a port of its own, and a browser for it: what
+// a test file opens before its tests and closes after them.
+export async function openSite(dir) {
+  const server = await serve(dir);
+  return { server, browser: await launchBrowser(), base: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export async function closeSite(site) {
+  await site?.browser?.close();
+  site?.server?.close();
 }

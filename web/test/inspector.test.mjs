@@ -11,26 +11,21 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { serve } from "../serve.mjs";
-import { launchBrowser } from "./browser.mjs";
+import { closeSite, openSite } from "./browser.mjs";
 import { readIndexedPng } from "./png.mjs";
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const webDir = process.env.KORVEL_WEB_DIR || join(source, "build-web/bin");
 const nativeDir = process.env.KORVEL_NATIVE_BIN_DIR || join(source, "build/bin");
 
-let server, browser, base;
+let site, browser, base;
 
 before(async () => {
-  server = await serve(webDir);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launchBrowser();
+  site = await openSite(webDir);
+  ({ browser, base } = site);
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+after(() => closeSite(site));
 
 const cases = [
   { demo: "starfield", frame: 90, clock: "12:00:00.00", input: "120:key 39; 122:key B9" },

@@ -14,9 +14,8 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
 
-import { serve } from "../serve.mjs";
 import { decodeGif } from "./gif.mjs";
-import { launchBrowser } from "./browser.mjs";
+import { closeSite, openSite } from "./browser.mjs";
 import { decodeIndexedPng, decodeRgbPng, readIndexedPng } from "./png.mjs";
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -28,18 +27,14 @@ const nativeDir = process.env.KORVEL_NATIVE_BIN_DIR || join(source, "build/bin")
 const VIEWPORT = { width: 1100, height: 872 };
 const PICTURE = { x: 120, y: 120 }; // a point well inside the picture
 
-let server, browser, base;
+let site, browser, base;
 
 before(async () => {
-  server = await serve(webDir);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launchBrowser();
+  site = await openSite(webDir);
+  ({ browser, base } = site);
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+after(() => closeSite(site));
 
 // A page for ?demo=...&settings; `grab` = { frame } keeps the picture the
 // page was sent for that frame, at the emulated size.

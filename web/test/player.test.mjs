@@ -17,25 +17,21 @@ import { fileURLToPath } from "node:url";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 
 import { serve } from "../serve.mjs";
-import { launchBrowser } from "./browser.mjs";
+import { closeSite, openSite } from "./browser.mjs";
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const webDir = process.env.KORVEL_WEB_DIR || join(source, "build-web/bin");
 const nativeDir = process.env.KORVEL_NATIVE_BIN_DIR || join(source, "build/bin");
 const VIEWPORT = { width: 1100, height: 872 };
 
-let server, browser, base;
+let site, browser, base;
 
 before(async () => {
-  server = await serve(webDir);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launchBrowser();
+  site = await openSite(webDir);
+  ({ browser, base } = site);
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+after(() => closeSite(site));
 
 // A page at `address` that keeps every frame number it was told of.
 async function openPage(address, options = {}) {

@@ -13,8 +13,7 @@ import assert from "node:assert/strict";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { serve } from "../serve.mjs";
-import { launchBrowser } from "./browser.mjs";
+import { closeSite, openSite } from "./browser.mjs";
 import { readIndexedPng } from "./png.mjs";
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -28,19 +27,15 @@ const CLOCK = "12:00:00.00";
 const VIEWPORT = { width: 1100, height: 872 };
 const EDGE_COLOUR = 255; // the cube's white, in the backdrop's palette
 
-let server, browser, base;
+let site, browser, base;
 
 before(async () => {
   assert.ok(webDir, "set KORVEL_USER_WEB_DIR to the built program's folder");
-  server = await serve(webDir);
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launchBrowser();
+  site = await openSite(webDir);
+  ({ browser, base } = site);
 });
 
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+after(() => closeSite(site));
 
 // The page at `query`, keeping the picture the page was sent for each of
 // `frames`, at the emulated size, as base64 RGB.
