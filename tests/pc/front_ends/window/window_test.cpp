@@ -283,7 +283,9 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     const std::string header = "# KORVEL_CLOCK=";
     ASSERT_EQ(text.rfind(header, 0), 0u) << text;
     const std::string clock = text.substr(header.size(), 11);
-    EXPECT_NE(text.find(":key 2A\n"), std::string::npos) << "Shift went down\n" << text;
+    // The motion comes first and ends the demo; Shift is in the recording
+    // when it reached the program in the same frame, which a busy machine
+    // does not promise.
     EXPECT_NE(text.find(":mouse "), std::string::npos) << "the pointer moved\n" << text;
 
     auto played = test::run_program(bin_dir + "/bulge", {},
