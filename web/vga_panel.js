@@ -3,7 +3,7 @@
 // the drawn page named), the DAC's 256 colours, the register files with
 // their meaning, the timing they make, the beam, and the port writes of the
 // last frame. Every value comes from the machine's one snapshot
-// (pc/machine/inspection.h), the JSON that KORVEL_INSPECT writes natively.
+// (pc/machine/vga_watch.h), the JSON that KORVEL_INSPECT writes natively.
 //
 // The panel registers itself with the player (window.korvelPlayer) when
 // there is one, and otherwise puts its own toggle button on the page. It
@@ -351,7 +351,7 @@
   if (window.korvelInspectable) inspector.attach(window.korvelInspectable);
 
   const start = () => {
-    const sheet = el("link", { rel: "stylesheet", href: "inspector.css" });
+    const sheet = el("link", { rel: "stylesheet", href: "vga_panel.css" });
     document.head.append(sheet);
     inspector.place();
     // ?inspect=1 opens the panel from the start.

@@ -1,4 +1,4 @@
-#include "pc/machine/inspection.h"
+#include "pc/machine/vga_watch.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// The page's inspector panel (web/inspector.js) asks the machine for
+// The page's inspector panel (web/vga_panel.js) asks the machine for
 // snapshots through the functions this file exports to the page.
 #pragma once
 

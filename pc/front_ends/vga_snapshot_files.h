@@ -10,7 +10,7 @@
 
 #include "pc/core/settings.h"
 #include "pc/machine/front_end.h"
-#include "pc/machine/inspection.h"
+#include "pc/machine/vga_watch.h"
 
 namespace pc {
 
