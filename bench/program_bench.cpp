@@ -45,6 +45,17 @@ bool ran_cleanly(benchmark::State& state, const bench::ProgramRun& run, const ch
 
 // The baseline of the frame figures: the time from one retrace start to the
 // next in mode 1, on the machine's own clock.
+// A whole program's run is one measured iteration, timed by the run itself.
+void one_run(benchmark::internal::Benchmark* b, benchmark::TimeUnit unit) {
+    b->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(unit);
+}
+void one_run_ms(benchmark::internal::Benchmark* b) {
+    one_run(b, benchmark::kMillisecond);
+}
+void one_run_us(benchmark::internal::Benchmark* b) {
+    one_run(b, benchmark::kMicrosecond);
+}
+
 void mode1_frame_period(benchmark::State& state) {
     bench::use_mode1();
     pc::Machine& machine = pc::Machine::get();
@@ -74,16 +85,8 @@ void frame_cost(benchmark::State& state, const char* program) {
         state.counters["peak_rss_mib"] = run.peak_rss_mib;
     }
 }
-BENCHMARK_CAPTURE(frame_cost, starfield, "starfield")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(frame_cost, bulge, "bulge")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frame_cost, starfield, "starfield")->Apply(one_run_us);
+BENCHMARK_CAPTURE(frame_cost, bulge, "bulge")->Apply(one_run_us);
 
 // The host CPU a demo takes while it runs in real time, against the wall time:
 // a short run (start-up, a few frames, exit) is taken off a long one, so that
@@ -124,16 +127,8 @@ void real_time_headless(benchmark::State& state, const char* program) {
         set_cpu_counters(state, run, short_run);
     }
 }
-BENCHMARK_CAPTURE(real_time_headless, starfield, "starfield")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(real_time_headless, bulge, "bulge")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(real_time_headless, starfield, "starfield")->Apply(one_run_ms);
+BENCHMARK_CAPTURE(real_time_headless, bulge, "bulge")->Apply(one_run_ms);
 
 // The same in a window (mode 1 at `scale` times its size) on an X server
 // without a graphics card, so everything is drawn in software. The server
@@ -205,28 +200,12 @@ void real_time_window(benchmark::State& state, const char* program, int scale) {
         set_window_counters(state, run, short_run);
     }
 }
-BENCHMARK_CAPTURE(real_time_window, starfield, "starfield", 3)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(real_time_window, bulge, "bulge", 3)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(real_time_window, starfield_3840x2880, "starfield", 12)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(real_time_window, starfield, "starfield", 3)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(real_time_window, bulge, "bulge", 3)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(real_time_window, starfield_3840x2880, "starfield", 12)->Apply(one_run_ms);
 // A picture that stands: the modes example showing its first mode until a
 // key, which comes at the last frame.
-BENCHMARK_CAPTURE(real_time_window, static_picture, "modes", 3)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(real_time_window, static_picture, "modes", 3)->Apply(one_run_ms);
 
 // The floor of the window figures, in the same run: a minimal SDL2 program
 // (bench/window_floor.cpp) showing as many frames in a window of the same
@@ -258,21 +237,9 @@ void window_floor(benchmark::State& state, const char* mode, int scale) {
             wall > 0 ? state.counters["with_server_cpu_s"].value / wall : 0;
     }
 }
-BENCHMARK_CAPTURE(window_floor, stars, "stars", 3)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(window_floor, stars_3840x2880, "stars", 12)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(window_floor, static_picture, "static", 3)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(window_floor, stars, "stars", 3)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(window_floor, stars_3840x2880, "stars", 12)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(window_floor, static_picture, "static", 3)->Apply(one_run_ms);
 
 // From the start of the process to its first displayed frame, headless in
 // real time. Frame 1 is the first retrace after the graphics mode is set, the
@@ -302,16 +269,8 @@ void first_frame(benchmark::State& state, const char* program) {
         state.counters["slowest_ms"] = times.back() * 1e3;
     }
 }
-BENCHMARK_CAPTURE(first_frame, starfield, "starfield")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(first_frame, bulge, "bulge")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(first_frame, starfield, "starfield")->Apply(one_run_ms);
+BENCHMARK_CAPTURE(first_frame, bulge, "bulge")->Apply(one_run_ms);
 
 } // namespace
 
@@ -364,15 +323,7 @@ void first_frame_window(benchmark::State& state, bool floor) {
         state.SetIterationTime(t);
     }
 }
-BENCHMARK_CAPTURE(first_frame_window, starfield, false)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(first_frame_window, floor, true)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(first_frame_window, starfield, false)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(first_frame_window, floor, true)->Apply(one_run_ms);
 
 } // namespace
