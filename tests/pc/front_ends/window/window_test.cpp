@@ -603,6 +603,32 @@ pc::Frame test_card(uint8_t shift) {
     return f;
 }
 
+// Shows test card 0, then card 1, in a 3x window, and counts the colour
+// components of its screenshot that are not card 1's, each emulated pixel a
+// 3 x 3 block: the screenshot's size ("960x720") and that count, or nothing
+// when no screenshot could be taken.
+std::optional<std::pair<std::string, int>> show_card(pc::Window& window, pc::Machine& m,
+                                                     test::XClient& x) {
+    window.graphics_mode_started(m);
+    window.present(m, test_card(0));
+    unsigned long w = x.wait_for_window("card", 5);
+    window.wait_until(m, std::chrono::steady_clock::now() + 200ms);
+    pc::Frame card = test_card(1);
+    window.present(m, card);
+    x.sync();
+    auto shot = x.screenshot(w);
+    if (!shot) return std::nullopt;
+    int wrong = 0;
+    for (int py = 0; py < shot->h; ++py)
+        for (int px = 0; px < shot->w; ++px) {
+            uint8_t index = card.pixels[size_t(py / 3) * 320 + size_t(px / 3)];
+            const uint8_t* p = shot->at(px, py);
+            for (int c = 0; c < 3; ++c)
+                if (p[c] != pc::dac_to_8bit(card.palette[index * 3u + unsigned(c)])) ++wrong;
+        }
+    return std::pair{std::to_string(shot->w) + "x" + std::to_string(shot->h), wrong};
+}
+
 class DrawingPath : public WindowTest,
                     public testing::WithParamInterface<pc::WindowOptions::Path> {};
 
@@ -620,26 +646,11 @@ TEST_P(DrawingPath, ShowsEveryPixelAsACrispBlockOfItsColour) {
                 return;
             }
             test::XClient x(display());
-            window->graphics_mode_started(m);
-            window->present(m, test_card(0));
-            unsigned long w = x.wait_for_window("card", 5);
-            window->wait_until(m, std::chrono::steady_clock::now() + 200ms);
-            pc::Frame card = test_card(1);
-            window->present(m, card);
-            x.sync();
-            auto shot = x.screenshot(w);
-            if (!shot) return;
-            int wrong = 0;
-            for (int py = 0; py < shot->h; ++py)
-                for (int px = 0; px < shot->w; ++px) {
-                    uint8_t index = card.pixels[size_t(py / 3) * 320 + size_t(px / 3)];
-                    const uint8_t* p = shot->at(px, py);
-                    for (int c = 0; c < 3; ++c)
-                        if (p[c] != pc::dac_to_8bit(card.palette[index * 3u + unsigned(c)]))
-                            ++wrong;
-                }
-            std::printf("%s %dx%d, %d wrong\n", window->uses_renderer() ? "renderer" : "surface",
-                        shot->w, shot->h, wrong);
+            auto shown = show_card(*window, m, x);
+            if (!shown) return;
+            auto [size, wrong] = *shown;
+            std::printf("%s %s, %d wrong\n", window->uses_renderer() ? "renderer" : "surface",
+                        size.c_str(), wrong);
             // The OpenGL driver keeps memory of its own to the end, which the
             // leak checker would report; the machine is not being tested here.
             std::fflush(stdout);
@@ -677,24 +688,9 @@ TEST_F(WindowTest, ARendererWithoutTexturesGivesWayToTheCpu) {
                 return;
             }
             test::XClient x(display());
-            window->graphics_mode_started(m);
-            window->present(m, test_card(0));
-            unsigned long w = x.wait_for_window("card", 5);
-            window->wait_until(m, std::chrono::steady_clock::now() + 200ms);
-            pc::Frame card = test_card(1);
-            window->present(m, card);
-            x.sync();
-            auto shot = x.screenshot(w);
-            if (!shot) return;
-            int wrong = 0;
-            for (int py = 0; py < shot->h; ++py)
-                for (int px = 0; px < shot->w; ++px) {
-                    uint8_t index = card.pixels[size_t(py / 3) * 320 + size_t(px / 3)];
-                    const uint8_t* p = shot->at(px, py);
-                    for (int c = 0; c < 3; ++c)
-                        if (p[c] != pc::dac_to_8bit(card.palette[index * 3u + unsigned(c)]))
-                            ++wrong;
-                }
+            auto shown = show_card(*window, m, x);
+            if (!shown) return;
+            int wrong = shown->second;
             std::printf("%s, %u shown, %d wrong\n",
                         window->uses_renderer() ? "renderer" : "surface", window->frames_shown(),
                         wrong);
