@@ -35,6 +35,9 @@ const run = {
   firstFrameMs: null,
   messages: [],
   paused: false,
+  // The frame the pause holds, once the program stands still on it (the
+  // program sees the pause at its next wait, so a frame may come first).
+  held: null,
   frame: 0,
 };
 window.korvel = { screen, run };
@@ -55,7 +58,8 @@ function emit(event, detail) {
 // window.korvelPlayer: `module` is the running program's module (null when
 // none runs); registerPanel puts an element in the player beside the picture;
 // on(event, fn) calls fn at "start" ({ demo, module }), "frame" ({ number }:
-// every frame shown), "pause", "resume" and "end" ({ demo, exitStatus }).
+// every frame shown), "pause", "held" ({ frame }: the program stands still on
+// it), "resume" and "end" ({ demo, exitStatus }).
 window.korvelPlayer = {
   module: null,
   registerPanel(name, element) {
@@ -77,6 +81,12 @@ window.addEventListener("korvel-frame", (e) => {
   run.frame = e.detail.number;
   if (run.firstFrameMs === null) run.firstFrameMs = performance.now();
   emit("frame", { number: e.detail.number });
+});
+
+window.addEventListener("korvel-held", (e) => {
+  if (!run.paused) return;
+  run.held = e.detail.number;
+  emit("held", { frame: run.held });
 });
 
 function say(text) {
@@ -319,7 +329,7 @@ function switchOff() {
 }
 
 function resetRun(demo) {
-  Object.assign(run, { demo, exitStatus: null, firstFrameMs: null, messages: [], paused: false, frame: 0 });
+  Object.assign(run, { demo, exitStatus: null, firstFrameMs: null, messages: [], paused: false, held: null, frame: 0 });
   messages.textContent = "";
   delete document.body.dataset.ended;
   $("end").hidden = true;
@@ -450,6 +460,7 @@ function ended(program, code) {
   say(`${program.name} ended with exit status ${code}.`);
   document.body.dataset.ended = String(code);
   run.paused = false;
+  run.held = null;
   setControls(false);
   showEnd(
     program,
@@ -470,6 +481,7 @@ function showEnd(program, title, detail) {
 function setPaused(paused) {
   if (!current || !current.running || run.paused === paused) return;
   run.paused = paused;
+  run.held = null;
   // The program reads it as it waits (and the screen keeps the input back).
   screen.paused = paused;
   say(paused ? `${run.demo} is paused.` : `${run.demo} is running.`);

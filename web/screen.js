@@ -448,6 +448,12 @@ class KorvelScreen {
     window.dispatchEvent(new CustomEvent("korvel-frame", { detail: { number, machineMs } }));
   }
 
+  // The program stands still in its wait, paused: the frame announced last
+  // is the one that stays.
+  holding() {
+    window.dispatchEvent(new CustomEvent("korvel-held", { detail: { number: this.latestNumber } }));
+  }
+
   // The picture of the frame announced last (its `number` is the frame that
   // brought it), as the machine sent it; the page's, not to be changed.
   latest() {

@@ -108,10 +108,10 @@ describe("the player's controls", () => {
     const page = await openPage(base + "?" + new URLSearchParams({ demo: "starfield", ...settings }));
     await frameReached(page, 40);
     await page.click("#pause");
-    await page.waitForFunction(() => window.korvel.run.paused);
     // The program sees the pause at its next wait: a frame may come first.
-    await page.waitForTimeout(100);
+    await page.waitForFunction(() => window.korvel.run.held !== null);
     const held = await lastFrame(page);
+    const heldSaid = await page.evaluate(() => window.korvel.run.held);
     await page.waitForTimeout(1000);
     const stillHeld = await lastFrame(page);
     // A key while paused is nobody's: the program would end on it.
@@ -129,6 +129,7 @@ describe("the player's controls", () => {
 
     assert.deepEqual(page.errors, []);
     assert.equal(stillHeld, held, "frames went on while paused");
+    assert.equal(heldSaid, held, "the page named another frame than the one held");
     // Every frame once, in order, across the pause.
     assert.deepEqual(shown, Array.from({ length: shown.length }, (_, i) => i + 1));
     // The second that stood still is not made up for: about 60 frames a

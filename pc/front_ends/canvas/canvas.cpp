@@ -34,6 +34,11 @@ EM_JS(void, korvel_screen_size, (int32_t* out), {
 EM_JS(int, korvel_screen_paused, (), {
     return Module.korvelScreen.paused ? 1 : 0;
 });
+// The program has come to stand in its wait: the frame on show is the one the
+// pause holds.
+EM_JS(void, korvel_screen_holding, (), {
+    Module.korvelScreen.holding();
+});
 EM_JS(int, korvel_page_switched_off, (), {
     return Module.korvelSwitchedOff ? 1 : 0;
 });
@@ -187,13 +192,10 @@ void Canvas::wait_until(Machine& m, Time until) {
     steps.next_deadline = [this] { return taps_.deadline(); };
     steps.sleep = [&](Time now, Time wake) {
         if (korvel_screen_paused() && !korvel_page_switched_off()) {
-            const Time from = host_now();
-            emscripten_sleep(pause_poll_ms);
-            held += host_now() - from;
-            // The page heard nothing of the keys and buttons while paused
-            // (its controls had them), so those held as the pause began were
-            // let go; before the events of after the pause are taken.
-            if (!korvel_screen_paused()) let_go_of_everything(m, host_now());
+            hold_while_paused(m);
+            // Every host moment since `now` was read stood still for the
+            // machine, the page's own work around the pause included.
+            held = host_now() - now;
             return;
         }
         auto left = wake - now;
@@ -207,6 +209,19 @@ void Canvas::wait_until(Machine& m, Time until) {
     // As the power switch: no exit path of the program's, and no audit of
     // what it left behind, which was not its doing.
     if (korvel_page_switched_off()) std::_Exit(exit_switched_off);
+}
+
+void Canvas::hold_while_paused(Machine& m) {
+    korvel_screen_holding();
+    while (korvel_screen_paused() && !korvel_page_switched_off()) {
+        emscripten_sleep(pause_poll_ms);
+        // Only the screen's new size comes through while paused.
+        take_events(m);
+    }
+    // The page heard nothing of the keys and buttons while paused (its
+    // controls had them), so those held as the pause began are let go,
+    // before the events of after the pause are taken.
+    let_go_of_everything(m, host_now());
 }
 
 void Canvas::let_go_of_everything(Machine& m, Time now) {

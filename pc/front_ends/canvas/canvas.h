@@ -70,12 +70,15 @@ class Canvas final : public FrontEnd {
 
     // The page's pause (Module.korvelScreen.paused) holds the program in its
     // wait, without machine time passing, so resuming goes on from the same
-    // frame; its switch-off (Module.korvelSwitchedOff) ends the program at
+    // frame; it tells Module.korvelScreen.holding() when it stands there. Its
+    // switch-off (Module.korvelSwitchedOff) ends the program at
     // its next wait or frame with this status, and nothing more of it shows.
     static constexpr int exit_switched_off = 0;
 
   private:
     void take_events(Machine& m);
+    // Stands still until the page's pause is lifted or the program switched off.
+    void hold_while_paused(Machine& m);
     void handle(Machine& m, const PageEvent& e, Time now);
     void key(Machine& m, const PageEvent& e, Time now);
     void button(Machine& m, const PageEvent& e, Time now);
