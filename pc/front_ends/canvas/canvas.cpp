@@ -106,9 +106,6 @@ static_assert(sizeof(PageEvent) == 32, "screen.js writes events 32 bytes apart")
 
 // The page's events are taken this many at a time.
 constexpr int event_batch = 64;
-// Waits shorter than this are spun out: the page's timers are not precise
-// enough to meet the retrace with them.
-constexpr auto shortest_sleep = 1ms;
 // How often a paused program looks whether it may go on.
 constexpr unsigned pause_poll_ms = 20;
 
@@ -198,11 +195,12 @@ void Canvas::wait_until(Machine& m, Time until) {
             held = host_now() - now;
             return;
         }
-        auto left = wake - now;
-        if (left < shortest_sleep) return; // spun out
-        // The page's timers count whole milliseconds and tend to fire late.
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-        emscripten_sleep(unsigned(ms));
+        // The page's timers count whole milliseconds: the wait ends at the
+        // first one after the moment. Spinning out the rest would hold the
+        // page's thread for most of a millisecond a frame, to meet a moment
+        // that the page shows only at its next animation frame anyway.
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+        emscripten_sleep(unsigned(std::max<decltype(ms)>(ms, 1)));
     };
     wait_in_real_time(until, steps);
     if (held != Time::duration{}) m.clock().host_stood_still(held);
