@@ -88,6 +88,18 @@ void frame_cost(benchmark::State& state, const char* program) {
 BENCHMARK_CAPTURE(frame_cost, starfield, "starfield")->Apply(one_run_us);
 BENCHMARK_CAPTURE(frame_cost, bulge, "bulge")->Apply(one_run_us);
 
+// The floor of the memory figures: bench/memory_floor.cpp, the C++ runtime
+// and 256 KiB written, measured the same way.
+void memory_floor(benchmark::State& state) {
+    for (auto _ : state) {
+        bench::ProgramRun run = bench::run_program(KORVEL_MEMORY_FLOOR, bin_dir, {}, 60);
+        if (!ran_cleanly(state, run, "memory_floor")) break;
+        state.SetIterationTime(run.wall_seconds);
+        state.counters["peak_rss_mib"] = run.peak_rss_mib;
+    }
+}
+BENCHMARK(memory_floor)->Apply(one_run_ms);
+
 // The host CPU a demo takes while it runs in real time, against the wall time:
 // a short run (start-up, a few frames, exit) is taken off a long one, so that
 // what is left is the running alone. The whole long run is shown beside it.

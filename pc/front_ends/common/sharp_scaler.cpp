@@ -1,6 +1,7 @@
 #include "pc/front_ends/common/sharp_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace pc {
@@ -13,6 +14,25 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
         (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) & 0xFF00FF00u;
     return odd | even;
 }
+// The first column in [from, to) where the two rows differ, or `to`; eight
+// columns at a time, as most of a row is unchanged.
+uint32_t first_difference(const uint8_t* now, const uint8_t* was, uint32_t from, uint32_t to) {
+    uint32_t x = from;
+    for (; x + 8 <= to; x += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, now + x, 8);
+        std::memcpy(&b, was + x, 8);
+        if (a == b) continue;
+        // The byte of the lowest address is the lowest on a little-endian host.
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(a ^ b)
+                                                                   : std::countl_zero(a ^ b);
+        return x + uint32_t(bit) / 8;
+    }
+    for (; x < to; ++x)
+        if (now[x] != was[x]) return x;
+    return to;
+}
+
 } // namespace
 
 uint32_t sharp_factor(uint32_t source, uint32_t target) {
@@ -127,8 +147,8 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
         const uint8_t* now = frame.pixels.data() + size_t(r) * frame.width;
         const uint8_t* was = before->pixels.data() + size_t(r) * frame.width;
         if (std::memcmp(now, was, frame.width) == 0) continue;
-        for (uint32_t x = 0; x < frame.width; ++x) {
-            if (now[x] == was[x]) continue;
+        for (uint32_t x = first_difference(now, was, 0, frame.width); x < frame.width;
+             x = first_difference(now, was, x + 1, frame.width)) {
             if (runs_.size() > row_runs_[r] && x - runs_.back().c1 < run_gap)
                 runs_.back().c1 = x + 1;
             else

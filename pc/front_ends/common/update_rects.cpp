@@ -1,7 +1,6 @@
 #include "pc/front_ends/common/update_rects.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace pc {
 
@@ -42,20 +41,18 @@ void UpdateRects::add_row(uint32_t y, uint32_t x0, uint32_t x1) {
 }
 
 const std::vector<Drawn>& UpdateRects::rects() {
+    if (rects_.size() <= most) return rects_;
     // Too many: the neighbours that waste least together are joined, until
-    // few enough are left.
+    // few enough are left. waste_[i] is that of rects_[i] and rects_[i + 1].
+    waste_.resize(rects_.size() - 1);
+    for (size_t i = 0; i + 1 < rects_.size(); ++i) waste_[i] = waste(rects_[i], rects_[i + 1]);
     while (rects_.size() > most) {
-        size_t best = 0;
-        uint64_t least = std::numeric_limits<uint64_t>::max();
-        for (size_t i = 0; i + 1 < rects_.size(); ++i) {
-            uint64_t w = waste(rects_[i], rects_[i + 1]);
-            if (w < least) {
-                least = w;
-                best = i;
-            }
-        }
+        const size_t best = size_t(std::min_element(waste_.begin(), waste_.end()) - waste_.begin());
         rects_[best] = joined(rects_[best], rects_[best + 1]);
         rects_.erase(rects_.begin() + std::ptrdiff_t(best) + 1);
+        waste_.erase(waste_.begin() + std::ptrdiff_t(best));
+        if (best > 0) waste_[best - 1] = waste(rects_[best - 1], rects_[best]);
+        if (best < waste_.size()) waste_[best] = waste(rects_[best], rects_[best + 1]);
     }
     return rects_;
 }

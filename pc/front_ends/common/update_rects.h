@@ -34,6 +34,7 @@ class UpdateRects {
 
   private:
     std::vector<Drawn> rects_;
+    std::vector<uint64_t> waste_;
 };
 
 } // namespace pc

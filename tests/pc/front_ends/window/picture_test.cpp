@@ -160,13 +160,16 @@ class PartialDrawing : public testing::TestWithParam<Change> {};
 TEST_P(PartialDrawing, EqualsAFullDrawing) {
     const Change& c = GetParam();
     pc::HostColours colours = distinct_colours();
-    pc::Frame before = pattern(40, 30, 0);
+    // Rows of 43 pixels: the changes are looked for eight at a time, and
+    // the last three stand alone.
+    pc::Frame before = pattern(43, 30, 0);
     pc::Frame after = before;
     // A few scattered changes and one block, as a moving object leaves them.
-    for (auto [x, y] : {std::pair{0u, 0u}, {39u, 29u}, {17u, 3u}, {5u, 22u}})
-        after.pixels[y * 40 + x] ^= 0x55;
+    for (auto [x, y] : {std::pair{0u, 0u}, {42u, 29u}, {17u, 3u}, {5u, 22u}, {7u, 25u}, {8u, 25u},
+                        {41u, 7u}})
+        after.pixels[y * 43 + x] ^= 0x55;
     for (uint32_t y = 10; y < 16; ++y)
-        for (uint32_t x = 20; x < 31; ++x) after.pixels[y * 40 + x] = 3;
+        for (uint32_t x = 20; x < 31; ++x) after.pixels[y * 43 + x] = 3;
 
     std::vector<uint32_t> full(size_t(c.target_w) * c.target_h), partial(full.size());
     pc::SharpScaler a, b;
@@ -250,8 +253,8 @@ TEST(UpdateRects, RowsOfOneSpanStackIntoOneRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PartialDrawing,
-                         testing::Values(Change{"whole", 120, 90}, Change{"fraction", 130, 97},
-                                         Change{"smaller", 30, 20}),
+                         testing::Values(Change{"whole", 129, 90}, Change{"fraction", 139, 97},
+                                         Change{"smaller", 32, 20}),
                          [](const testing::TestParamInfo<Change>& i) {
                              return std::string(i.param.name);
                          });
