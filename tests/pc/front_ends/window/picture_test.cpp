@@ -165,8 +165,8 @@ TEST_P(PartialDrawing, EqualsAFullDrawing) {
     pc::Frame before = pattern(43, 30, 0);
     pc::Frame after = before;
     // A few scattered changes and one block, as a moving object leaves them.
-    for (auto [x, y] : {std::pair{0u, 0u}, {42u, 29u}, {17u, 3u}, {5u, 22u}, {7u, 25u}, {8u, 25u},
-                        {41u, 7u}})
+    for (auto [x, y] :
+         {std::pair{0u, 0u}, {42u, 29u}, {17u, 3u}, {5u, 22u}, {7u, 25u}, {8u, 25u}, {41u, 7u}})
         after.pixels[y * 43 + x] ^= 0x55;
     for (uint32_t y = 10; y < 16; ++y)
         for (uint32_t x = 20; x < 31; ++x) after.pixels[y * 43 + x] = 3;
