@@ -136,6 +136,7 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
     const bool partial = before && before->width == frame.width && before->height == frame.height &&
                          before->palette == frame.palette &&
                          before->pixels.size() == frame.pixels.size();
+    const uint32_t run_gap = std::max<uint32_t>(1, run_gap_pixels * frame.width / width);
     runs_.clear();
     row_runs_.assign(size_t(frame.height) + 1, 0);
     for (uint32_t r = 0; r < frame.height; ++r) {

@@ -68,8 +68,9 @@ class SharpScaler {
     // The changed runs of source row r: runs_[row_runs_[r] .. row_runs_[r + 1]).
     std::vector<Columns> runs_;
     std::vector<uint32_t> row_runs_;
-    // Unchanged columns between two changes that still join them in one run.
-    static constexpr uint32_t run_gap = 16;
+    // Unchanged output pixels between two changes that still join them in
+    // one run: fewer source columns the more each is enlarged.
+    static constexpr uint32_t run_gap_pixels = 48;
     // Source rows expanded to the output width, for rows that blend two.
     std::vector<uint32_t> cache_[2];
     int64_t cached_row_[2] = {-1, -1};

@@ -23,7 +23,7 @@ struct Drawn {
 class UpdateRects {
   public:
     // At most this many rectangles come out of a drawing.
-    static constexpr size_t most = 64;
+    static constexpr size_t most = 256;
 
     void clear() { rects_.clear(); }
     // Row y was drawn over columns [x0, x1); rows come top to bottom, a

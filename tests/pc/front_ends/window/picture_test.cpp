@@ -204,28 +204,38 @@ TEST_P(PartialDrawing, EqualsAFullDrawing) {
             }
 }
 
-// Changes far apart, as the stars of a starfield: the rectangles sent hold
-// little more than the rows that changed, where their bounding box would be
-// nearly the whole picture.
-TEST(UpdateRects, ScatteredChangesSendLittleMoreThanTheirRows) {
+// Changes far apart, as the stars of a starfield, in windows of 960 x 720
+// and 3840 x 2880: the rectangles sent hold little more than the rows that
+// changed, where their bounding box would be nearly the whole picture, and
+// joining rectangles to have fewer must not join stars far apart.
+class ScatteredChanges : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(ScatteredChanges, SendLittleMoreThanTheirRows) {
+    const uint32_t scale = GetParam(), width = 320 * scale, height = 240 * scale;
     pc::HostColours colours = distinct_colours();
     pc::Frame before = pattern(320, 240, 0);
     pc::Frame after = before;
-    std::vector<std::pair<uint32_t, uint32_t>> stars;
-    for (uint32_t i = 0; i < 60; ++i) stars.push_back({(i * 97) % 320, (i * 53) % 240});
-    for (auto [x, y] : stars) after.pixels[y * 320 + x] ^= 0x55;
-    std::vector<uint32_t> out(960 * 720);
+    // 120 stars, each in a row of its own.
+    const uint32_t stars = 120;
+    for (uint32_t i = 0; i < stars; ++i)
+        after.pixels[(i * 53) % 240 * 320 + (i * 97) % 320] ^= 0x55;
+    std::vector<uint32_t> out(size_t(width) * height);
     pc::SharpScaler s;
-    s.draw(before, colours, out.data(), 960, 960, 720);
-    pc::Drawn box = s.draw(after, colours, out.data(), 960, 960, 720, &before);
+    s.draw(before, colours, out.data(), width, width, height);
+    pc::Drawn box = s.draw(after, colours, out.data(), width, width, height, &before);
     uint64_t sent = 0;
     for (const pc::Drawn& r : s.drawn_rects()) sent += r.area();
     EXPECT_LE(s.drawn_rects().size(), pc::UpdateRects::most);
-    EXPECT_GT(box.area(), 960u * 720u * 9 / 10);
-    // 60 source rows of three output rows each: a twentieth of the box would
-    // be plenty.
-    EXPECT_LT(sent, box.area() / 20) << sent;
+    EXPECT_GT(box.area(), uint64_t(width) * height * 9 / 10);
+    // Rows are joined where that saves a request, but a tenth of the box is
+    // far more than 120 stars' rows at any scale.
+    EXPECT_LT(sent, box.area() / 10) << sent << " pixels sent";
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScatteredChanges, testing::Values(3u, 12u),
+                         [](const testing::TestParamInfo<uint32_t>& i) {
+                             return "times" + std::to_string(i.param);
+                         });
 
 // Two changes far apart in one row are sent as two rectangles, not as the
 // row between them.
