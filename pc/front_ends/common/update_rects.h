@@ -1,10 +1,10 @@
 // The rectangles a window sends to the display after a partial drawing: the
-// drawn span of each row, gathered into a few rectangles. One bounding box
-// of scattered changes (a star at the top, one at the bottom) makes the
-// display server copy nearly the whole picture; one rectangle per row makes
-// it handle hundreds of requests. Rows whose spans stack with little waste
-// share a rectangle, and neighbours are joined until at most a handful are
-// left.
+// drawn span of each row, gathered into rectangles. One bounding box of
+// scattered changes (a star at the top, one at the bottom) makes the display
+// server copy nearly the whole picture; one rectangle per output row makes it
+// handle thousands of requests. Rows whose spans stack with little waste
+// share a rectangle; only past `most` are neighbours joined whatever they
+// waste, as a request costs the server less than a large needless copy.
 #pragma once
 #include <cstddef>
 #include <cstdint>
