@@ -269,9 +269,10 @@ async function showStripes(page, axis, cssWidth) {
     s.setGraphics(true);
     s.picture(indexes, width, height, new Uint8Array(colours), 1);
   }, { axis, cssWidth, ...STRIPES, colours: Array.from({ length: 256 }, (_, i) => stripeColour(i)).flat() });
-  // Drawn on the next animation frames; a still picture stays.
+  // The drawing side says when it has drawn the picture; two animation
+  // frames later it is on the page.
+  await page.waitForFunction(() => window.korvel.screen.onScreen?.number === 1);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  await page.waitForTimeout(200);
   return decodeRgbPng(await page.locator("#picture").screenshot());
 }
 
