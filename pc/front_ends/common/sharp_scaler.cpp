@@ -75,8 +75,29 @@ std::pair<size_t, size_t> SharpScaler::spans_of(Columns c) const {
     return {size_t(begin - spans_.begin()), size_t(end - spans_.begin())};
 }
 
+namespace {
+// Each of the source pixels [begin, end) as K output pixels, at K * i.
+template <uint32_t K>
+void expand_whole(const uint8_t* src, const HostColours& colours, uint32_t* out, size_t begin,
+                  size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+        const uint32_t c = colours[src[i]];
+        uint32_t* to = out + i * K;
+        for (uint32_t n = 0; n < K; ++n) to[n] = c;
+    }
+}
+} // namespace
+
 void SharpScaler::expand(const uint8_t* src, const HostColours& colours, uint32_t* out,
                          size_t begin, size_t end) const {
+    // The common window sizes: every source pixel the same whole number
+    // of output pixels wide, with no blend (span i is source pixel i).
+    switch (whole_factor_) {
+    case 2: return expand_whole<2>(src, colours, out, begin, end);
+    case 3: return expand_whole<3>(src, colours, out, begin, end);
+    case 4: return expand_whole<4>(src, colours, out, begin, end);
+    default: break;
+    }
     for (size_t i = begin; i < end; ++i) {
         const Span& s = spans_[i];
         uint32_t c = colours[src[s.first]];
@@ -121,6 +142,10 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
                 spans_.push_back({t.first, t.second, t.weight, 1, at});
             ++at;
         }
+        whole_factor_ = width % frame.width == 0 ? width / frame.width : 0;
+        for (size_t i = 0; whole_factor_ && i < spans_.size(); ++i)
+            if (spans_[i].first != i || spans_[i].weight != 0 || spans_[i].count != whole_factor_)
+                whole_factor_ = 0;
     }
     if (frame.height != source_h_ || height != target_h_) rows_ = sharp_taps(frame.height, height);
     source_w_ = frame.width;

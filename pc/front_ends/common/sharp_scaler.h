@@ -64,6 +64,9 @@ class SharpScaler {
 
     uint32_t source_w_ = 0, source_h_ = 0, target_w_ = 0, target_h_ = 0;
     std::vector<Span> spans_;
+    // Every span one source pixel this many output pixels wide, in order;
+    // 0 when they are not.
+    uint32_t whole_factor_ = 0;
     std::vector<Tap> rows_;
     // The changed runs of source row r: runs_[row_runs_[r] .. row_runs_[r + 1]).
     std::vector<Columns> runs_;
