@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,24 @@ bool window_ran(benchmark::State& state, const bench::ProgramRun& run, const cha
     return ran_cleanly(state, run, program);
 }
 
+// The least disturbed of a few runs of `frames` frames: the one of least CPU
+// time, the server's included, as other work on a shared machine only adds
+// to it. None when a run failed (the benchmark then says why).
+template <typename RunFor, typename Ran>
+std::optional<WindowRun> least_of_runs(const RunFor& run_for, const Ran& ran, uint32_t frames) {
+    const int runs = bench::quick ? 1 : 3;
+    std::optional<WindowRun> least;
+    for (int i = 0; i < runs; ++i) {
+        WindowRun r = run_for(frames);
+        if (!ran(r.run)) return std::nullopt;
+        const auto cost = [](const WindowRun& w) {
+            return w.run.cpu_seconds + w.server_cpu_seconds;
+        };
+        if (!least || cost(r) < cost(*least)) least = r;
+    }
+    return least;
+}
+
 void real_time_window(benchmark::State& state, const char* program, int scale) {
     bench::VirtualDisplay x(screen_width(scale), screen_height(scale));
     if (!x.ready()) {
@@ -204,12 +223,13 @@ void real_time_window(benchmark::State& state, const char* program, int scale) {
         r.server_cpu_seconds = x.cpu_seconds() - server_before;
         return r;
     };
+    auto ran = [&](const bench::ProgramRun& run) { return window_ran(state, run, program); };
     for (auto _ : state) {
-        WindowRun short_run = run_for(short_run_frames());
-        if (!window_ran(state, short_run.run, program)) break;
-        WindowRun run = run_for(real_time_frames());
-        if (!window_ran(state, run.run, program)) break;
-        set_window_counters(state, run, short_run);
+        std::optional<WindowRun> short_run = least_of_runs(run_for, ran, short_run_frames());
+        if (!short_run) break;
+        std::optional<WindowRun> run = least_of_runs(run_for, ran, real_time_frames());
+        if (!run) break;
+        set_window_counters(state, *run, *short_run);
     }
 }
 BENCHMARK_CAPTURE(real_time_window, starfield, "starfield", 3)->Apply(one_run_ms);
@@ -238,13 +258,16 @@ void window_floor(benchmark::State& state, const char* mode, int scale) {
         r.server_cpu_seconds = x.cpu_seconds() - server_before;
         return r;
     };
+    auto ran = [&](const bench::ProgramRun& run) {
+        return ran_cleanly(state, run, "window_floor");
+    };
     for (auto _ : state) {
-        WindowRun short_run = run_for(short_run_frames());
-        if (!ran_cleanly(state, short_run.run, "window_floor")) break;
-        WindowRun run = run_for(real_time_frames());
-        if (!ran_cleanly(state, run.run, "window_floor")) break;
-        set_window_counters(state, run, short_run);
-        const double wall = run.run.wall_seconds - short_run.run.wall_seconds;
+        std::optional<WindowRun> short_run = least_of_runs(run_for, ran, short_run_frames());
+        if (!short_run) break;
+        std::optional<WindowRun> run = least_of_runs(run_for, ran, real_time_frames());
+        if (!run) break;
+        set_window_counters(state, *run, *short_run);
+        const double wall = run->run.wall_seconds - short_run->run.wall_seconds;
         state.counters["with_server_cpu_share"] =
             wall > 0 ? state.counters["with_server_cpu_s"].value / wall : 0;
     }
