@@ -186,6 +186,56 @@ bool look_up(const Results& results, const Measure& m, double& value, std::strin
 
 } // namespace
 
+namespace {
+
+// One figure of a run, its texts as both tables print them.
+struct Row {
+    const Figure* figure = nullptr;
+    bool measured = false;
+    std::string why; // when not measured
+    std::string value, baseline, ratio, target;
+    bool met = false;
+    // The part's line, when it was measured: its value and its ratio.
+    bool has_part = false;
+    std::string part_value, part_ratio;
+};
+
+std::vector<Row> rows_of(const Results& results) {
+    std::vector<Row> rows;
+    for (const Figure& f : figures) {
+        Row row;
+        row.figure = &f;
+        double value = 0, base = 0;
+        row.measured = look_up(results, f.value, value, row.why);
+        if (row.measured && f.baseline_name)
+            row.measured = look_up(results, f.baseline, base, row.why);
+        row.target = f.ratio == Ratio::none ? "<= " + format_value(f.target, f.value.unit)
+                                            : "<= " + format_ratio(f.target, f.ratio);
+        if (row.measured) {
+            const double ratio = f.baseline_name ? value / base : value;
+            row.met = std::isfinite(ratio) && ratio <= f.target;
+            row.value = format_value(value, f.value.unit);
+            row.baseline = f.baseline_name ? std::string(f.baseline_name) + " " +
+                                                 format_value(base, f.baseline.unit)
+                                           : "-";
+            row.ratio = f.ratio == Ratio::none ? "-" : format_ratio(ratio, f.ratio);
+            double part = 0;
+            std::string ignored;
+            if (f.part_name && look_up(results, f.part, part, ignored)) {
+                const bool share = f.part_as_is && f.ratio != Ratio::none;
+                row.has_part = true;
+                row.part_value = share ? "-" : format_value(part, f.part.unit);
+                row.part_ratio = f.part_as_is ? (share ? format_ratio(part, f.ratio) : "")
+                                              : format_ratio(part / base, f.ratio);
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
 int print_figures(const Results& results, std::ostream& out) {
     int met = 0, missed = 0, skipped = 0;
     char line[400];
@@ -193,37 +243,21 @@ int print_figures(const Results& results, std::ostream& out) {
     std::snprintf(line, sizeof line, "%-44s %-11s %-34s %-10s %-9s %s\n", "figure", "value",
                   "baseline", "ratio", "target", "");
     out << line;
-    for (const Figure& f : figures) {
-        double value = 0, base = 0;
-        std::string why;
-        bool have = look_up(results, f.value, value, why);
-        if (have && f.baseline_name) have = look_up(results, f.baseline, base, why);
-        std::string target = f.ratio == Ratio::none ? "<= " + format_value(f.target, f.value.unit)
-                                                    : "<= " + format_ratio(f.target, f.ratio);
-        if (!have) {
+    for (const Row& r : rows_of(results)) {
+        if (!r.measured) {
             ++skipped;
-            std::snprintf(line, sizeof line, "%-44s %s\n", f.name, why.c_str());
+            std::snprintf(line, sizeof line, "%-44s %s\n", r.figure->name, r.why.c_str());
             out << line;
             continue;
         }
-        const double ratio = f.baseline_name ? value / base : value;
-        const bool ok = std::isfinite(ratio) && ratio <= f.target;
-        ++(ok ? met : missed);
-        std::string baseline = f.baseline_name ? std::string(f.baseline_name) + " " +
-                                                     format_value(base, f.baseline.unit)
-                                               : "-";
-        std::string shown = f.ratio == Ratio::none ? "-" : format_ratio(ratio, f.ratio);
-        std::snprintf(line, sizeof line, "%-44s %-11s %-34s %-10s %-9s %s\n", f.name,
-                      format_value(value, f.value.unit).c_str(), baseline.c_str(), shown.c_str(),
-                      target.c_str(), ok ? "met" : "MISSED");
+        ++(r.met ? met : missed);
+        std::snprintf(line, sizeof line, "%-44s %-11s %-34s %-10s %-9s %s\n", r.figure->name,
+                      r.value.c_str(), r.baseline.c_str(), r.ratio.c_str(), r.target.c_str(),
+                      r.met ? "met" : "MISSED");
         out << line;
-        double part = 0;
-        if (f.part_name && look_up(results, f.part, part, why)) {
-            const bool share = f.part_as_is && f.ratio != Ratio::none;
-            std::snprintf(line, sizeof line, "  %-42s %-11s %-34s %s\n", f.part_name,
-                          share ? "-" : format_value(part, f.part.unit).c_str(), "",
-                          f.part_as_is ? (share ? format_ratio(part, f.ratio).c_str() : "")
-                                       : format_ratio(part / base, f.ratio).c_str());
+        if (r.has_part) {
+            std::snprintf(line, sizeof line, "  %-42s %-11s %-34s %s\n", r.figure->part_name,
+                          r.part_value.c_str(), "", r.part_ratio.c_str());
             out << line;
         }
     }
@@ -231,6 +265,22 @@ int print_figures(const Results& results, std::ostream& out) {
                   met + missed + skipped, missed, skipped);
     out << line;
     return missed;
+}
+
+void print_figures_markdown(const Results& results, std::ostream& out) {
+    out << "| figure | value | baseline in the same run | ratio | target |\n"
+           "|---|---|---|---|---|\n";
+    for (const Row& r : rows_of(results)) {
+        if (!r.measured) {
+            out << "| " << r.figure->name << " | not measured | | | " << r.target << " |\n";
+            continue;
+        }
+        out << "| " << r.figure->name << " | " << r.value << " | " << r.baseline << " | " << r.ratio
+            << " | " << r.target << (r.met ? " met" : " **missed**") << " |\n";
+        if (r.has_part)
+            out << "| &emsp;" << r.figure->part_name << " | " << r.part_value << " | | "
+                << r.part_ratio << " | |\n";
+    }
 }
 
 int print_failures(const Results& results, std::ostream& out) {

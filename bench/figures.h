@@ -44,6 +44,9 @@ constexpr const char* deliberate_skip = "skipped, ";
 // Prints the table of figures; returns how many targets were missed.
 int print_figures(const Results& results, std::ostream& out);
 
+// The same figures as a Markdown table, as README shows them.
+void print_figures_markdown(const Results& results, std::ostream& out);
+
 // Prints the benchmarks that failed; returns how many.
 int print_failures(const Results& results, std::ostream& out);
 
