@@ -30,7 +30,6 @@ class Keepsakes final : public FrontEnd {
     void text_mode_set(Machine& m) override {
         // The recording is of the window's picture, which goes now.
         stop_recording();
-        has_frame_ = false;
         window_->text_mode_set(m);
     }
     bool wants_frame(uint32_t number) const override {
@@ -39,10 +38,7 @@ class Keepsakes final : public FrontEnd {
     void present(Machine& m, const Frame& frame) override {
         machine_ = &m;
         if (recording()) record(m, frame);
-        if (!window_->wants_frame(frame.number)) return;
-        on_show_ = frame;
-        has_frame_ = true;
-        window_->present(m, frame);
+        if (window_->wants_frame(frame.number)) window_->present(m, frame);
     }
     void present_same(Machine& m, const Frame& frame) override {
         // A recording lengthens the frame before; the window leaves it standing.
@@ -75,18 +71,19 @@ class Keepsakes final : public FrontEnd {
                 start_recording();
             return;
         }
-        if (!has_frame_ || on_show_.width == 0) {
+        const Frame* on_show = window_->frame_on_show();
+        if (!on_show) {
             say("no picture on show to save");
             return;
         }
-        std::string name = shot_stem(program_, std::time(nullptr), on_show_.number);
+        std::string name = shot_stem(program_, std::time(nullptr), on_show->number);
         std::string path;
         std::string problem;
         if (c == WindowChord::screenshot) {
             path = in_dir(name + ".png");
-            problem = save_png(path, on_show_);
+            problem = save_png(path, *on_show);
         } else {
-            Frame shaped = in_screen_shape(on_show_, shown_scale);
+            Frame shaped = in_screen_shape(*on_show, shown_scale);
             path = in_dir(name + "-" + std::to_string(shaped.width) + "x" +
                           std::to_string(shaped.height) + ".png");
             problem = save_png(path, shaped);
@@ -124,8 +121,6 @@ class Keepsakes final : public FrontEnd {
     std::unique_ptr<WindowFrontEnd> window_;
     std::string dir_, program_;
     Machine* machine_ = nullptr;
-    Frame on_show_; // the frame the window was given last
-    bool has_frame_ = false;
     std::unique_ptr<GifRecorder> recorder_;
 };
 

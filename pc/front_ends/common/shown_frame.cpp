@@ -9,6 +9,8 @@ bool ShownFrame::needs_drawing(const Frame& frame) const {
 
 void ShownFrame::shown(const Frame& frame) {
     // Assigned field by field: the pixel buffer keeps its capacity.
+    last_.number = frame.number;
+    last_.start_address = frame.start_address;
     last_.width = frame.width;
     last_.height = frame.height;
     last_.pixels = frame.pixels;

@@ -18,6 +18,10 @@ class ShownFrame {
     // The picture on show, to draw only what differs from it; none when
     // the next frame is to be drawn whole.
     const Frame* on_show() const { return whole_ ? nullptr : &last_; }
+    // The frame whose picture is on show (its number is that of the frame
+    // that brought the picture), even while it awaits drawing whole again;
+    // none when nothing was shown.
+    const Frame* last() const { return last_.width != 0 ? &last_ : nullptr; }
 
     // `frame` is on show now, all of it.
     void shown(const Frame& frame);

@@ -67,6 +67,9 @@ class WindowFrontEnd : public FrontEnd {
     // Words after the program's name in the title ("recording to ..."), or
     // none when empty.
     virtual void set_title_note(const std::string& note) = 0;
+    // The frame whose picture the window shows, as the adapter sent it;
+    // none when it shows none.
+    virtual const Frame* frame_on_show() const = 0;
 };
 
 class Window final : public WindowFrontEnd {
@@ -90,6 +93,7 @@ class Window final : public WindowFrontEnd {
 
     void on_chord(std::function<void(WindowChord)> act) override { act_ = std::move(act); }
     void set_title_note(const std::string& note) override;
+    const Frame* frame_on_show() const override { return shown_.last(); }
 
     bool is_open() const { return window_ != nullptr; }
     bool uses_renderer() const { return renderer_ != nullptr; }
