@@ -169,6 +169,8 @@ void set_window_counters(benchmark::State& state, const WindowRun& run,
     state.counters["server_cpu_s"] = server;
     state.counters["server_cpu_share"] = wall > 0 ? server / wall : 0;
     state.counters["with_server_cpu_s"] = state.counters["cpu_s"].value + server;
+    state.counters["with_server_cpu_share"] =
+        wall > 0 ? state.counters["with_server_cpu_s"].value / wall : 0;
     state.counters["wakeups_per_s"] =
         wall > 0 ? (run.run.wakeups - short_run.run.wakeups) / wall : 0;
 }
@@ -202,7 +204,11 @@ std::optional<WindowRun> least_of_runs(const RunFor& run_for, const Ran& ran, ui
     return least;
 }
 
-void real_time_window(benchmark::State& state, const char* program, int scale) {
+// A window figure: `start(display, frames)` runs the program on an X server
+// of its own, a short run and a long one, each the least disturbed of a few;
+// `ran` says whether a run counts.
+template <typename Start, typename Ran>
+void measure_in_window(benchmark::State& state, int scale, const Start& start, const Ran& ran) {
     bench::VirtualDisplay x(screen_width(scale), screen_height(scale));
     if (!x.ready()) {
         state.SkipWithError(
@@ -212,18 +218,10 @@ void real_time_window(benchmark::State& state, const char* program, int scale) {
     auto run_for = [&](uint32_t frames) {
         WindowRun r;
         const double server_before = x.cpu_seconds();
-        r.run = bench::run_program(path_of(program), bin_dir,
-                                   {{"DISPLAY", x.display()},
-                                    {"KORVEL_DISPLAY", "window"},
-                                    {"KORVEL_TIME", "real"},
-                                    {"KORVEL_SCALE", std::to_string(scale)},
-                                    {"KORVEL_FRAMES", std::to_string(frames)},
-                                    fixed_clock},
-                                   60);
+        r.run = start(x.display(), frames);
         r.server_cpu_seconds = x.cpu_seconds() - server_before;
         return r;
     };
-    auto ran = [&](const bench::ProgramRun& run) { return window_ran(state, run, program); };
     for (auto _ : state) {
         std::optional<WindowRun> short_run = least_of_runs(run_for, ran, short_run_frames());
         if (!short_run) break;
@@ -231,6 +229,22 @@ void real_time_window(benchmark::State& state, const char* program, int scale) {
         if (!run) break;
         set_window_counters(state, *run, *short_run);
     }
+}
+
+void real_time_window(benchmark::State& state, const char* program, int scale) {
+    auto start = [&](const std::string& display, uint32_t frames) {
+        return bench::run_program(path_of(program), bin_dir,
+                                  {{"DISPLAY", display},
+                                   {"KORVEL_DISPLAY", "window"},
+                                   {"KORVEL_TIME", "real"},
+                                   {"KORVEL_SCALE", std::to_string(scale)},
+                                   {"KORVEL_FRAMES", std::to_string(frames)},
+                                   fixed_clock},
+                                  60);
+    };
+    measure_in_window(state, scale, start, [&](const bench::ProgramRun& run) {
+        return window_ran(state, run, program);
+    });
 }
 BENCHMARK_CAPTURE(real_time_window, starfield, "starfield", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(real_time_window, bulge, "bulge", 3)->Apply(one_run_ms);
@@ -243,34 +257,14 @@ BENCHMARK_CAPTURE(real_time_window, static_picture, "modes", 3)->Apply(one_run_m
 // (bench/window_floor.cpp) showing as many frames in a window of the same
 // size, measured the same way.
 void window_floor(benchmark::State& state, const char* mode, int scale) {
-    bench::VirtualDisplay x(screen_width(scale), screen_height(scale));
-    if (!x.ready()) {
-        state.SkipWithError(
-            (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
-        return;
-    }
-    auto run_for = [&](uint32_t frames) {
-        WindowRun r;
-        const double server_before = x.cpu_seconds();
-        r.run = bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir, {{"DISPLAY", x.display()}}, 60,
-                                   {mode, std::to_string(320 * scale), std::to_string(240 * scale),
-                                    std::to_string(frames)});
-        r.server_cpu_seconds = x.cpu_seconds() - server_before;
-        return r;
+    auto start = [&](const std::string& display, uint32_t frames) {
+        return bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir, {{"DISPLAY", display}}, 60,
+                                  {mode, std::to_string(320 * scale), std::to_string(240 * scale),
+                                   std::to_string(frames)});
     };
-    auto ran = [&](const bench::ProgramRun& run) {
+    measure_in_window(state, scale, start, [&](const bench::ProgramRun& run) {
         return ran_cleanly(state, run, "window_floor");
-    };
-    for (auto _ : state) {
-        std::optional<WindowRun> short_run = least_of_runs(run_for, ran, short_run_frames());
-        if (!short_run) break;
-        std::optional<WindowRun> run = least_of_runs(run_for, ran, real_time_frames());
-        if (!run) break;
-        set_window_counters(state, *run, *short_run);
-        const double wall = run->run.wall_seconds - short_run->run.wall_seconds;
-        state.counters["with_server_cpu_share"] =
-            wall > 0 ? state.counters["with_server_cpu_s"].value / wall : 0;
-    }
+    });
 }
 BENCHMARK_CAPTURE(window_floor, stars, "stars", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(window_floor, stars_3840x2880, "stars", 12)->Apply(one_run_ms);
