@@ -6,6 +6,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -629,34 +631,46 @@ std::optional<std::pair<std::string, int>> show_card(pc::Window& window, pc::Mac
     return std::pair{std::to_string(shot->w) + "x" + std::to_string(shot->h), wrong};
 }
 
-class DrawingPath : public WindowTest,
-                    public testing::WithParamInterface<pc::WindowOptions::Path> {};
-
-TEST_P(DrawingPath, ShowsEveryPixelAsACrispBlockOfItsColour) {
-    auto r = test::run_in_child(
+// In a child of its own, headless but for the window: a window opened with
+// `options` shows the test cards (show_card), and `report` prints what the
+// test wants of it, given the screenshot's size and its wrong components.
+test::ChildResult
+show_card_in_child(const pc::WindowOptions& options, const std::string& display,
+                   const test::Environment& env,
+                   const std::function<void(pc::Window&, const std::string&, int)>& report) {
+    return test::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
             std::string error;
-            auto window =
-                pc::Window::open({"card", 3u, false, GetParam()}, pc::machine_window_host(), error);
+            auto window = pc::Window::open(options, pc::machine_window_host(), error);
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
             }
-            test::XClient x(display());
+            test::XClient x(display);
             auto shown = show_card(*window, m, x);
             if (!shown) return;
-            auto [size, wrong] = *shown;
-            std::printf("%s %s, %d wrong\n", window->uses_renderer() ? "renderer" : "surface",
-                        size.c_str(), wrong);
+            report(*window, shown->first, shown->second);
             // The OpenGL driver keeps memory of its own to the end, which the
             // leak checker would report; the machine is not being tested here.
             std::fflush(stdout);
             _exit(0);
         },
-        env());
+        env);
+}
+
+class DrawingPath : public WindowTest,
+                    public testing::WithParamInterface<pc::WindowOptions::Path> {};
+
+TEST_P(DrawingPath, ShowsEveryPixelAsACrispBlockOfItsColour) {
+    auto r = show_card_in_child({"card", 3u, false, GetParam()}, display(), env(),
+                                [](pc::Window& window, const std::string& size, int wrong) {
+                                    std::printf("%s %s, %d wrong\n",
+                                                window.uses_renderer() ? "renderer" : "surface",
+                                                size.c_str(), wrong);
+                                });
     EXPECT_EQ(r.status, 0) << r.err;
     std::string path = GetParam() == pc::WindowOptions::Path::renderer ? "renderer" : "surface";
     EXPECT_EQ(r.out, path + " 960x720, 0 wrong\n");
@@ -674,30 +688,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, DrawingPath,
 // than it takes) must not leave a stale window: it says so once and the CPU
 // draws from then on, the same picture.
 TEST_F(WindowTest, ARendererWithoutTexturesGivesWayToTheCpu) {
-    auto r = test::run_in_child(
-        [&] {
-            setenv("KORVEL_DISPLAY", "headless", 1);
-            pc::Machine& m = pc::Machine::get();
-            m.audit_at_exit = false;
-            std::string error;
-            pc::WindowOptions options{"card", 3u, false, pc::WindowOptions::Path::renderer};
-            options.refuse_textures = true;
-            auto window = pc::Window::open(options, pc::machine_window_host(), error);
-            if (!window) {
-                std::printf("no window: %s\n", error.c_str());
-                return;
-            }
-            test::XClient x(display());
-            auto shown = show_card(*window, m, x);
-            if (!shown) return;
-            int wrong = shown->second;
-            std::printf("%s, %u shown, %d wrong\n",
-                        window->uses_renderer() ? "renderer" : "surface", window->frames_shown(),
-                        wrong);
-            std::fflush(stdout);
-            _exit(0);
-        },
-        env());
+    pc::WindowOptions options{"card", 3u, false, pc::WindowOptions::Path::renderer};
+    options.refuse_textures = true;
+    auto r = show_card_in_child(
+        options, display(), env(), [](pc::Window& window, const std::string&, int wrong) {
+            std::printf("%s, %u shown, %d wrong\n", window.uses_renderer() ? "renderer" : "surface",
+                        window.frames_shown(), wrong);
+        });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "surface, 2 shown, 0 wrong\n");
     EXPECT_EQ(r.err, "korvel: the window's renderer cannot make a texture (out of video memory); "
