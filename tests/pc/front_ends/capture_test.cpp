@@ -175,17 +175,27 @@ TEST(CaptureDir, MustBeAnExistingWritableDirectory) {
     EXPECT_EQ(pc::capture_dir_problem(dir.file("plain")), "not a directory");
 }
 
-TEST(CaptureDir, ThatCannotBeWrittenStopsTheMachineAtStart) {
+// Every setting that names a directory to write frames to: captures and the
+// VGA snapshots.
+class OutputDir : public testing::TestWithParam<const char*> {};
+
+TEST_P(OutputDir, ThatCannotBeWrittenStopsTheMachineAtStart) {
+    const std::string setting = GetParam();
     test::TempDir dir;
     std::ofstream(dir.file("plain")) << "x";
     for (const std::string& bad : {dir.file("missing"), dir.file("plain")}) {
         auto r = test::run_in_child([] { pc::Machine::get(); },
-                                    {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_CAPTURE", bad}});
+                                    {{"KORVEL_DISPLAY", "headless"}, {setting, bad}});
         EXPECT_EQ(r.status, 2) << bad;
-        EXPECT_EQ(r.err.rfind("korvel: KORVEL_CAPTURE=\"" + bad + "\" cannot be written: ", 0), 0u)
+        EXPECT_EQ(r.err.rfind("korvel: " + setting + "=\"" + bad + "\" cannot be written: ", 0), 0u)
             << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, OutputDir, testing::Values("KORVEL_CAPTURE", "KORVEL_INSPECT"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                             return std::string(i.param);
+                         });
 
 } // namespace

@@ -192,17 +192,4 @@ TEST(InspectFiles, ThePlanePicturesAreThePlanesThroughTheDac) {
             << entry.path();
 }
 
-TEST(InspectFiles, ADirectoryThatCannotBeWrittenStopsTheMachineAtStart) {
-    test::TempDir dir;
-    std::ofstream(dir.file("plain")) << "x";
-    for (const std::string& bad : {dir.file("missing"), dir.file("plain")}) {
-        auto r = test::run_in_child([] { pc::Machine::get(); },
-                                    {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_INSPECT", bad}});
-        EXPECT_EQ(r.status, 2) << bad;
-        EXPECT_EQ(r.err.rfind("korvel: KORVEL_INSPECT=\"" + bad + "\" cannot be written: ", 0), 0u)
-            << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    }
-}
-
 } // namespace
