@@ -2,7 +2,7 @@
 // the edges of the screen and changing speed in short bursts.
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <unistd.h>
 
 #include "bulge.h"
 #include "lens.h"
@@ -36,9 +36,14 @@ const char* wallpaper_path() {
     return path;
 }
 
+// Whether anything of that name is there; a name that cannot be looked at
+// counts as missing.
+bool file_exists(const char* path) {
+    return access(path, F_OK) == 0;
+}
+
 bool wallpaper_exists() {
-    std::error_code error;
-    return std::filesystem::exists(wallpaper_path(), error);
+    return file_exists(wallpaper_path());
 }
 
 void seed_from_clock() {
@@ -68,11 +73,10 @@ int8_t clamp_speed(int32_t v) {
 
 void choose_wallpaper_folder(const char* program_path) {
     wallpaper_folder[0] = '\0';
-    std::error_code error;
-    if (std::filesystem::exists("bulge_wp.000", error)) return;
+    if (file_exists("bulge_wp.000")) return;
     char beside[sizeof wallpaper_folder];
     path_join(program_path, "bulge_wp.000", beside, sizeof beside);
-    if (!std::filesystem::exists(beside, error)) return;
+    if (!file_exists(beside)) return;
     path_join(program_path, "", wallpaper_folder, sizeof wallpaper_folder);
 }
 

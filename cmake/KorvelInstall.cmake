@@ -19,12 +19,14 @@ set(KORVEL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/korvel)
 # korvel_install_program(name [DATA file...]): installs one of the tree's
 # programs with its run-time data beside it, and a link
 # bin/korvel-<name> to it: the data stays out of bin/, and the program
-# finds it beside its real location.
+# finds it beside its real location. The program carries its C++ runtime
+# (CarriedRuntime.cmake), in the build as installed.
 function(korvel_install_program name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DATA")
     if(EMSCRIPTEN)
         return()
     endif()
+    korvel_carry_cxx_runtime(${name})
     install(TARGETS ${name} RUNTIME DESTINATION ${KORVEL_PROGRAM_DIR} COMPONENT programs)
     if(arg_DATA)
         install(FILES ${arg_DATA} DESTINATION ${KORVEL_PROGRAM_DIR} COMPONENT programs)
