@@ -45,6 +45,9 @@ class SharpScaler {
     // What the last drawing drew, as a few rectangles to send (see
     // update_rects.h), inside the Drawn it returned.
     const std::vector<Drawn>& drawn_rects() { return rects_.rects(); }
+    // Whether source row `r` of the frame last drawn differed from the
+    // picture it was drawn over: every row, when it was drawn whole.
+    bool row_differed(uint32_t r) const { return row_runs_[r] != row_runs_[r + 1]; }
 
   private:
     // A run of output pixels of one colour, or one blended pixel, starting

@@ -25,10 +25,25 @@ class ShownFrame {
 
     // `frame` is on show now, all of it.
     void shown(const Frame& frame);
+    // The same, when the caller knows which rows of `frame` differ from the
+    // picture that was on show (`differed(r)`): only they are copied. A frame
+    // of another size, or one drawn whole, is copied whole.
+    template <typename RowDiffered> void shown(const Frame& frame, const RowDiffered& differed) {
+        if (whole_ || frame.pixels.size() != last_.pixels.size() || frame.width != last_.width) {
+            shown(frame);
+            return;
+        }
+        for (uint32_t r = 0; r < frame.height; ++r)
+            if (differed(r)) copy_row(frame, r);
+        take_all_but_pixels(frame);
+    }
     // Nothing is on show (the window closed, the picture went).
     void forget();
 
   private:
+    void copy_row(const Frame& frame, uint32_t r);
+    void take_all_but_pixels(const Frame& frame);
+
     Frame last_;
     bool whole_ = true;
 };

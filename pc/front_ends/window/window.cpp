@@ -365,6 +365,7 @@ void Window::present(Machine& m, const Frame& frame) {
     }
     // A frame like the one on show is left standing.
     if (!shown_.needs_drawing(frame)) return;
+    events_may_wait_unseen_ = true;
 
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
@@ -375,7 +376,12 @@ void Window::present(Machine& m, const Frame& frame) {
         shown_.forget();
         return;
     }
-    shown_.shown(frame);
+    // The scaler, which drew unless the renderer did, knows the rows that
+    // changed.
+    if (renderer_)
+        shown_.shown(frame);
+    else
+        shown_.shown(frame, [this](uint32_t r) { return scaler_.row_differed(r); });
     ++frames_shown_;
     if (probe_go_ >= 0) {
         // The first frame is up: the probe may start.
@@ -591,6 +597,7 @@ std::string Window::title() const {
 void Window::set_title_note(const std::string& note) {
     title_note_ = note;
     if (window_) SDL_SetWindowTitle(window_, title().c_str());
+    events_may_wait_unseen_ = true;
 }
 
 void Window::leave(Machine& m, int forced_status) {
@@ -687,7 +694,13 @@ void Window::pump(Machine& m) {
     // for each event would ask the connection again each time.
     SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(m, e);
+    // What an event leads to (a chord, a change of size) may talk to the
+    // display in turn.
+    events_may_wait_unseen_ = false;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        handle(m, e);
+        events_may_wait_unseen_ = true;
+    }
     take_motion(m);
 }
 
@@ -718,9 +731,10 @@ void Window::wait_until(Machine& m, Time until) {
         if (connection_ >= 0) {
             // One wait for both: the moment, to the nanosecond, and the
             // display connection, whose events are taken as they come. What
-            // the connection already brought is taken first: it would not
-            // wake the wait.
-            pump(m);
+            // the connection may already have brought is taken first: it
+            // would not wake the wait. A picture that stands sends nothing,
+            // and its waits are the wait alone.
+            if (events_may_wait_unseen_) pump(m);
             Time after = host_now();
             if (after < wake) {
                 auto ns =

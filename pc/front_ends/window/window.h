@@ -161,6 +161,11 @@ class Window final : public WindowFrontEnd {
 
     uint32_t polls_ = 0;
     Time last_pump_{};
+    // Whether the display connection may have brought events that a wait on
+    // it would not see: the library reads them in with the replies to what is
+    // sent. False only after a look at the connection that found nothing,
+    // with nothing sent since.
+    bool events_may_wait_unseen_ = true;
 };
 
 } // namespace pc
