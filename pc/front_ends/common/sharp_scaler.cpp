@@ -126,6 +126,34 @@ const uint32_t* SharpScaler::cached_row(const Frame& frame, const HostColours& c
     return cache_[slot].data();
 }
 
+void SharpScaler::find_output_runs(const Tap& t, uint32_t source_width) {
+    output_runs_.clear();
+    output_runs_row_ = t.weight == 0 ? int64_t(t.first) : -1;
+    // A row that blends two source rows is drawn over both rows' runs, as
+    // one run from the first to the last.
+    Columns blended{};
+    const Columns* first = runs_.data() + row_runs_[t.first];
+    const Columns* last = runs_.data() + row_runs_[t.first + 1];
+    if (t.weight != 0 && t.second != t.first) {
+        const Columns* first_b = runs_.data() + row_runs_[t.second];
+        const Columns* last_b = runs_.data() + row_runs_[t.second + 1];
+        if (first == last && first_b == last_b) return;
+        blended = {source_width, 0};
+        for (const Columns* c = first; c != last; ++c)
+            blended = {std::min(blended.c0, c->c0), std::max(blended.c1, c->c1)};
+        for (const Columns* c = first_b; c != last_b; ++c)
+            blended = {std::min(blended.c0, c->c0), std::max(blended.c1, c->c1)};
+        first = &blended;
+        last = first + 1;
+    }
+    for (const Columns* c = first; c != last; ++c) {
+        auto [begin, end] = spans_of(*c);
+        if (begin >= end) continue;
+        output_runs_.push_back(
+            {begin, end, spans_[begin].at, spans_[end - 1].at + spans_[end - 1].count});
+    }
+}
+
 Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t* out, size_t pitch,
                         uint32_t width, uint32_t height, const Frame* before) {
     if (frame.width == 0 || frame.height == 0 || width == 0 || height == 0 ||
@@ -185,53 +213,32 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
 
     rects_.clear();
     Drawn drawn{width, height, 0, 0};
+    output_runs_row_ = -1;
     const Tap* above = nullptr; // the output row just above, if it was drawn
     for (uint32_t y = 0; y < height; ++y) {
         const Tap& t = rows_[y];
-        // A row that blends two source rows is drawn over both rows' runs,
-        // as one run from the first to the last.
-        Columns blended{};
-        const Columns* first = runs_.data() + row_runs_[t.first];
-        const Columns* last = runs_.data() + row_runs_[t.first + 1];
-        if (t.weight != 0 && t.second != t.first) {
-            const Columns* first_b = runs_.data() + row_runs_[t.second];
-            const Columns* last_b = runs_.data() + row_runs_[t.second + 1];
-            if (first == last && first_b == last_b) {
-                last = first;
-            } else {
-                blended = {frame.width, 0};
-                for (const Columns* c = first; c != last; ++c)
-                    blended = {std::min(blended.c0, c->c0), std::max(blended.c1, c->c1)};
-                for (const Columns* c = first_b; c != last_b; ++c)
-                    blended = {std::min(blended.c0, c->c0), std::max(blended.c1, c->c1)};
-                first = &blended;
-                last = first + 1;
-            }
-        }
-        bool any = false;
+        if (t.weight != 0 || int64_t(t.first) != output_runs_row_) find_output_runs(t, frame.width);
         uint32_t* to = out + size_t(y) * pitch;
-        for (const Columns* c = first; c != last; ++c) {
-            auto [begin, end] = spans_of(*c);
-            if (begin >= end) continue;
-            any = true;
-            uint32_t x0 = spans_[begin].at, x1 = spans_[end - 1].at + spans_[end - 1].count;
-            drawn = {std::min(drawn.x0, x0), std::min(drawn.y0, y), std::max(drawn.x1, x1), y + 1};
-            rects_.add_row(y, x0, x1);
+        for (const OutputRun& o : output_runs_) {
+            drawn = {std::min(drawn.x0, o.x0), std::min(drawn.y0, y), std::max(drawn.x1, o.x1),
+                     y + 1};
+            rects_.add_row(y, o.x0, o.x1);
             if (t.weight == 0) {
                 // A row like the one above (same source row, so the same
                 // runs changed) is a copy of it.
                 if (above && above->weight == 0 && above->first == t.first)
-                    std::memcpy(to + x0, to - pitch + x0, size_t(x1 - x0) * sizeof(uint32_t));
+                    std::memcpy(to + o.x0, to - pitch + o.x0,
+                                size_t(o.x1 - o.x0) * sizeof(uint32_t));
                 else
-                    expand(frame.pixels.data() + size_t(t.first) * frame.width, colours, to, begin,
-                           end);
+                    expand(frame.pixels.data() + size_t(t.first) * frame.width, colours, to,
+                           o.begin, o.end);
             } else {
                 const uint32_t* ra = cached_row(frame, colours, t.first);
                 const uint32_t* rb = cached_row(frame, colours, t.second);
-                for (uint32_t x = x0; x < x1; ++x) to[x] = blend(ra[x], rb[x], t.weight);
+                for (uint32_t x = o.x0; x < o.x1; ++x) to[x] = blend(ra[x], rb[x], t.weight);
             }
         }
-        above = any ? &t : nullptr;
+        above = output_runs_.empty() ? nullptr : &t;
     }
     return drawn.empty() ? Drawn{} : drawn;
 }

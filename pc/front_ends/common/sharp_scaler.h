@@ -61,6 +61,13 @@ class SharpScaler {
     };
     // The spans that show any of the columns: [begin, end).
     std::pair<size_t, size_t> spans_of(Columns c) const;
+    // Changed columns as output: spans [begin, end), output columns [x0, x1).
+    struct OutputRun {
+        size_t begin, end;
+        uint32_t x0, x1;
+    };
+    // The changed runs of output row `t` shows, into output_runs_.
+    void find_output_runs(const Tap& t, uint32_t source_width);
     void expand(const uint8_t* source_row, const HostColours& colours, uint32_t* out, size_t begin,
                 size_t end) const;
     const uint32_t* cached_row(const Frame& frame, const HostColours& colours, uint32_t row);
@@ -74,6 +81,11 @@ class SharpScaler {
     // The changed runs of source row r: runs_[row_runs_[r] .. row_runs_[r + 1]).
     std::vector<Columns> runs_;
     std::vector<uint32_t> row_runs_;
+    // Those of the output row last looked at, and the source row they are
+    // of when it showed one alone (-1 otherwise): the output rows that
+    // enlarge a source row share them.
+    std::vector<OutputRun> output_runs_;
+    int64_t output_runs_row_ = -1;
     // Unchanged output pixels between two changes that still join them in
     // one run: fewer source columns the more each is enlarged.
     static constexpr uint32_t run_gap_pixels = 48;
