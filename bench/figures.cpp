@@ -48,6 +48,14 @@ struct Measure {
     Unit unit = Unit::seconds;
 };
 
+struct Part {
+    const char* name = nullptr;
+    Measure measure = {nullptr};
+    // The part is a figure of its own kind (a share, a count), shown as it
+    // is: the floor of the same figure, measured on a minimal program.
+    bool as_is = false;
+};
+
 struct Figure {
     const char* name;
     Measure value;
@@ -55,13 +63,10 @@ struct Figure {
     Measure baseline;
     Ratio ratio;
     double target; // the largest ratio, or for an absolute figure the largest value
-    // A part of the figure's work measured on its own, shown against the same
-    // baseline: what no implementation of the figure can go below.
-    const char* part_name = nullptr;
-    Measure part = {nullptr};
-    // The part is a figure of its own kind (a share, a count), shown as it
-    // is: the floor of the same figure, measured on a minimal program.
-    bool part_as_is = false;
+    // Lines under it, each a part of the figure's work measured on its own,
+    // shown against the same baseline, or a floor of the figure: what no
+    // implementation of it can go below.
+    Part parts[2] = {};
 };
 
 const Measure none{nullptr};
@@ -73,16 +78,16 @@ const Figure figures[] = {
      "memset of 76,800 bytes", {"memset_76800"}, Ratio::times, 1.5},
     {"put_bitmap, 140 x 140", {"put_bitmap_140"},
      "memcpy of 19,600 bytes", {"memcpy_19600"}, Ratio::times, 4,
-     "its four gathers outside the machine", {"bitmap_passes_outside_machine/opaque"}},
+     {{"its four gathers outside the machine", {"bitmap_passes_outside_machine/opaque"}}}},
     {"put_bitmap_masked, 140 x 140, half zeros", {"put_bitmap_masked_140_half_zeros"},
      "memcpy of 19,600 bytes", {"memcpy_19600"}, Ratio::times, 6,
-     "its four gathers outside the machine", {"bitmap_passes_outside_machine/masked"}},
+     {{"its four gathers outside the machine", {"bitmap_passes_outside_machine/masked"}}}},
     {"hline(0, 319, y, c)", {"hline_0_319"},
      "memset of 320 bytes", {"memset_320"}, Ratio::times, 4,
-     "its stores into four planes alone", {"hline_plane_stores_only"}},
+     {{"its stores into four planes alone", {"hline_plane_stores_only"}}}},
     {"scan-out, 320 x 240 to 32-bit colour", {"scanout_320x240_xrgb"},
      "writing 307,200 bytes", {"write_307200"}, Ratio::times, 3,
-     "its palette lookups alone", {"scanout_palette_only"}},
+     {{"its palette lookups alone", {"scanout_palette_only"}}}},
     {"rotate_points, 1000 points", {"rotate_points_1000"},
      "3 x 3 float matrix, 1000 points", {"float_matrix_1000"}, Ratio::times, 4},
     {"starfield frame, headless, virtual time", {"frame_cost/starfield"},
@@ -99,32 +104,35 @@ const Figure figures[] = {
      "wall time", {"real_time_window/bulge", "wall_s"}, Ratio::percent, 0.05},
     {"starfield + X server, 960 x 720 window", {"real_time_window/starfield", "with_server_cpu_s"},
      "wall time", {"real_time_window/starfield", "wall_s"}, Ratio::percent, 0.010,
-     "floor: minimal SDL2 window, as many changes", {"window_floor/stars", "with_server_cpu_share"},
-     true},
+     {{"floor: minimal SDL2 window, as many changes", {"window_floor/stars", "with_server_cpu_share"},
+       true}}},
     {"bulge + X server, 960 x 720 window", {"real_time_window/bulge", "with_server_cpu_s"},
      "wall time", {"real_time_window/bulge", "wall_s"}, Ratio::percent, 0.015},
     {"starfield + X server, 3840 x 2880 window",
      {"real_time_window/starfield_3840x2880", "with_server_cpu_s"},
      "wall time", {"real_time_window/starfield_3840x2880", "wall_s"}, Ratio::percent, 0.03,
-     "floor: minimal SDL2 window, as many changes",
-     {"window_floor/stars_3840x2880", "with_server_cpu_share"}, true},
+     {{"floor: minimal SDL2 window, as many changes",
+       {"window_floor/stars_3840x2880", "with_server_cpu_share"}, true}}},
     {"static picture + X server, 960 x 720 window",
      {"real_time_window/static_picture", "with_server_cpu_s"},
      "wall time", {"real_time_window/static_picture", "wall_s"}, Ratio::percent, 0.002,
-     "floor: minimal SDL2 window, nothing new", {"window_floor/static_picture",
-     "with_server_cpu_share"}, true},
+     {{"floor: minimal SDL2 window, nothing new", {"window_floor/static_picture",
+       "with_server_cpu_share"}, true},
+      {"floor: one timed wait a frame, no window", {"window_floor/wake_only",
+       "with_server_cpu_share"}, true}}},
     {"starfield wake-ups a second, window", {"real_time_window/starfield", "wakeups_per_s",
      Unit::per_second}, nullptr, none, Ratio::none, 65,
-     "floor: minimal SDL2 window", {"window_floor/stars", "wakeups_per_s", Unit::per_second}, true},
+     {{"floor: minimal SDL2 window", {"window_floor/stars", "wakeups_per_s", Unit::per_second},
+       true}}},
     {"starfield start to first frame, window", {"first_frame_window/starfield"},
      nullptr, none, Ratio::none, 0.110,
-     "floor: minimal SDL2 window", {"first_frame_window/floor"}, true},
+     {{"floor: minimal SDL2 window", {"first_frame_window/floor"}, true}}},
     {"starfield peak resident memory, headless", {"frame_cost/starfield", "peak_rss_mib", Unit::mib},
      nullptr, none, Ratio::none, 4,
-     "floor: C++ runtime, 256 KiB written", {"memory_floor", "peak_rss_mib", Unit::mib}, true},
+     {{"floor: C++ runtime, 256 KiB written", {"memory_floor", "peak_rss_mib", Unit::mib}, true}}},
     {"bulge peak resident memory, headless", {"frame_cost/bulge", "peak_rss_mib", Unit::mib},
      nullptr, none, Ratio::none, 4,
-     "floor: C++ runtime, 256 KiB written", {"memory_floor", "peak_rss_mib", Unit::mib}, true},
+     {{"floor: C++ runtime, 256 KiB written", {"memory_floor", "peak_rss_mib", Unit::mib}, true}}},
     {"starfield start to first frame, real time", {"first_frame/starfield"},
      nullptr, none, Ratio::none, 0.050},
     {"bulge start to first frame, real time", {"first_frame/bulge"},
@@ -195,9 +203,12 @@ struct Row {
     std::string why; // when not measured
     std::string value, baseline, ratio, target;
     bool met = false;
-    // The part's line, when it was measured: its value and its ratio.
-    bool has_part = false;
-    std::string part_value, part_ratio;
+    // The lines of the parts that were measured: name, value and ratio.
+    struct PartLine {
+        const char* name;
+        std::string value, ratio;
+    };
+    std::vector<PartLine> parts;
 };
 
 std::vector<Row> rows_of(const Results& results) {
@@ -219,14 +230,14 @@ std::vector<Row> rows_of(const Results& results) {
                                                  format_value(base, f.baseline.unit)
                                            : "-";
             row.ratio = f.ratio == Ratio::none ? "-" : format_ratio(ratio, f.ratio);
-            double part = 0;
-            std::string ignored;
-            if (f.part_name && look_up(results, f.part, part, ignored)) {
-                const bool share = f.part_as_is && f.ratio != Ratio::none;
-                row.has_part = true;
-                row.part_value = share ? "-" : format_value(part, f.part.unit);
-                row.part_ratio = f.part_as_is ? (share ? format_ratio(part, f.ratio) : "")
-                                              : format_ratio(part / base, f.ratio);
+            for (const Part& p : f.parts) {
+                double part = 0;
+                std::string ignored;
+                if (!p.name || !look_up(results, p.measure, part, ignored)) continue;
+                const bool share = p.as_is && f.ratio != Ratio::none;
+                row.parts.push_back({p.name, share ? "-" : format_value(part, p.measure.unit),
+                                     p.as_is ? (share ? format_ratio(part, f.ratio) : "")
+                                             : format_ratio(part / base, f.ratio)});
             }
         }
         rows.push_back(std::move(row));
@@ -255,9 +266,9 @@ int print_figures(const Results& results, std::ostream& out) {
                       r.value.c_str(), r.baseline.c_str(), r.ratio.c_str(), r.target.c_str(),
                       r.met ? "met" : "MISSED");
         out << line;
-        if (r.has_part) {
-            std::snprintf(line, sizeof line, "  %-42s %-11s %-34s %s\n", r.figure->part_name,
-                          r.part_value.c_str(), "", r.part_ratio.c_str());
+        for (const Row::PartLine& p : r.parts) {
+            std::snprintf(line, sizeof line, "  %-42s %-11s %-34s %s\n", p.name, p.value.c_str(),
+                          "", p.ratio.c_str());
             out << line;
         }
     }
@@ -277,9 +288,8 @@ void print_figures_markdown(const Results& results, std::ostream& out) {
         }
         out << "| " << r.figure->name << " | " << r.value << " | " << r.baseline << " | " << r.ratio
             << " | " << r.target << (r.met ? " met" : " **missed**") << " |\n";
-        if (r.has_part)
-            out << "| &emsp;" << r.figure->part_name << " | " << r.part_value << " | | "
-                << r.part_ratio << " | |\n";
+        for (const Row::PartLine& p : r.parts)
+            out << "| &emsp;" << p.name << " | " << p.value << " | | " << p.ratio << " | |\n";
     }
 }
 

@@ -119,6 +119,13 @@ uint32_t real_time_frames() {
     return bench::quick ? 20 : 300;
 } // 5 s of mode 1
 
+// A picture that stands costs so little a frame that the start-up of a run
+// as short as a moving picture's would hide it: its long runs are longer.
+enum class Picture { moving, standing };
+uint32_t long_run_frames(Picture picture) {
+    return real_time_frames() * (picture == Picture::standing ? 4 : 1);
+}
+
 uint32_t short_run_frames() {
     return bench::quick ? 5 : 30;
 }
@@ -208,7 +215,8 @@ std::optional<WindowRun> least_of_runs(const RunFor& run_for, const Ran& ran, ui
 // of its own, a short run and a long one, each the least disturbed of a few;
 // `ran` says whether a run counts.
 template <typename Start, typename Ran>
-void measure_in_window(benchmark::State& state, int scale, const Start& start, const Ran& ran) {
+void measure_in_window(benchmark::State& state, int scale, Picture picture, const Start& start,
+                       const Ran& ran) {
     bench::VirtualDisplay x(screen_width(scale), screen_height(scale));
     if (!x.ready()) {
         state.SkipWithError(
@@ -225,13 +233,14 @@ void measure_in_window(benchmark::State& state, int scale, const Start& start, c
     for (auto _ : state) {
         std::optional<WindowRun> short_run = least_of_runs(run_for, ran, short_run_frames());
         if (!short_run) break;
-        std::optional<WindowRun> run = least_of_runs(run_for, ran, real_time_frames());
+        std::optional<WindowRun> run = least_of_runs(run_for, ran, long_run_frames(picture));
         if (!run) break;
         set_window_counters(state, *run, *short_run);
     }
 }
 
-void real_time_window(benchmark::State& state, const char* program, int scale) {
+void real_time_window(benchmark::State& state, const char* program, int scale,
+                      Picture picture = Picture::moving, std::vector<std::string> args = {}) {
     auto start = [&](const std::string& display, uint32_t frames) {
         return bench::run_program(path_of(program), bin_dir,
                                   {{"DISPLAY", display},
@@ -240,35 +249,41 @@ void real_time_window(benchmark::State& state, const char* program, int scale) {
                                    {"KORVEL_SCALE", std::to_string(scale)},
                                    {"KORVEL_FRAMES", std::to_string(frames)},
                                    fixed_clock},
-                                  60);
+                                  60, args);
     };
-    measure_in_window(state, scale, start, [&](const bench::ProgramRun& run) {
+    measure_in_window(state, scale, picture, start, [&](const bench::ProgramRun& run) {
         return window_ran(state, run, program);
     });
 }
 BENCHMARK_CAPTURE(real_time_window, starfield, "starfield", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(real_time_window, bulge, "bulge", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(real_time_window, starfield_3840x2880, "starfield", 12)->Apply(one_run_ms);
-// A picture that stands: the modes example showing its first mode until a
-// key, which comes at the last frame.
-BENCHMARK_CAPTURE(real_time_window, static_picture, "modes", 3)->Apply(one_run_ms);
+// A picture that stands: the modes example showing mode 1 until a key,
+// which comes at the last frame; mode 1, so that its frames come as often as
+// the floor's.
+BENCHMARK_CAPTURE(real_time_window, static_picture, "modes", 3, Picture::standing, {"1"})
+    ->Apply(one_run_ms);
 
 // The floor of the window figures, in the same run: a minimal SDL2 program
 // (bench/window_floor.cpp) showing as many frames in a window of the same
 // size, measured the same way.
-void window_floor(benchmark::State& state, const char* mode, int scale) {
+void window_floor(benchmark::State& state, const char* mode, int scale,
+                  Picture picture = Picture::moving) {
     auto start = [&](const std::string& display, uint32_t frames) {
         return bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir, {{"DISPLAY", display}}, 60,
                                   {mode, std::to_string(320 * scale), std::to_string(240 * scale),
                                    std::to_string(frames)});
     };
-    measure_in_window(state, scale, start, [&](const bench::ProgramRun& run) {
+    measure_in_window(state, scale, picture, start, [&](const bench::ProgramRun& run) {
         return ran_cleanly(state, run, "window_floor");
     });
 }
 BENCHMARK_CAPTURE(window_floor, stars, "stars", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(window_floor, stars_3840x2880, "stars", 12)->Apply(one_run_ms);
-BENCHMARK_CAPTURE(window_floor, static_picture, "static", 3)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(window_floor, static_picture, "static", 3, Picture::standing)->Apply(one_run_ms);
+// Below any window: a process that only wakes once a frame, the least a
+// picture that stands can cost the host.
+BENCHMARK_CAPTURE(window_floor, wake_only, "wake", 3, Picture::standing)->Apply(one_run_ms);
 
 // From the start of the process to its first displayed frame, headless in
 // real time. Frame 1 is the first retrace after the graphics mode is set, the

@@ -7,14 +7,19 @@
 //
 //   first    shows one frame and ends: the floor of the time to the first frame
 //   static   shows one frame, then FRAMES frame periods of nothing new
+//   wake     opens no window: FRAMES frame periods, each one timed wait on a
+//            socket as the window's is, the least a standing picture costs
 //   stars    FRAMES frames in which 31 points of a 320 x 240 picture move, each
 //            point a block of WIDTH / 320 pixels: 62 blocks change a frame, as
 //            many as the starfield changes, each sent as a rectangle of its own
 #include <SDL.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -26,6 +31,25 @@ struct Point {
     int x, y;
 };
 
+// FRAMES frame periods, each ended by one timed wait for a connection that
+// stays quiet, to the nanosecond.
+int wake_only(int frames) {
+    int connection[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, connection) != 0) return 1;
+    auto next = Clock::now() + frame_period;
+    for (int f = 0; f < frames; ++f) {
+        for (auto left = next - Clock::now(); left > Clock::duration::zero();
+             left = next - Clock::now()) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timespec timeout{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+            pollfd quiet{connection[0], POLLIN, 0};
+            ppoll(&quiet, 1, &timeout, nullptr);
+        }
+        next += frame_period;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -33,6 +57,7 @@ int main(int argc, char** argv) {
     const char* mode = argv[1];
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
     const int frames = std::atoi(argv[4]);
+    if (std::strcmp(mode, "wake") == 0) return wake_only(frames);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* window = SDL_CreateWindow("window_floor", SDL_WINDOWPOS_CENTERED,

@@ -212,9 +212,12 @@ void Canvas::wait_until(Machine& m, Time until) {
 void Canvas::hold_while_paused(Machine& m) {
     korvel_screen_holding();
     while (korvel_screen_paused() && !korvel_page_switched_off()) {
-        emscripten_sleep(pause_poll_ms);
-        // Only the screen's new size comes through while paused.
+        // Only the screen's new size comes through while paused. Events are
+        // taken only right after the pause was seen to go on: the keys of
+        // after the pause (queued as soon as it ends) must wait for the keys
+        // of before it to be let go.
         take_events(m);
+        emscripten_sleep(pause_poll_ms);
     }
     // The page heard nothing of the keys and buttons while paused (its
     // controls had them), so those held as the pause began are let go,
