@@ -139,6 +139,27 @@ describe("the player's controls", () => {
     assert.equal(shown.at(-1), nativeLast);
   });
 
+  // The keys of before a pause are let go as it ends; a key pressed as it
+  // ends is the program's all the same, held down long enough to be seen.
+  test("a key pressed as the pause ends reaches the program", async () => {
+    const page = await openPage(base + "?demo=starfield");
+    await frameReached(page, 10);
+    await page.click("#pause");
+    await page.waitForFunction(() => window.korvel.run.held !== null);
+    await page.focus("#screen");
+    // Resumed and pressed in one go, while the program still stands.
+    await page.evaluate(() => {
+      document.getElementById("pause").click();
+      for (const type of ["keydown", "keyup"])
+        window.dispatchEvent(new KeyboardEvent(type, { code: "KeyA", key: "a", bubbles: true }));
+    });
+    await ended(page);
+    const after = await run(page);
+    await page.close();
+    assert.deepEqual(page.errors, []);
+    assert.equal(after.exitStatus, 0);
+  });
+
   test("restart runs the program again from its first frame; back leaves it for the gallery", async () => {
     const page = await openPage(base + "?demo=bulge");
     await frameReached(page, 30);
