@@ -280,6 +280,7 @@ void window_floor(benchmark::State& state, const char* mode, int scale,
 }
 BENCHMARK_CAPTURE(window_floor, stars, "stars", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(window_floor, stars_3840x2880, "stars", 12)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(window_floor, lens, "lens", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(window_floor, static_picture, "static", 3, Picture::standing)->Apply(one_run_ms);
 // Below any window: a process that only wakes once a frame, the least a
 // picture that stands can cost the host.

@@ -7,6 +7,10 @@
 //
 //   first    shows one frame and ends: the floor of the time to the first frame
 //   static   shows one frame, then FRAMES frame periods of nothing new
+//   lens     FRAMES frames in which a 140 x 140 square of the 320 x 240 picture
+//            moves 2 pixels right and 1 down and is drawn anew, as the bulge's
+//            lens is: the square the old and the new cover is sent as one
+//            rectangle
 //   wake     opens no window: FRAMES frame periods, each one timed wait on a
 //            socket as the window's is, the least a standing picture costs
 //   stars    FRAMES frames in which 31 points of a 320 x 240 picture move, each
@@ -74,6 +78,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool stars = std::strcmp(mode, "stars") == 0;
+    const bool lens = std::strcmp(mode, "lens") == 0;
+    constexpr int lens_size = 140;
+    Point lens_at{0, 0}, lens_step{2, 1};
     const int block = width / 320 > 0 ? width / 320 : 1;
     std::vector<Point> points(31);
     for (size_t i = 0; i < points.size(); ++i) points[i] = {int(i * 97 % 320), int(i * 53 % 240)};
@@ -94,6 +101,28 @@ int main(int argc, char** argv) {
                 changed.push_back(now);
             }
             SDL_UpdateWindowSurfaceRects(window, changed.data(), int(changed.size()));
+        }
+        if (lens) {
+            // Bounces off the edges, as the lens does; every pixel of it
+            // changes colour, as the picture under the lens moves.
+            const Point was = lens_at;
+            auto bounce = [](int& at, int& step, int limit) {
+                at += step;
+                if (at < 0 || at > limit) {
+                    step = -step;
+                    at += 2 * step;
+                }
+            };
+            bounce(lens_at.x, lens_step.x, 320 - lens_size);
+            bounce(lens_at.y, lens_step.y, 240 - lens_size);
+            SDL_Rect old_square{was.x * block, was.y * block, lens_size * block, lens_size * block};
+            SDL_Rect new_square{lens_at.x * block, lens_at.y * block, lens_size * block,
+                                lens_size * block};
+            SDL_Rect both;
+            SDL_UnionRect(&old_square, &new_square, &both);
+            SDL_FillRect(surface, &both, black);
+            SDL_FillRect(surface, &new_square, SDL_MapRGB(surface->format, Uint8(f), 128, 255));
+            SDL_UpdateWindowSurfaceRects(window, &both, 1);
         }
         for (;;) {
             auto left = next - Clock::now();
