@@ -107,6 +107,11 @@ VirtualDisplay::~VirtualDisplay() {
 
 double VirtualDisplay::cpu_seconds() const {
     if (pid_ <= 0) return 0;
+    // The scheduler's count, in nanoseconds, where the kernel keeps it: the
+    // clock ticks below are 10 ms each, as much as a short figure's whole.
+    std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
+    unsigned long long on_cpu_ns = 0;
+    if (schedstat >> on_cpu_ns) return double(on_cpu_ns) * 1e-9;
     // Fields 14 and 15 of /proc/PID/stat, after the parenthesised name.
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
