@@ -9,6 +9,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -55,8 +56,12 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     argv.push_back(nullptr);
 
     std::fflush(nullptr);
+    const pid_t bench = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // A benchmark that is stopped takes its server with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != bench) _exit(127);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);

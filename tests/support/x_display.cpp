@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -43,8 +44,12 @@ std::unique_ptr<XServer> XServer::start(int width, int height, std::string& why,
     }
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::string fd = std::to_string(ready[1]);
+    const pid_t test = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+        // A test that is killed (a timeout) takes its server with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test) _exit(127);
         close(ready[0]);
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) {
