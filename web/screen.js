@@ -44,11 +44,18 @@ const KEPT_FROM_PAGE = new Set([
 // are dropped, oldest first.
 const QUEUE_LIMIT = 1024;
 
+// Buffers of pictures let go of (by the page, or given back by the drawing
+// side), kept for the next pictures: making a buffer costs more than filling it.
+const SPARE_PICTURES = 8;
+
 // The drawing side: the pictures the machine sent, each shown once on the
 // browser's next animation frame, the newest in place of one still waiting.
 // It runs in a worker that owns the canvas when the browser can hand it one,
 // so that scaling and showing the picture costs the page's own thread
-// nothing; otherwise on the page's thread. `reply` answers the page.
+// nothing; otherwise on the page's thread. `reply(message, transfer)`
+// answers the page. A picture's indexes come in a buffer of the page's, lent:
+// each goes back ("spare") once no picture held here uses it, so that a
+// picture crosses without being copied on the way or made anew.
 function drawingSide(scope, reply) {
   "use strict";
   // The crisp scale: every emulated pixel is first made a whole number of
@@ -275,6 +282,10 @@ function drawingSide(scope, reply) {
   let pending = null, onScreen = null, box = null, graphics = false;
   let scheduled = false, redraw = false;
 
+  function giveBack(p) {
+    if (p) reply({ kind: "spare", indexes: p.indexes }, [p.indexes.buffer]);
+  }
+
   function schedule() {
     if (scheduled) return;
     scheduled = true;
@@ -284,6 +295,7 @@ function drawingSide(scope, reply) {
   function draw() {
     scheduled = false;
     if (pending) {
+      giveBack(onScreen);
       onScreen = pending;
       pending = null;
       renderer.changed(onScreen);
@@ -304,11 +316,15 @@ function drawingSide(scope, reply) {
       break;
     case "graphics":
       graphics = m.on;
-      if (!graphics) pending = null;
+      if (!graphics) {
+        giveBack(pending);
+        pending = null;
+      }
       else redraw = true;
       schedule();
       break;
     case "picture":
+      giveBack(pending); // passed over
       pending = m.picture;
       schedule();
       break;
@@ -347,6 +363,8 @@ class KorvelScreen {
     this.sent = [];
     this.onScreen = null;
     this.latestNumber = 0;
+    // Buffers of pictures let go of, for the next ones.
+    this.spare = [];
     this.box = null; // the canvas's size: CSS pixels, device pixels
     this.held = []; // Ctrl and Alt held back, { code, timer }
     this.swallowed = new Set(); // keys of a chord, down
@@ -378,13 +396,13 @@ class KorvelScreen {
     const choice = new URLSearchParams(location.search).get("renderer");
     if (this.canvas.transferControlToOffscreen && typeof Worker === "function") {
       try {
-        const source = `const receive = (${drawingSide.toString()})(self, (m) => self.postMessage(m));\n` +
+        const source = `const receive = (${drawingSide.toString()})(self, (m, t) => self.postMessage(m, t || []));\n` +
                        "self.onmessage = (e) => receive(e.data);";
         const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
         worker.onmessage = (e) => answer(e.data);
         const offscreen = this.canvas.transferControlToOffscreen();
         worker.postMessage({ kind: "canvas", canvas: offscreen, renderer: choice }, [offscreen]);
-        this.drawing = (m) => worker.postMessage(m);
+        this.drawing = (m, transfer) => worker.postMessage(m, transfer || []);
         return;
       } catch (e) {
         console.warn("page: the picture is drawn on the page's thread:", e.message);
@@ -399,8 +417,15 @@ class KorvelScreen {
     if (m.kind === "drawn") {
       while (this.sent.length && this.sent[0].number <= m.number) {
         const p = this.sent.shift();
-        if (p.number === m.number) this.onScreen = p;
+        if (p.number !== m.number) {
+          this.letGo(p);
+        } else {
+          this.letGo(this.onScreen);
+          this.onScreen = p;
+        }
       }
+    } else if (m.kind === "spare") {
+      this.letGo(m);
     } else if (m.kind === "renderer") {
       this.renderer = m.renderer;
     } else if (m.kind === "read") {
@@ -434,11 +459,26 @@ class KorvelScreen {
   // colours of three bytes, in views of the machine's memory. It is shown at
   // the next animation frame; a newer one before that takes its place.
   picture(indexes, width, height, colours, number) {
-    const p = { indexes: indexes.slice(), colours: colours.slice(), width, height, number };
+    const p = { indexes: this.copy(indexes), colours: colours.slice(), width, height, number };
     this.sent.push(p);
     // Pictures the drawing side passed over are never drawn.
-    if (this.sent.length > 8) this.sent.splice(0, this.sent.length - 8);
-    this.drawing({ kind: "picture", picture: p });
+    if (this.sent.length > 8) for (const old of this.sent.splice(0, this.sent.length - 8)) this.letGo(old);
+    // The drawing side's copy, in a buffer lent to it.
+    const lent = this.copy(indexes);
+    this.drawing({ kind: "picture", picture: { ...p, indexes: lent } }, [lent.buffer]);
+  }
+
+  // The indexes in a buffer of their own: a spare one, or a new one.
+  copy(indexes) {
+    let b = this.spare.pop();
+    if (!b || b.length !== indexes.length) b = new Uint8Array(indexes.length);
+    b.set(indexes);
+    return b;
+  }
+
+  // A picture that nobody here holds any longer: its buffer serves again.
+  letGo(p) {
+    if (p && p.indexes && this.spare.length < SPARE_PICTURES) this.spare.push(p.indexes);
   }
 
   // Every frame the machine shows, sent or left standing, is announced with
@@ -455,7 +495,9 @@ class KorvelScreen {
   }
 
   // The picture of the frame announced last (its `number` is the frame that
-  // brought it), as the machine sent it; the page's, not to be changed.
+  // brought it), as the machine sent it; the page's, not to be changed, and
+  // to be read at once: its buffer serves a later picture once the page lets
+  // go of it.
   latest() {
     return this.sent.length ? this.sent[this.sent.length - 1] : this.onScreen;
   }

@@ -155,6 +155,37 @@ describe("each demo's canvas shows the frame of a native run of the same moment"
   }
 });
 
+describe("the pictures the page keeps", () => {
+  // Their buffers serve again once the page lets go of them: never before.
+  test("stay as they were while newer ones come", async () => {
+    const page = await browser.newPage({ viewport: VIEWPORT });
+    await page.addInitScript(() => {
+      window.held = { checked: 0, changed: [] };
+      const sum = (a) => {
+        let s = 0;
+        for (let i = 0; i < a.length; ++i) s = (s * 31 + a[i]) | 0;
+        return s;
+      };
+      let kept = [];
+      addEventListener("korvel-frame", () => {
+        const screen = window.korvel.screen;
+        const now = [screen.onScreen, ...screen.sent].filter(Boolean);
+        for (const k of kept) {
+          if (!now.includes(k.picture)) continue;
+          ++window.held.checked;
+          if (sum(k.picture.indexes) !== k.sum) window.held.changed.push(k.picture.number);
+        }
+        kept = now.map((picture) => ({ picture, sum: sum(picture.indexes) }));
+      });
+    });
+    await page.goto(base + "?demo=starfield");
+    await page.waitForFunction(() => window.held.checked >= 100, null, { timeout: 30000 });
+    const held = await page.evaluate(() => window.held);
+    await page.close();
+    assert.deepEqual(held.changed, [], "pictures changed while the page still held them");
+  });
+});
+
 describe("a demo ends through its own exit path", () => {
   for (const demo of ["starfield", "bulge"]) {
     test(`${demo}: a key press`, async () => {
