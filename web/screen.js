@@ -54,8 +54,8 @@ const SPARE_PICTURES = 8;
 // so that scaling and showing the picture costs the page's own thread
 // nothing; otherwise on the page's thread. `reply(message, transfer)`
 // answers the page. A picture's indexes come in a buffer of the page's, lent:
-// each goes back ("spare") once no picture held here uses it, so that a
-// picture crosses without being copied on the way or made anew.
+// each goes back (with a "drawn") once no picture held here uses it, so that
+// a picture crosses without being copied on the way or made anew.
 function drawingSide(scope, reply) {
   "use strict";
   // The crisp scale: every emulated pixel is first made a whole number of
@@ -119,10 +119,12 @@ function drawingSide(scope, reply) {
       this.canvas = canvas;
       this.gl = gl;
       this.setUp();
+      // Told when a lost context came back: the textures are new and empty.
+      this.restored = () => {};
       canvas.addEventListener("webglcontextlost", (e) => e.preventDefault());
       canvas.addEventListener("webglcontextrestored", () => {
         this.setUp();
-        this.uploaded = null;
+        this.restored();
       });
     }
 
@@ -282,8 +284,18 @@ function drawingSide(scope, reply) {
   let pending = null, onScreen = null, box = null, graphics = false;
   let scheduled = false, redraw = false;
 
+  // A context the GPU gave back is empty: the picture on show goes in again.
+  function restored() {
+    if (onScreen) renderer.changed(onScreen);
+    redraw = true;
+    schedule();
+  }
+
+  // Buffers of pictures no longer held here, going back with the next
+  // "drawn": one message a frame either way.
+  let returning = [];
   function giveBack(p) {
-    if (p) reply({ kind: "spare", indexes: p.indexes }, [p.indexes.buffer]);
+    if (p) returning.push(p.indexes);
   }
 
   function schedule() {
@@ -304,7 +316,8 @@ function drawingSide(scope, reply) {
     if (!redraw || !onScreen || !box || !graphics) return;
     redraw = false;
     renderer.draw(onScreen, box.width, box.height);
-    reply({ kind: "drawn", number: onScreen.number });
+    reply({ kind: "drawn", number: onScreen.number, spare: returning }, returning.map((b) => b.buffer));
+    returning = [];
   }
 
   return (m) => {
@@ -312,6 +325,7 @@ function drawingSide(scope, reply) {
     case "canvas":
       canvas = m.canvas;
       renderer = makeRenderer(canvas, m.renderer);
+      renderer.restored = restored;
       reply({ kind: "renderer", renderer: renderer.kind });
       break;
     case "graphics":
@@ -333,6 +347,15 @@ function drawingSide(scope, reply) {
       redraw = true;
       schedule();
       break;
+    case "lose-context": {
+      // Tests: the GPU takes the context away, and gives it back.
+      const lose = renderer.gl && renderer.gl.getExtension("WEBGL_lose_context");
+      if (lose) {
+        lose.loseContext();
+        scope.setTimeout(() => lose.restoreContext(), 0);
+      }
+      break;
+    }
     case "read":
       // Drawn again and read in the same task: a canvas keeps no picture
       // beyond the task that drew it.
@@ -415,6 +438,7 @@ class KorvelScreen {
 
   answer(m) {
     if (m.kind === "drawn") {
+      for (const indexes of m.spare) this.letGo({ indexes });
       while (this.sent.length && this.sent[0].number <= m.number) {
         const p = this.sent.shift();
         if (p.number !== m.number) {
@@ -424,8 +448,6 @@ class KorvelScreen {
           this.onScreen = p;
         }
       }
-    } else if (m.kind === "spare") {
-      this.letGo(m);
     } else if (m.kind === "renderer") {
       this.renderer = m.renderer;
     } else if (m.kind === "read") {

@@ -362,6 +362,27 @@ describe("the picture on the page is crisp at any size", () => {
 // dots by 527 lines at 25.175 MHz.
 const MODE_1_HUNDREDTHS = (800 * 527 * 100) / 25.175e6;
 
+describe("the picture on the page outlives a lost WebGL context", () => {
+  test("the context given back shows the picture that stood", async () => {
+    const page = await browser.newPage({ viewport: VIEWPORT });
+    await page.goto(base + "?renderer=webgl");
+    await page.waitForFunction(() => window.korvel.screen.renderer);
+    assert.equal(await page.evaluate(() => window.korvel.screen.renderer), "webgl");
+    const before = await showStripes(page, "x", 960);
+    await page.evaluate(() => window.korvel.screen.drawing({ kind: "lose-context" }));
+    let after = null;
+    for (let tries = 0; tries < 25; ++tries) {
+      await page.waitForTimeout(200);
+      after = decodeRgbPng(await page.locator("#picture").screenshot());
+      if (Buffer.compare(Buffer.from(after.rgb), Buffer.from(before.rgb)) === 0) break;
+    }
+    await page.close();
+    assert.equal(after.width, before.width);
+    assert.ok(Buffer.compare(Buffer.from(after.rgb), Buffer.from(before.rgb)) === 0,
+              "the picture did not come back with the context");
+  });
+});
+
 describe("recording in the page", () => {
   test("a screenshot and a GIF of starfield: the native run's frames, at their times", async () => {
     const settings = { clock: "12:00:00.00", input: "150:key 39; 152:key B9" };
