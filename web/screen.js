@@ -438,13 +438,13 @@ class KorvelScreen {
 
   answer(m) {
     if (m.kind === "drawn") {
-      for (const indexes of m.spare) this.letGo({ indexes });
+      for (const indexes of m.spare) this.reuse(indexes);
       while (this.sent.length && this.sent[0].number <= m.number) {
         const p = this.sent.shift();
         if (p.number !== m.number) {
-          this.letGo(p);
+          this.reuse(p.indexes);
         } else {
-          this.letGo(this.onScreen);
+          if (this.onScreen) this.reuse(this.onScreen.indexes);
           this.onScreen = p;
         }
       }
@@ -484,7 +484,7 @@ class KorvelScreen {
     const p = { indexes: this.copy(indexes), colours: colours.slice(), width, height, number };
     this.sent.push(p);
     // Pictures the drawing side passed over are never drawn.
-    if (this.sent.length > 8) for (const old of this.sent.splice(0, this.sent.length - 8)) this.letGo(old);
+    if (this.sent.length > 8) for (const old of this.sent.splice(0, this.sent.length - 8)) this.reuse(old.indexes);
     // The drawing side's copy, in a buffer lent to it.
     const lent = this.copy(indexes);
     this.drawing({ kind: "picture", picture: { ...p, indexes: lent } }, [lent.buffer]);
@@ -498,9 +498,9 @@ class KorvelScreen {
     return b;
   }
 
-  // A picture that nobody here holds any longer: its buffer serves again.
-  letGo(p) {
-    if (p && p.indexes && this.spare.length < SPARE_PICTURES) this.spare.push(p.indexes);
+  // The buffer of a picture nobody here holds any longer: it serves again.
+  reuse(indexes) {
+    if (this.spare.length < SPARE_PICTURES) this.spare.push(indexes);
   }
 
   // Every frame the machine shows, sent or left standing, is announced with
