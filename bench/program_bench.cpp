@@ -44,8 +44,6 @@ bool ran_cleanly(benchmark::State& state, const bench::ProgramRun& run, const ch
     return true;
 }
 
-// The baseline of the frame figures: the time from one retrace start to the
-// next in mode 1, on the machine's own clock.
 // A whole program's run is one measured iteration, timed by the run itself.
 void one_run(benchmark::internal::Benchmark* b, benchmark::TimeUnit unit) {
     b->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(unit);
@@ -57,6 +55,8 @@ void one_run_us(benchmark::internal::Benchmark* b) {
     one_run(b, benchmark::kMicrosecond);
 }
 
+// The baseline of the frame figures: the time from one retrace start to the
+// next in mode 1, on the machine's own clock.
 void mode1_frame_period(benchmark::State& state) {
     bench::use_mode1();
     pc::Machine& machine = pc::Machine::get();
