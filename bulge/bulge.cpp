@@ -1,5 +1,7 @@
 // bulge: a round magnifying lens rolls over a tiled wallpaper, bouncing off
 // the edges of the screen and changing speed in short bursts.
+// korvel's names only in their namespace: korvel::gfx, korvel::init_modex.
+#define KORVEL_NO_GLOBAL_NAMES
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -10,9 +12,9 @@
 
 char wallpaper_name[13] = "bulge_wp.000";
 char wallpaper_folder[512] = "";
-Bitmap* wallpaper = nullptr;
-Bitmap* lens_bitmap = nullptr;
-Bitmap* save_bitmap = nullptr;
+korvel::Bitmap* wallpaper = nullptr;
+korvel::Bitmap* lens_bitmap = nullptr;
+korvel::Bitmap* save_bitmap = nullptr;
 int32_t lens_x = 0, lens_y = 0;
 int32_t lens_prev_x = 0, lens_prev_y = 0;
 int8_t lens_dx = 2, lens_dy = 1;
@@ -47,9 +49,9 @@ bool wallpaper_exists() {
 }
 
 void seed_from_clock() {
-    platform::RealModeRegs r{};
+    korvel::platform::RealModeRegs r{};
     r.eax = 0x2C00;
-    platform::real_mode_interrupt(0x21, r);
+    korvel::platform::real_mode_interrupt(0x21, r);
     std::srand(unsigned(r.cx()) + unsigned(r.dx()));
 }
 
@@ -75,13 +77,13 @@ void choose_wallpaper_folder(const char* program_path) {
     wallpaper_folder[0] = '\0';
     if (file_exists("bulge_wp.000")) return;
     char beside[sizeof wallpaper_folder];
-    path_join(program_path, "bulge_wp.000", beside, sizeof beside);
+    korvel::path_join(program_path, "bulge_wp.000", beside, sizeof beside);
     if (!file_exists(beside)) return;
-    path_join(program_path, "", wallpaper_folder, sizeof wallpaper_folder);
+    korvel::path_join(program_path, "", wallpaper_folder, sizeof wallpaper_folder);
 }
 
 void select_wallpaper() {
-    wallpaper = gfx.create_bitmap(screen_width, screen_height);
+    wallpaper = korvel::gfx.create_bitmap(korvel::screen_width, korvel::screen_height);
 
     // The wallpapers are numbered without gaps from 000; the first missing
     // number ends the count, and 1000 files are all there can be.
@@ -92,79 +94,80 @@ void select_wallpaper() {
     }
     if (n > 0) write_number(uint32_t(std::rand()) % n);
 
-    Bitmap* picture = gfx.load_pcx(wallpaper_path());
+    korvel::Bitmap* picture = korvel::gfx.load_pcx(wallpaper_path());
     // A picture without width or height cannot be tiled.
     if (!picture || picture->width <= 0 || picture->height <= 0)
-        fatal_error("Failed to load wallpaper file.");
+        korvel::fatal_error("Failed to load wallpaper file.");
 
-    int32_t columns = screen_width / picture->width + 1;
-    int32_t rows = screen_height / picture->height + 1;
+    int32_t columns = korvel::screen_width / picture->width + 1;
+    int32_t rows = korvel::screen_height / picture->height + 1;
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < columns; ++c)
-            gfx.blit_bitmap(picture, wallpaper, c * picture->width, r * picture->height);
-    gfx.free_bitmap(picture);
+            korvel::gfx.blit_bitmap(picture, wallpaper, c * picture->width, r * picture->height);
+    korvel::gfx.free_bitmap(picture);
 
     uint8_t palette[768];
-    gfx.read_pcx_palette(wallpaper_path(), palette);
-    gfx.set_palette(palette);
+    korvel::gfx.read_pcx_palette(wallpaper_path(), palette);
+    korvel::gfx.set_palette(palette);
 
-    gfx.set_draw_page(0);
-    gfx.put_bitmap(wallpaper, 0, 0);
-    gfx.set_draw_page(1);
-    gfx.put_bitmap(wallpaper, 0, 0);
+    korvel::gfx.set_draw_page(0);
+    korvel::gfx.put_bitmap(wallpaper, 0, 0);
+    korvel::gfx.set_draw_page(1);
+    korvel::gfx.put_bitmap(wallpaper, 0, 0);
 }
 
 void render_lens() {
-    const uint8_t* base = wallpaper->pixels + lens_y * screen_width + lens_x;
+    const uint8_t* base = wallpaper->pixels + lens_y * korvel::screen_width + lens_x;
     for (int32_t x = 0; x < LENS_SIZE; ++x) {
         for (int32_t y = 0; y < LENS_SIZE; ++y) {
             int32_t v = lens_table[x * LENS_SIZE + y];
-            if (v == -1) v = y * screen_width + x;
+            if (v == -1) v = y * korvel::screen_width + x;
             lens_bitmap->pixels[y * LENS_SIZE + x] = base[v];
         }
     }
-    gfx.put_bitmap(lens_bitmap, lens_x, lens_y);
+    korvel::gfx.put_bitmap(lens_bitmap, lens_x, lens_y);
 }
 
 void restore_background() {
     for (int32_t r = 0; r < LENS_SIZE; ++r)
         std::memcpy(save_bitmap->pixels + r * LENS_SIZE,
-                    wallpaper->pixels + (lens_prev_y + r) * screen_width + lens_prev_x, LENS_SIZE);
-    gfx.put_bitmap(save_bitmap, lens_prev_x, lens_prev_y);
+                    wallpaper->pixels + (lens_prev_y + r) * korvel::screen_width + lens_prev_x,
+                    LENS_SIZE);
+    korvel::gfx.put_bitmap(save_bitmap, lens_prev_x, lens_prev_y);
 }
 
 int main(int argc, char** argv) {
     // A program started with no arguments at all still looks for trig.dat,
     // in the current directory, rather than reading through a null path.
     const char* program_path = argc > 0 ? argv[0] : "";
-    keyboard_init();
-    if (!has_coprocessor()) init_trig(720, program_path);
-    init_modex(1);
-    lens_x = (screen_width - LENS_SIZE) / 2;
-    lens_y = (screen_height - LENS_SIZE) / 2;
+    korvel::keyboard_init();
+    if (!korvel::has_coprocessor()) korvel::init_trig(720, program_path);
+    korvel::init_modex(1);
+    lens_x = (korvel::screen_width - LENS_SIZE) / 2;
+    lens_y = (korvel::screen_height - LENS_SIZE) / 2;
     seed_from_clock();
     choose_wallpaper_folder(program_path);
     select_wallpaper();
-    lens_bitmap = gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
-    save_bitmap = gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
-    if (has_coprocessor())
+    lens_bitmap = korvel::gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
+    save_bitmap = korvel::gfx.create_bitmap(LENS_SIZE, LENS_SIZE);
+    if (korvel::has_coprocessor())
         build_lens_table_float();
     else
         build_lens_table_fixed();
-    mouse_init();
+    korvel::mouse_init();
 
     uint32_t frames = 0;
     uint8_t page = 0;
-    while (!key_down[255] && !mouse.event) {
+    while (!korvel::key_down[255] && !korvel::mouse.event) {
         lens_prev_x = lens_x;
         lens_prev_y = lens_y;
-        move(lens_x, lens_dx, screen_width - LENS_SIZE);
-        move(lens_y, lens_dy, screen_height - LENS_SIZE);
+        move(lens_x, lens_dx, korvel::screen_width - LENS_SIZE);
+        move(lens_y, lens_dy, korvel::screen_height - LENS_SIZE);
 
         render_lens();
-        gfx.show_page(page);
+        korvel::gfx.show_page(page);
         page ^= 1;
-        gfx.set_draw_page(page);
+        korvel::gfx.set_draw_page(page);
         restore_background();
 
         // Speed changes at the ends of frames 1 to 3, then four frames in sixteen.
@@ -176,6 +179,6 @@ int main(int argc, char** argv) {
             lens_dy = clamp_speed(dy);
         }
     }
-    shutdown();
+    korvel::shutdown();
     return 0;
 }

@@ -12,11 +12,11 @@ extern char wallpaper_name[13];
 extern char wallpaper_folder[512];
 // The picture tiled over the whole screen: the source of every lens pixel and
 // of every wipe.
-extern Bitmap* wallpaper;
+extern korvel::Bitmap* wallpaper;
 // The lens of the current frame, and the square of wallpaper that wipes the
 // previous one; both 140 x 140.
-extern Bitmap* lens_bitmap;
-extern Bitmap* save_bitmap;
+extern korvel::Bitmap* lens_bitmap;
+extern korvel::Bitmap* save_bitmap;
 // Top-left corner of the lens square on screen, before and after this
 // frame's move, and the speed in pixels per frame.
 extern int32_t lens_x, lens_y;

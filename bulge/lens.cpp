@@ -1,3 +1,5 @@
+// korvel's names only in their namespace.
+#define KORVEL_NO_GLOBAL_NAMES
 #include "lens.h"
 
 #include <cmath>
@@ -36,7 +38,7 @@ int32_t displaced(int32_t i, int32_t j, int32_t d) {
         qy = i * eighty / d;
         if (qx < -radius || qx >= radius || qy < -radius || qy >= radius) qx = j, qy = i;
     }
-    return (qy + radius) * screen_width + qx + radius;
+    return (qy + radius) * korvel::screen_width + qx + radius;
 }
 
 } // namespace
@@ -53,7 +55,7 @@ void build_lens_table_float() {
                 double e = r * std::sin(column_angle) + 80;
                 int32_t src_x = int32_t(80 * j / e + 70);
                 int32_t src_y = int32_t(80 * i / e + 70);
-                entry(i, j) = src_x + screen_width * src_y;
+                entry(i, j) = src_x + korvel::screen_width * src_y;
             }
             column_angle += angle_step;
         }
@@ -64,13 +66,14 @@ void build_lens_table_float() {
 void build_lens_table_fixed() {
     int32_t row_angle = 0;
     for (int32_t i = -radius; i < radius; ++i) {
-        int32_t r = 70 * sin_table[(row_angle + 0x8000) >> 16];
+        int32_t r = 70 * korvel::sin_table[(row_angle + 0x8000) >> 16];
         int32_t column_angle = 0;
         for (int32_t j = -radius; j < radius; ++j) {
             if (outside(i, j)) {
                 entry(i, j) = -1;
             } else {
-                int32_t d = fixed_mul(r, sin_table[(column_angle + 0x8000) >> 16]) + eighty;
+                int32_t d =
+                    korvel::fixed_mul(r, korvel::sin_table[(column_angle + 0x8000) >> 16]) + eighty;
                 entry(i, j) = displaced(i, j, d);
             }
             column_angle += table_step;

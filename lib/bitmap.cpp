@@ -4,6 +4,8 @@
 
 #include <korvel/memory.h>
 
+namespace korvel {
+
 Bitmap* create_bitmap(int32_t width, int32_t height) {
     // Sizes are formed in 64 bits: no pair of dimensions can wrap them, and a
     // request larger than the heap stops with "Memory exhausted.".
@@ -66,3 +68,5 @@ void blit_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y) {
         to += dw;
     }
 }
+
+} // namespace korvel

@@ -15,7 +15,7 @@
 #include "pc/core/cpu.h"
 #include "pc/machine/machine.h"
 
-namespace bus {
+namespace korvel::bus {
 
 [[gnu::always_inline]] inline pc::Machine& machine() {
     return pc::Machine::get();
@@ -132,4 +132,4 @@ inline void poke32(uint16_t sel, uint32_t offset, uint32_t v) {
 [[gnu::always_inline]] inline void out16(uint16_t port, uint16_t v) {
     machine().out16(port, v);
 }
-} // namespace bus
+} // namespace korvel::bus

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace data_file {
+namespace korvel::data_file {
 
 std::FILE* open_for_reading(const char* name) {
     // Without O_NONBLOCK the open of a pipe waits for a writer.
@@ -24,4 +24,4 @@ std::FILE* open_for_reading(const char* name) {
     return file;
 }
 
-} // namespace data_file
+} // namespace korvel::data_file

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdio>
 
-namespace data_file {
+namespace korvel::data_file {
 
 // `name` open for reading, or null when it cannot be opened or is no regular
 // file: a pipe or a device would block the open, or the first read, for as
@@ -10,4 +10,4 @@ namespace data_file {
 // name gets the program's error for a file it cannot open, at once.
 std::FILE* open_for_reading(const char* name);
 
-} // namespace data_file
+} // namespace korvel::data_file

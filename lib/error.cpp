@@ -8,6 +8,8 @@
 #include <korvel/mouse.h>
 #include <korvel/trig.h>
 
+namespace korvel {
+
 ExitHook keyboard_exit_hook = nullptr;
 ExitHook mouse_exit_hook = nullptr;
 
@@ -48,3 +50,5 @@ void fatal_error(const char* message) {
     std::fputs("\n", stdout);
     std::exit(1);
 }
+
+} // namespace korvel

@@ -6,6 +6,8 @@
 #include <korvel/error.h>
 #include <korvel/pcx.h>
 
+namespace korvel {
+
 namespace {
 
 // One failing routine per slot, each with its slot's signature.
@@ -102,3 +104,5 @@ void set_text_mode() {
 void set_text_mode_40() {
     set_bios_mode(0x0001);
 }
+
+} // namespace korvel

@@ -3,6 +3,8 @@
 
 #include <korvel/gfx.h>
 
+namespace korvel {
+
 void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
     // Spans are computed in 64 bits so that no pair of end points overflows.
     int64_t nx = std::llabs(int64_t(x2) - x1) + 1;
@@ -41,3 +43,5 @@ void rectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
     gfx.hline(x, x2, y2, colour);
     gfx.vline(x, y, y2, colour);
 }
+
+} // namespace korvel

@@ -6,6 +6,8 @@
 #include "lib/shared_variable.h"
 #include <korvel/error.h>
 
+namespace korvel {
+
 // The interrupt routine may run while the host pages memory, so everything it
 // touches (its variables and its own code) is locked as one extent. Code does
 // not follow data in a C++ program: the compiler and linker put code and
@@ -139,3 +141,5 @@ void keyboard_init_chained() {
     keyboard_set_chaining(1);
     keyboard_exit_hook = keyboard_remove;
 }
+
+} // namespace korvel

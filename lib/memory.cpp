@@ -3,6 +3,8 @@
 #include "lib/bus.h"
 #include <korvel/error.h>
 
+namespace korvel {
+
 void* mem_list = nullptr;
 
 namespace {
@@ -56,3 +58,5 @@ int32_t mem_can_alloc(uint64_t size) {
     platform::heap_release(probe);
     return 1;
 }
+
+} // namespace korvel

@@ -9,6 +9,8 @@
 #include <korvel/error.h>
 #include <korvel/gfx.h>
 
+namespace korvel {
+
 // Every record writes the CRTC registers 0x00-0x07, 0x10, 0x11, 0x12, 0x15,
 // 0x16, 0x09, 0x14, 0x17 in that order. Register 0x11 carries bit 7, which
 // protects 0x00-0x07 again, so it follows them.
@@ -278,3 +280,5 @@ void init_modex(uint32_t mode_number) {
     }
     gfx.set_draw_page(0);
 }
+
+} // namespace korvel

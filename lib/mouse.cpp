@@ -3,6 +3,8 @@
 #include "lib/shared_variable.h"
 #include <korvel/error.h>
 
+namespace korvel {
+
 // The code the event path reaches is locked from each routine's entry to the
 // end of the section that holds all of them. The compiler does not promise
 // to lay routines out in the order they are written, so an end marker placed
@@ -171,3 +173,5 @@ MOUSE_CODE void mouse_remove() {
     platform::free_real_mode_callback(mouse_callback);
     mouse.initialized = 0;
 }
+
+} // namespace korvel

@@ -8,6 +8,8 @@
 #include "lib/bus.h"
 #include <korvel/error.h>
 
+namespace korvel {
+
 namespace {
 
 // DOS gave a program the full path it was loaded from in argv[0]; on Linux
@@ -53,3 +55,5 @@ void path_join(const char* path, const char* name, char* out, size_t out_size) {
     std::memcpy(out + dir, name, name_len);
     out[dir + name_len] = '\0';
 }
+
+} // namespace korvel

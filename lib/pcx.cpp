@@ -11,6 +11,8 @@
 #include <korvel/error.h>
 #include <korvel/gfx.h>
 
+namespace korvel {
+
 namespace {
 
 // A picture file, open for the length of one call. Closing on scope exit keeps
@@ -129,3 +131,5 @@ void wait_retrace() {
     while (!(bus::in8(vga::port::input_status_1) & vga::input_status::vertical_retrace)) {
     }
 }
+
+} // namespace korvel

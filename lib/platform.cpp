@@ -6,7 +6,7 @@
 
 #include "lib/bus.h"
 
-namespace platform {
+namespace korvel::platform {
 
 using bus::from_machine;
 using bus::machine;
@@ -227,4 +227,4 @@ void out_block16(uint16_t port, const uint16_t* src, size_t n) {
     for (size_t i = 0; i < n; ++i) bus::out16(port, src[i]);
 }
 
-} // namespace platform
+} // namespace korvel::platform

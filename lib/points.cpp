@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+
+namespace korvel {
 #define KORVEL_POINTS_AVX2 1
 #endif
 
@@ -230,3 +232,5 @@ void project_points(uint32_t count, Point3* points, int32_t* screen_x, int32_t* 
         screen_y[i] = project(p.y, p.z, center_y);
     }
 }
+
+} // namespace korvel

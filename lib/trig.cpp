@@ -8,6 +8,8 @@
 #include <korvel/memory.h>
 #include <korvel/path.h>
 
+namespace korvel {
+
 int32_t* sin_table = nullptr;
 int32_t* cos_table = nullptr;
 int32_t trig_steps = 0;
@@ -114,3 +116,5 @@ void load_trig_file(int32_t steps, const char* program_path) {
     }
     std::fclose(file);
 }
+
+} // namespace korvel

@@ -1,12 +1,14 @@
 // starfield: 1000 stars fly at the viewer in 320 x 240; in two episodes out
 // of three the whole field turns about the viewer, easing in and out.
+// korvel's names only in their namespace: korvel::gfx, korvel::init_modex.
+#define KORVEL_NO_GLOBAL_NAMES
 #include <cstdlib>
 
 #include <korvel/korvel.h>
 
 constexpr int STAR_COUNT = 1000;
 
-Point3 stars[STAR_COUNT];
+korvel::Point3 stars[STAR_COUNT];
 uint8_t star_palette[768];
 
 namespace {
@@ -19,16 +21,16 @@ int32_t draw(int32_t n) {
 // Seeds the generator from the DOS clock: hours * 256 + minutes plus
 // seconds * 256 + hundredths.
 void seed_from_clock() {
-    platform::RealModeRegs r{};
+    korvel::platform::RealModeRegs r{};
     r.eax = 0x2C00;
-    platform::real_mode_interrupt(0x21, r);
+    korvel::platform::real_mode_interrupt(0x21, r);
     std::srand(unsigned(r.cx()) + unsigned(r.dx()));
 }
 
 } // namespace
 
 void init_stars() {
-    for (Point3& s : stars) {
+    for (korvel::Point3& s : stars) {
         s.x = draw(700) - 350;
         s.y = draw(700) - 350;
         s.z = draw(700) - 606;
@@ -43,21 +45,21 @@ void init_stars() {
         star_palette[i * 3 + 1] = 55;
         star_palette[i * 3 + 2] = 63;
     }
-    gfx.set_palette(star_palette);
+    korvel::gfx.set_palette(star_palette);
 }
 
 int main(int argc, char** argv) {
     // A program started with no arguments at all still looks for trig.dat,
     // in the current directory, rather than reading through a null path.
     const char* program_path = argc > 0 ? argv[0] : "";
-    keyboard_init();
-    init_trig(1440, program_path);
-    init_modex(1);
-    focal_length = 256;
+    korvel::keyboard_init();
+    korvel::init_trig(1440, program_path);
+    korvel::init_modex(1);
+    korvel::focal_length = 256;
     // Drawn before the generator is seeded: every run starts from the same field.
     init_stars();
     seed_from_clock();
-    mouse_init();
+    korvel::mouse_init();
 
     uint8_t page = 0;
     for (;;) {
@@ -76,17 +78,17 @@ int main(int argc, char** argv) {
             if (spin) {
                 // Up to six table steps per frame about each axis, following a
                 // half sine wave over the episode.
-                int32_t s = sin_table[phase];
-                rotate_points(STAR_COUNT, stars, round16(fx * 6 * s), round16(fy * 6 * s),
-                              round16(fz * 6 * s));
+                int32_t s = korvel::sin_table[phase];
+                korvel::rotate_points(STAR_COUNT, stars, korvel::round16(fx * 6 * s),
+                                      korvel::round16(fy * 6 * s), korvel::round16(fz * 6 * s));
             }
 
             page ^= 1;
-            gfx.set_draw_page(page);
-            gfx.clear_page(0);
+            korvel::gfx.set_draw_page(page);
+            korvel::gfx.clear_page(0);
 
             for (int i = STAR_COUNT - 1; i >= 0; --i) {
-                Point3& star = stars[i];
+                korvel::Point3& star = stars[i];
                 star.z -= 5;
                 if (star.z < -606) {
                     do {
@@ -97,22 +99,25 @@ int main(int argc, char** argv) {
                 }
                 if (star.z + 256 <= 0) continue; // behind the viewer
 
-                int32_t sx = center_x, sy = center_y;
-                if (star.z != -focal_length) {
-                    sx = star.x * focal_length / (star.z + focal_length) + center_x;
-                    sy = star.y * focal_length / (star.z + focal_length) + center_y;
+                int32_t sx = korvel::center_x, sy = korvel::center_y;
+                if (star.z != -korvel::focal_length) {
+                    sx = star.x * korvel::focal_length / (star.z + korvel::focal_length) +
+                         korvel::center_x;
+                    sy = star.y * korvel::focal_length / (star.z + korvel::focal_length) +
+                         korvel::center_y;
                 }
-                if (sx < 0 || sy < 0 || sx >= screen_width || sy >= screen_height) continue;
+                if (sx < 0 || sy < 0 || sx >= korvel::screen_width || sy >= korvel::screen_height)
+                    continue;
 
                 // 255 minus (z + 256) * 256 / 350, rounded: nearer is brighter.
                 int32_t colour = 255 - ((47934 * star.z + 12303872) >> 16);
                 if (colour < 0) colour = 0;
-                gfx.put_pixel(sx, sy, uint32_t(colour));
+                korvel::gfx.put_pixel(sx, sy, uint32_t(colour));
             }
 
-            gfx.show_page(page);
-            if (key_down[255] || mouse.event) {
-                shutdown();
+            korvel::gfx.show_page(page);
+            if (korvel::key_down[255] || korvel::mouse.event) {
+                korvel::shutdown();
                 return 0;
             }
             phase += 1440 / (2 * speed);

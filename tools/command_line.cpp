@@ -6,7 +6,7 @@
 #include "tools/output_file.h"
 
 #ifndef KORVEL_VERSION
-#define KORVEL_VERSION "1.0.0"
+#define KORVEL_VERSION "1.1.0"
 #endif
 
 namespace command_line {

@@ -34,7 +34,7 @@
 #include <unistd.h>
 
 #ifndef KORVEL_VERSION
-#define KORVEL_VERSION "1.0.0"
+#define KORVEL_VERSION "1.1.0"
 #endif
 
 namespace fs = std::filesystem;

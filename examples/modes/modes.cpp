@@ -7,6 +7,8 @@
 // The card is drawn on page 0 with the default palette: the page filled with
 // colour 1, a border in colour 15, both diagonals in colour 14 and the 256
 // colours as a 16 x 16 block at the centre.
+// korvel's names only in their namespace: korvel::gfx, korvel::init_modex.
+#define KORVEL_NO_GLOBAL_NAMES
 #include <cstdio>
 #include <cstring>
 
@@ -17,23 +19,23 @@ namespace {
 constexpr uint8_t scan_escape = 0x01;
 
 void draw_test_card(int mode) {
-    init_modex(uint32_t(mode));
-    gfx.fill_box(0, 0, screen_width, screen_height, 1);
-    gfx.rectangle(0, 0, screen_width, screen_height, 15);
-    gfx.line(0, 0, screen_width - 1, screen_height - 1, 14);
-    gfx.line(screen_width - 1, 0, 0, screen_height - 1, 14);
-    Bitmap* colours = gfx.create_bitmap(16, 16);
+    korvel::init_modex(uint32_t(mode));
+    korvel::gfx.fill_box(0, 0, korvel::screen_width, korvel::screen_height, 1);
+    korvel::gfx.rectangle(0, 0, korvel::screen_width, korvel::screen_height, 15);
+    korvel::gfx.line(0, 0, korvel::screen_width - 1, korvel::screen_height - 1, 14);
+    korvel::gfx.line(korvel::screen_width - 1, 0, 0, korvel::screen_height - 1, 14);
+    korvel::Bitmap* colours = korvel::gfx.create_bitmap(16, 16);
     for (int i = 0; i < 256; ++i) colours->pixels[i] = uint8_t(i);
-    gfx.put_bitmap(colours, center_x - 8, center_y - 8);
-    gfx.free_bitmap(colours);
+    korvel::gfx.put_bitmap(colours, korvel::center_x - 8, korvel::center_y - 8);
+    korvel::gfx.free_bitmap(colours);
 }
 
 // Waits, one retrace at a time, for the next key press: the press that
 // brought us here must end first. Returns whether it was Esc.
 bool wait_for_key() {
-    while (key_down[255]) gfx.wait_retrace();
-    while (!key_down[255]) gfx.wait_retrace();
-    return key_down[scan_escape];
+    while (korvel::key_down[255]) korvel::gfx.wait_retrace();
+    while (!korvel::key_down[255]) korvel::gfx.wait_retrace();
+    return korvel::key_down[scan_escape];
 }
 
 bool parse_mode(const char* text, int& mode) {
@@ -50,16 +52,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: modes [N]   (N = 0 to 8: show that mode only)\n");
         return 2;
     }
-    keyboard_init();
+    korvel::keyboard_init();
     if (only >= 0) {
         draw_test_card(only);
         wait_for_key();
     } else {
-        for (int mode = 0; mode < mode_count; ++mode) {
+        for (int mode = 0; mode < korvel::mode_count; ++mode) {
             draw_test_card(mode);
             if (wait_for_key()) break;
         }
     }
-    shutdown();
+    korvel::shutdown();
     return 0;
 }

@@ -107,10 +107,12 @@ std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::s
 #if defined(__SANITIZE_ADDRESS__) || defined(KORVEL_LEAK_CHECKER)
 // SDL starts D-Bus with its video, and D-Bus keeps its memory until the
 // process ends, on purpose; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() {
+// Visible whatever the machine's visibility: the sanitizer's run-time library
+// looks them up by name.
+extern "C" [[gnu::visibility("default")]] const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
 }
-extern "C" const char* __lsan_default_options() {
+extern "C" [[gnu::visibility("default")]] const char* __lsan_default_options() {
     return "print_suppressions=0";
 }
 #endif

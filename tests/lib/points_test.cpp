@@ -8,13 +8,15 @@
 
 #include <korvel/korvel.h>
 
-// Found by argument lookup, so beside the record's own namespace.
+// Found by argument lookup, so in the record's own namespace.
+namespace korvel {
 bool operator==(const Point3& a, const Point3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 void PrintTo(const Point3& p, std::ostream* os) {
     *os << '(' << p.x << ", " << p.y << ", " << p.z << ')';
 }
+} // namespace korvel
 
 namespace {
 

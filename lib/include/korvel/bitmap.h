@@ -7,6 +7,9 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// A rectangle of colour indexes, one byte per pixel, rows top to bottom.
 struct Bitmap {
     int32_t width;        ///< Pixels per row, and the distance in bytes between rows.
@@ -41,3 +44,8 @@ void copy_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y);
 /// Any position is allowed; only the part that overlaps `dest` is copied, and
 /// a source entirely outside copies nothing.
 void blit_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y);
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

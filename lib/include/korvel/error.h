@@ -11,6 +11,9 @@
 /// back, and turns an exit status of 0 into 3 when they were not.
 #pragma once
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// A removal routine the exit sequence calls.
 using ExitHook = void (*)();
 
@@ -32,3 +35,8 @@ void shutdown();
 /// message is written after text mode is set, so it stays on the screen.
 /// Every error of the library ends here with its own one-line message.
 [[noreturn]] void fatal_error(const char* message);
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

@@ -11,6 +11,9 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 struct Bitmap;
 
 /// The table of drawing routines. Slot numbers are the routines' places in the
@@ -132,3 +135,8 @@ void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 /// Drawn with gfx.hline and gfx.vline, so it works with any driver; w and h at
 /// least 1. Before a mode it stops with the graphics fatal error.
 void rectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

@@ -12,6 +12,9 @@
 
 #include <korvel/platform.h>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// 1 while the key with this table index is down, else 0.
 ///
 /// The index is the scan code without bit 7, plus 0x80 for a code that
@@ -56,3 +59,8 @@ void keyboard_remove();
 void keyboard_set_chaining(int32_t on);
 /// The IRQ 1 routine; only the interrupt enters it, never the program.
 void keyboard_interrupt();
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

@@ -7,6 +7,9 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// The two links ahead of the caller's bytes in every block.
 ///
 /// They hold caller addresses, never header addresses.
@@ -34,3 +37,8 @@ void mem_free_all();
 ///
 /// A question only: nothing stays allocated.
 int32_t mem_can_alloc(uint64_t size);
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

@@ -15,6 +15,9 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 struct Bitmap;
 
 /// The register values of one mode.
@@ -53,9 +56,13 @@ void put_pixel(int32_t x, int32_t y, uint32_t colour);
 /// The colour of pixel (x, y) of the draw page.
 uint8_t get_pixel(int32_t x, int32_t y);
 /// The pixels from (x1, y) to (x2, y), both included, in either order.
-void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour);
+///
+/// The name in parentheses keeps a function-like macro of the same name
+/// (curses has `hline` and `vline`) from breaking this declaration; see
+/// the main page for calling it beside curses.
+void(hline)(int32_t x1, int32_t x2, int32_t y, uint32_t colour);
 /// The pixels from (x, y1) to (x, y2), both included, in either order.
-void vline(int32_t x, int32_t y1, int32_t y2, uint32_t colour);
+void(vline)(int32_t x, int32_t y1, int32_t y2, uint32_t colour);
 /// The filled w × h box with its top-left corner at (x, y); h below 1 draws nothing.
 ///
 /// w must be at least 1.
@@ -78,3 +85,8 @@ void grab_bitmap(Bitmap* bitmap, int32_t x, int32_t y);
 /// was shown before cannot tear the picture. This is the wait of a double
 /// buffered main loop.
 void show_page(int32_t page);
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

@@ -10,6 +10,9 @@
 
 #include <korvel/platform.h>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// The mouse as the latest event left it, and the routines that set it up.
 struct MouseState {
     uint8_t initialized;  ///< 1 while mouse_event_handler is registered with the driver.
@@ -82,3 +85,8 @@ void mouse_remove();
 /// The event routine; only the driver enters it, through the real-mode
 /// callback, with its registers.
 void mouse_event_handler(platform::RealModeRegs* regs);
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// 1 when the BIOS equipment list (interrupt 0x11, bit 1) reports a maths
 /// coprocessor, else 0.
 ///
@@ -24,3 +27,8 @@ int32_t has_coprocessor();
 /// the program with "File name too long.". Neither `path` nor `name` may be
 /// null.
 void path_join(const char* path, const char* name, char* out, size_t out_size);
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

@@ -11,6 +11,9 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 struct Bitmap;
 
 /// 1 when the file is a PCX picture (manufacturer 0x0A, encoding 1), with its
@@ -48,3 +51,8 @@ void set_palette(const uint8_t* palette);
 /// in show_page): the machine delivers keys and mouse events, and the window
 /// answers, only while the program touches it.
 void wait_retrace();
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

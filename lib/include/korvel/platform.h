@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// The operations and records of the platform the library runs on.
 namespace platform {
 
@@ -211,3 +214,8 @@ void out_block16(uint16_t port, const uint16_t* src, size_t n);
 /// @}
 
 } // namespace platform
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

@@ -16,6 +16,9 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// A point, or a vector, in integer or 16.16 coordinates.
 struct Point3 {
     int32_t x; ///< Right.
@@ -58,3 +61,8 @@ void rotate_project_points_fixed(uint32_t count, const Point3* source, Point3* d
 /// The one transform without angles: it needs no trig tables.
 void project_points(uint32_t count, Point3* points, int32_t* screen_x, int32_t* screen_y,
                     int32_t dx, int32_t dy, int32_t dz);
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>

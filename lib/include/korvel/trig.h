@@ -8,6 +8,9 @@
 #pragma once
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+namespace korvel {
+
 /// sin(2 pi i / trig_steps) in 16.16 at entry i; null before init_trig and
 /// after the exit sequence.
 extern int32_t* sin_table;
@@ -53,3 +56,8 @@ inline int32_t fixed_mul(int32_t a, int32_t b) {
 inline int32_t round16(int32_t v) {
     return static_cast<int32_t>(uint32_t(v) + 0x8000u) >> 16;
 }
+
+} // namespace korvel
+#pragma GCC visibility pop
+
+#include <korvel/global_names.h>
