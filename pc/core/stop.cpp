@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
+#include "pc/core/exit_sequence.h"
 
 namespace pc {
 
@@ -10,10 +13,25 @@ std::string setting_error_text(std::string_view line) {
 }
 
 void stop_with_setting_error(std::string_view line) {
+    stop_run(line, setting_error_status);
+}
+
+void stop_run(std::string_view line, int status) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", setting_error_text(line).c_str());
     std::fflush(stderr);
-    std::exit(setting_error_status);
+    skip_exit_check();
+    std::exit(status);
+}
+
+void stop_run_now(std::string_view line, int status) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", setting_error_text(line).c_str());
+    std::fflush(stderr);
+    skip_exit_check();
+    const int settled = end_run_now(status);
+    std::fflush(nullptr);
+    _exit(settled);
 }
 
 } // namespace pc

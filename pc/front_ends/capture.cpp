@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
+#include "pc/core/whole_file.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/machine/machine.h"
 
@@ -22,16 +24,14 @@ namespace {
 struct PngError {
     std::jmp_buf jump;
     char message[256] = {};
-    std::FILE* file = nullptr;
+    std::string* bytes = nullptr;
 };
 
-// The file's own writes, so that a failure is told by the system's reason
-// (a full disk) rather than by libpng's bare "Write Error".
+// The picture is made in memory and written in one piece: the file's own
+// write then tells a failure by the system's reason (a full disk).
 void write_png_bytes(png_structp png, png_bytep data, png_size_t length) {
     auto* e = static_cast<PngError*>(png_get_error_ptr(png));
-    if (std::fwrite(data, 1, length, e->file) == length) return;
-    std::snprintf(e->message, sizeof e->message, "%s", std::strerror(errno));
-    std::longjmp(e->jump, 1);
+    e->bytes->append(reinterpret_cast<const char*>(data), length);
 }
 
 void flush_png_bytes(png_structp) {}
@@ -52,8 +52,8 @@ struct IndexedPicture {
 };
 
 // libpng reports errors by longjmp, so this frame holds nothing that needs
-// destroying; the caller owns the file.
-bool encode_png(std::FILE* file, const IndexedPicture& picture, PngError& error) {
+// destroying; the caller owns the bytes.
+bool encode_png(std::string& bytes, const IndexedPicture& picture, PngError& error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
     if (!png) {
@@ -70,7 +70,7 @@ bool encode_png(std::FILE* file, const IndexedPicture& picture, PngError& error)
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    error.file = file;
+    error.bytes = &bytes;
     png_set_write_fn(png, &error, write_png_bytes, flush_png_bytes);
     png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -103,16 +103,15 @@ class Capture final : public FrameTap {
     void take(Machine& m, const Frame& frame) override { write(m, frame); }
 
   private:
-    void write(Machine& m, const Frame& frame) const {
+    void write(Machine&, const Frame& frame) const {
         // Registers that describe no picture this adapter shows give no file.
         if (frame.width == 0 || frame.height == 0) return;
         char name[32];
         std::snprintf(name, sizeof name, "frame_%06u.png", frame.number);
         std::string problem = write_frame_png(dir_ + "/" + name, frame);
         if (problem.empty()) return;
-        // A lost frame must not go unnoticed: the recording is incomplete.
-        m.audit_at_exit = false;
-        stop_with_setting_error("KORVEL_CAPTURE: " + problem);
+        // A lost frame must not go unnoticed: the capture is incomplete.
+        stop_run("KORVEL_CAPTURE: " + problem, lost_output_status);
     }
 
     std::string dir_;
@@ -135,33 +134,32 @@ std::string write_frame_png(const std::string& path, const Frame& frame) {
                              pixels_per_unit_4_3(frame.width, frame.height));
 }
 
-// Written under a hidden name beside the file and then renamed to it, so
-// that a picture file is always whole: a run stopped or out of room mid-frame
-// leaves no cut-off picture under a frame's name.
+std::string indexed_png_bytes(std::string& bytes, uint32_t width, uint32_t height,
+                              const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
+                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit) {
+    bytes.clear();
+    PngError error;
+    if (!encode_png(bytes, IndexedPicture{width, height, pixels, palette, pixels_per_unit}, error))
+        return error.message;
+    return {};
+}
+
+// A WholeFile: a run stopped, killed or out of room mid-frame leaves no
+// cut-off picture under a frame's name, and no temporary of its own.
 std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
                               const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
                               std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit) {
-    size_t slash = path.rfind('/');
-    size_t name_at = slash == std::string::npos ? 0 : slash + 1;
-    const std::string part = path.substr(0, name_at) + "." + path.substr(name_at) + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file) return "cannot create " + path + ": " + std::strerror(errno);
-    PngError error;
-    bool encoded =
-        encode_png(file, IndexedPicture{width, height, pixels, palette, pixels_per_unit}, error);
-    bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    int saved = errno;
-    bool closed = std::fclose(file) == 0;
-    if (flushed && !closed) saved = errno;
+    std::string bytes;
+    if (std::string problem =
+            indexed_png_bytes(bytes, width, height, pixels, palette, pixels_per_unit);
+        !problem.empty())
+        return "cannot write " + path + ": " + problem;
+    WholeFile file;
     std::string problem;
-    if (!encoded)
-        problem = "cannot write " + path + ": " + error.message;
-    else if (!flushed || !closed)
-        problem = "cannot write " + path + ": " + std::strerror(saved);
-    else if (std::rename(part.c_str(), path.c_str()) != 0)
-        problem = "cannot write " + path + ": " + std::strerror(errno);
-    if (!problem.empty()) std::remove(part.c_str());
-    return problem;
+    if (!file.open(path, problem)) return problem;
+    if (!file.write(bytes.data(), bytes.size()))
+        return "cannot write " + path + ": " + std::strerror(errno);
+    return file.place();
 }
 
 std::string capture_dir_problem(const std::string& dir) {
@@ -169,13 +167,13 @@ std::string capture_dir_problem(const std::string& dir) {
     if (stat(dir.c_str(), &st) != 0) return std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return "not a directory";
     // Asking for permission is not enough (a root user, a read-only mount):
-    // create a file and take it away again.
-    std::string probe = dir + "/.korvel_capture_probe_" + std::to_string(getpid());
-    std::FILE* f = std::fopen(probe.c_str(), "wb");
-    if (!f) return std::strerror(errno);
-    std::fclose(f);
-    std::remove(probe.c_str());
-    return {};
+    // make a file's temporary there, which goes again unnamed.
+    WholeFile probe;
+    std::string problem;
+    if (probe.open(dir + "/korvel-probe", problem)) return {};
+    // "cannot create PATH: reason": the reason is what the setting's line needs.
+    size_t reason = problem.rfind(": ");
+    return reason == std::string::npos ? problem : problem.substr(reason + 2);
 }
 
 void require_writable_dir(const char* setting, const std::string& dir) {

@@ -18,10 +18,16 @@ namespace pc {
 // else what went wrong.
 std::string write_frame_png(const std::string& path, const Frame& frame);
 
-// An 8-bit indexed PNG of width x height `pixels` (rows top to bottom) with
-// the DAC's 6-bit `palette` scaled to 8 bits and, when given, a pHYs chunk
-// of that ratio (pixels per unit along x, along y). Empty on success, else
-// what went wrong.
+// The bytes of an 8-bit indexed PNG of width x height `pixels` (rows top to
+// bottom) with the DAC's 6-bit `palette` scaled to 8 bits and, when given, a
+// pHYs chunk of that ratio (pixels per unit along x, along y). Empty on
+// success, else what went wrong.
+std::string indexed_png_bytes(std::string& bytes, uint32_t width, uint32_t height,
+                              const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
+                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit);
+
+// That picture as the file `path`, which appears only whole (a WholeFile).
+// Empty on success, else what went wrong.
 std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
                               const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
                               std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit);
@@ -41,8 +47,9 @@ void require_writable_dir(const char* setting, const std::string& dir);
 // Wraps a front end so that the frames KORVEL_CAPTURE_FRAMES selects are
 // written to the KORVEL_CAPTURE directory as frame_000001.png, ... The
 // directory is checked here, at start: when it cannot be written the process
-// ends with one line naming KORVEL_CAPTURE and status 2. Without a capture
-// directory the front end is returned as it is.
+// ends with one line naming KORVEL_CAPTURE and status 2. A frame that cannot
+// be written later stops the run with one line and lost_output_status.
+// Without a capture directory the front end is returned as it is.
 std::unique_ptr<FrontEnd> with_capture(std::unique_ptr<FrontEnd> shown, const Settings& s);
 
 } // namespace pc

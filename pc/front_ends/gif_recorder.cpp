@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 #include <vector>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/machine/machine.h"
@@ -96,20 +96,6 @@ bool write_all_at(int fd, const void* data, size_t size, int64_t offset) {
     return true;
 }
 
-// Recordings still open when the process ends are finished then, so that a
-// program that leaves without setting text mode keeps its last frame.
-std::vector<GifRecorder*>& open_recorders() {
-    static std::vector<GifRecorder*> recorders;
-    return recorders;
-}
-
-void finish_open_recorders() {
-    for (GifRecorder* r : std::vector<GifRecorder*>(open_recorders())) {
-        std::string problem = r->finish();
-        if (!problem.empty()) std::fprintf(stderr, "korvel: %s\n", problem.c_str());
-    }
-}
-
 } // namespace
 
 int write_gif_bytes(GifFileType* gif, const unsigned char* data, int size) {
@@ -119,24 +105,18 @@ int write_gif_bytes(GifFileType* gif, const unsigned char* data, int size) {
 }
 
 std::unique_ptr<GifRecorder> GifRecorder::start(const std::string& path, std::string& error) {
-    std::string temp = path + ".part";
-    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = "cannot create " + temp + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        std::atexit(finish_open_recorders);
-    }
-    auto r = std::unique_ptr<GifRecorder>(new GifRecorder(path, temp, fd));
-    open_recorders().push_back(r.get());
+    WholeFile file;
+    if (!file.open(path, error)) return nullptr;
+    auto r = std::unique_ptr<GifRecorder>(new GifRecorder(std::move(file)));
+    // A recording still open when the process ends is finished then, so
+    // that a program that leaves without setting text mode keeps its last
+    // frame.
+    track_writer(*r);
     return r;
 }
 
-GifRecorder::GifRecorder(std::string path, std::string temp_path, int fd)
-    : path_(std::move(path)), temp_path_(std::move(temp_path)), fd_(fd) {}
+GifRecorder::GifRecorder(WholeFile file)
+    : path_(file.path()), file_(std::move(file)), fd_(file_.fd()) {}
 
 GifRecorder::~GifRecorder() {
     finish();
@@ -150,15 +130,18 @@ void GifRecorder::close_file() {
         EGifCloseFile(gif_, &ignored);
         gif_ = nullptr;
     }
-    if (fd_ >= 0) ::close(fd_);
+    // Without a frame there is no picture to keep: the temporary goes.
+    file_.discard();
     fd_ = -1;
-    // Without a frame there is no picture to keep.
-    if (!renamed_) ::unlink(temp_path_.c_str());
-    auto& open = open_recorders();
-    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    forget_writer(*this);
+}
+
+void GifRecorder::finish_at_exit() {
+    if (std::string problem = finish(); !problem.empty()) report_lost_output(problem);
 }
 
 std::string GifRecorder::fail(const std::string& what, int error) {
+    note_lost_output();
     // What a failed write left behind the trailer is cut off again.
     // Should that fail too, readers still stop at the trailer.
     if (renamed_ && fd_ >= 0) {
@@ -167,7 +150,8 @@ std::string GifRecorder::fail(const std::string& what, int error) {
     }
     close_file();
     return what + " " + path_ + ": " + std::strerror(error) +
-           "; the recording stops here, with the frames before";
+           (renamed_ ? "; the recording stops here, with the frames before"
+                     : "; the recording stops here, without a frame");
 }
 
 std::string GifRecorder::add(const Frame& frame, Picoseconds at, Picoseconds period) {
@@ -252,6 +236,7 @@ std::string GifRecorder::write_frame(const Frame& frame, int64_t delay) {
 
 std::string GifRecorder::encode(const Frame& frame, uint16_t delay) {
     auto encoder_failed = [&](int code) {
+        note_lost_output();
         std::string line = "cannot encode " + path_ + ": " + GifErrorString(code);
         close_file();
         return line;
@@ -311,12 +296,16 @@ std::string GifRecorder::encode(const Frame& frame, uint16_t delay) {
 
 std::string GifRecorder::commit() {
     if (!renamed_) {
-        // The first frame: the whole file under its temporary name, then
-        // under its own, so that no reader sees it without a frame.
+        // The first frame: the whole file in its temporary, then under its
+        // name, so that no reader sees it without a frame.
         bytes_.push_back(char(gif_trailer));
         if (!write_all_at(fd_, bytes_.data(), bytes_.size(), 0)) return fail("cannot write", errno);
-        if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
-            return fail("cannot rename " + temp_path_ + " to", errno);
+        if (std::string problem = file_.place(); !problem.empty()) {
+            fd_ = -1;
+            close_file();
+            note_lost_output();
+            return problem + "; the recording stops here, without a frame";
+        }
         renamed_ = true;
         last_delay_at_ = delay_in_chunk_;
         trailer_at_ = int64_t(bytes_.size()) - 1;

@@ -13,8 +13,10 @@
 // 70 frames a second some frames are left out, spread evenly: one that
 // would start less than two hundredths after the previous GIF frame.
 //
-// The file is a valid GIF at every moment: it is made under a temporary
-// name and renamed once the first frame is in it, and each later frame is
+// The file is a valid GIF at every moment: it is made as a temporary file
+// (a WholeFile: unnamed where the filesystem allows, so that a run killed
+// before the first frame leaves nothing) and given its name once the first
+// frame is in it, and each later frame is
 // written behind the trailer before the trailer's byte becomes the frame's
 // first, so a crash or a kill loses only the frame still held (whose delay
 // is not known until the next one comes). The last frame, when the run
@@ -27,7 +29,9 @@
 #include <string>
 
 #include "pc/core/clock.h"
+#include "pc/core/exit_sequence.h"
 #include "pc/core/settings.h"
+#include "pc/core/whole_file.h"
 #include "pc/devices/vga/frame.h"
 #include "pc/machine/front_end.h"
 
@@ -35,11 +39,14 @@ struct GifFileType;
 
 namespace pc {
 
-class GifRecorder {
+// A recording that loses frames to a failed write says so in the line add()
+// or finish() returns and makes the run's status a failure
+// (lost_output_status); one still open at exit is finished then.
+class GifRecorder final : public OpenWriter {
   public:
-    // Starts a recording to `path`: a temporary file beside it is made now,
-    // so that a directory that cannot take the file is known at once. Null
-    // and the reason in `error` when it cannot be made.
+    // Starts a recording to `path`: its temporary is made now, so that a
+    // directory that cannot take the file is known at once. Null and the
+    // reason in `error` when it cannot be made.
     static std::unique_ptr<GifRecorder> start(const std::string& path, std::string& error);
     ~GifRecorder();
     GifRecorder(const GifRecorder&) = delete;
@@ -53,6 +60,7 @@ class GifRecorder {
     // Writes the frame still held, lasting until the end of its period, and
     // closes the file. Empty, or why the last frame could not be written.
     std::string finish();
+    void finish_at_exit() override;
 
     bool stopped() const { return fd_ < 0; }
     // Whether no frame has come yet.
@@ -63,7 +71,7 @@ class GifRecorder {
     int64_t hundredths_written() const { return hundredths_written_; }
 
   private:
-    GifRecorder(std::string path, std::string temp_path, int fd);
+    explicit GifRecorder(WholeFile file);
     std::string write_frame(const Frame& frame, int64_t delay);
     std::string encode(const Frame& frame, uint16_t delay);
     std::string commit();
@@ -71,8 +79,9 @@ class GifRecorder {
     std::string fail(const std::string& what, int error);
     void close_file();
 
-    std::string path_, temp_path_;
-    int fd_ = -1;
+    std::string path_;
+    WholeFile file_;
+    int fd_ = -1; // file_'s, while the recording goes on
     bool renamed_ = false;
     int64_t trailer_at_ = 0; // offset of the trailer byte, once renamed
     // Where the delay of the frame made last lies: in the chunk being made,
@@ -100,8 +109,10 @@ class GifRecorder {
 
 // Wraps a front end so that the displayed frames (those KORVEL_CAPTURE_FRAMES
 // selects) are recorded to KORVEL_RECORD. A file that cannot be made stops
-// the process at start with one line naming KORVEL_RECORD and status 2. The
-// recording ends when text mode is set or the process exits.
+// the process at start with one line naming KORVEL_RECORD and status 2; a
+// write that fails later stops the recording with one line, the run goes
+// on and ends with lost_output_status. The recording ends when text mode is
+// set or the process exits.
 std::unique_ptr<FrontEnd> with_record(std::unique_ptr<FrontEnd> shown, const Settings& s);
 
 } // namespace pc

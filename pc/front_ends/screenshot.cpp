@@ -1,9 +1,6 @@
 #include "pc/front_ends/screenshot.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 #include "pc/front_ends/capture.h"
 
@@ -45,12 +42,7 @@ Frame in_screen_shape(const Frame& frame, uint32_t across) {
 }
 
 std::string save_png(const std::string& path, const Frame& frame) {
-    std::string temp = path + ".part";
-    std::string problem = write_frame_png(temp, frame);
-    if (problem.empty() && std::rename(temp.c_str(), path.c_str()) != 0)
-        problem = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-    if (!problem.empty()) ::unlink(temp.c_str());
-    return problem;
+    return write_frame_png(path, frame);
 }
 
 } // namespace pc

@@ -1,7 +1,7 @@
 // Screenshots of the window: the frame on show as an indexed PNG file, as
 // the adapter sends it or enlarged to the shape the window gives it, each
-// written under a temporary name and renamed, so that no reader ever sees
-// half a file.
+// appearing only whole (a WholeFile), so that no reader ever sees half a
+// file and a killed run leaves no temporary.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -25,8 +25,8 @@ std::string shot_stem(const std::string& program, std::time_t when, uint32_t fra
 // three times each).
 Frame in_screen_shape(const Frame& frame, uint32_t across);
 
-// Writes `frame` as `path` (write_frame_png's file) through a temporary
-// file beside it. Empty on success, else what went wrong.
+// Writes `frame` as `path` (write_frame_png's file). Empty on success, else
+// what went wrong.
 std::string save_png(const std::string& path, const Frame& frame);
 
 } // namespace pc

@@ -1,11 +1,15 @@
 #include "pc/front_ends/vga_snapshot_files.h"
 #include "pc/front_ends/frame_tap.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
+#include "pc/core/whole_file.h"
 #include "pc/front_ends/capture.h"
 #include "pc/machine/machine.h"
 
@@ -19,21 +23,12 @@ std::string frame_name(uint32_t frame, const char* suffix) {
     return name;
 }
 
-std::string move_into_place(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return {};
-    std::string problem = "cannot rename " + from + " to " + to + ": " + std::strerror(errno);
-    std::remove(from.c_str());
-    return problem;
-}
-
-std::string write_text(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return "cannot create " + path + ": " + std::strerror(errno);
-    bool written =
-        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    int saved = errno;
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return "cannot write " + path + ": " + std::strerror(saved);
+// One file of a set, made whole in its temporary.
+std::string make(WholeFile& file, const std::string& path, const std::string& bytes) {
+    std::string problem;
+    if (!file.open(path, problem)) return problem;
+    if (!file.write(bytes.data(), bytes.size()))
+        return "cannot write " + path + ": " + std::strerror(errno);
     return {};
 }
 
@@ -57,11 +52,10 @@ class InspectFiles final : public FrameTap {
     void take(Machine& m, const Frame&) override { write(m); }
 
   private:
-    void write(Machine& m) const {
+    void write(Machine&) const {
         std::string problem = write_snapshot_files(dir_, inspection_->snapshot());
         if (problem.empty()) return;
-        m.audit_at_exit = false;
-        stop_with_setting_error("KORVEL_INSPECT: " + problem);
+        stop_run("KORVEL_INSPECT: " + problem, lost_output_status);
     }
 
     std::string dir_;
@@ -72,20 +66,32 @@ class InspectFiles final : public FrameTap {
 } // namespace
 
 std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& s) {
-    const std::string json = dir + "/" + frame_name(s.frame, ".json");
-    const std::string json_temporary = dir + "/." + frame_name(s.frame, ".json.part");
-    std::string problem = write_text(json_temporary, snapshot_json(s));
-    if (problem.empty()) problem = move_into_place(json_temporary, json);
-    if (!problem.empty()) return problem;
-
+    // All five files are made before any is given its name, the JSON last:
+    // a set whose JSON is there is whole, and one that cannot be written
+    // leaves nothing.
+    std::array<WholeFile, 5> files;
+    std::array<std::string, 5> paths;
     const uint32_t width = s.plane_row_bytes, height = s.plane_rows();
     std::vector<uint8_t> picture(size_t(width) * height, 0);
+    std::string bytes;
     for (int p = 0; p < 4; ++p) {
         std::memcpy(picture.data(), s.plane(p), Vga::plane_size);
         const std::string suffix = "_plane" + std::to_string(p) + ".png";
-        const std::string png = dir + "/" + frame_name(s.frame, suffix.c_str());
-        problem = write_indexed_png(png, width, height, picture.data(), s.dac, std::nullopt);
+        paths[size_t(p)] = dir + "/" + frame_name(s.frame, suffix.c_str());
+        std::string problem =
+            indexed_png_bytes(bytes, width, height, picture.data(), s.dac, std::nullopt);
+        if (!problem.empty()) return "cannot write " + paths[size_t(p)] + ": " + problem;
+        problem = make(files[size_t(p)], paths[size_t(p)], bytes);
         if (!problem.empty()) return problem;
+    }
+    paths[4] = dir + "/" + frame_name(s.frame, ".json");
+    if (std::string problem = make(files[4], paths[4], snapshot_json(s)); !problem.empty())
+        return problem;
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string problem = files[i].place();
+        if (problem.empty()) continue;
+        for (size_t j = 0; j < i; ++j) ::unlink(paths[j].c_str());
+        return problem;
     }
     return {};
 }

@@ -14,16 +14,18 @@
 
 namespace pc {
 
-// Writes one snapshot's files into `dir`, each under a temporary name first
-// and then renamed, so that a reader never sees half a file. Empty on
+// Writes one snapshot's files into `dir`, each whole (WholeFile), the planes
+// given their names first and the JSON last: a set whose JSON is there is
+// whole, and a set that cannot be written leaves none of its files. Empty on
 // success, else what went wrong.
 std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& snapshot);
 
 // Wraps a front end so that the chosen frames are inspected into the
 // KORVEL_INSPECT directory. The directory is checked here, at start, as the
 // capture directory is: when it cannot be written the process ends with one
-// line naming KORVEL_INSPECT and status 2. Without it the front end is
-// returned as it is.
+// line naming KORVEL_INSPECT and status 2. A set that cannot be written later
+// stops the run with one line and lost_output_status. Without it the front
+// end is returned as it is.
 std::unique_ptr<FrontEnd> with_inspection(std::unique_ptr<FrontEnd> shown, const Settings& s);
 
 } // namespace pc

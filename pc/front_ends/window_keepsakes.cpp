@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/screenshot.h"
 #include "pc/machine/machine.h"
@@ -88,7 +89,10 @@ class Keepsakes final : public FrontEnd {
                           std::to_string(shaped.height) + ".png");
             problem = save_png(path, shaped);
         }
-        say(problem.empty() ? "screenshot saved as " + path : "no screenshot: " + problem);
+        if (problem.empty())
+            say("screenshot saved as " + path);
+        else
+            report_lost_output("no screenshot: " + problem);
     }
 
     void start_recording() {
@@ -97,7 +101,7 @@ class Keepsakes final : public FrontEnd {
         std::string problem;
         recorder_ = GifRecorder::start(path, problem);
         if (!recorder_) {
-            say("no recording: " + problem);
+            report_lost_output("no recording: " + problem);
             return;
         }
         window_->set_title_note("(recording, Alt+F9 stops)");

@@ -2,7 +2,8 @@
 // (Alt+F12 as the adapter sends it, Alt+F11 in the window's 4:3 shape) and
 // an animated GIF of the frames from one Alt+F9 to the next, written to
 // KORVEL_SHOTS or the current directory. Each says in one line on stderr
-// where it went, or why it could not be written; the program goes on.
+// where it went, or why it could not be written; the program goes on, and a
+// shot or a recording lost so makes the run end with lost_output_status.
 #pragma once
 #include <memory>
 #include <string>

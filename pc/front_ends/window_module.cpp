@@ -83,6 +83,7 @@ const WindowHost host{
         m.audit_at_exit = false;
         stop_with_setting_error(line);
     },
+    [](const std::string& line) { stop_run_now(line, display_lost_status); },
 };
 
 } // namespace

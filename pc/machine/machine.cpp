@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
 #include "pc/devices/vga/scanout.h"
 #include "pc/firmware/bios_keyboard.h"
@@ -30,30 +31,22 @@ uint32_t time_of_day(const std::tm& local) {
     return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
 }
 
-// `status` is the process's exit status, or nothing where the C library does
-// not tell it to exit handlers.
+// The audit, as the last step of the exit sequence: after the writers have
+// finished, so that its lines come after theirs and a recording is whole
+// whatever it finds.
 Machine* audited = nullptr;
 
-void audit_on_exit(std::optional<int> status) {
-    if (!audited || !audited->audit_at_exit) return;
+int audit_at_exit() {
+    if (!audited || !audited->audit_at_exit) return 0;
     std::vector<std::string> problems = audited->audit();
-    if (problems.empty()) return;
-    std::fflush(stdout);
-    audited->port_trace().flush();
     for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
-    std::fflush(stderr);
-    // A careless exit must never read as a clean one. Not knowing the
-    // status, any exit that leaves something behind reads as careless.
-    if (!status || *status == 0) _exit(3);
+    // A careless exit must never read as a clean one.
+    return problems.empty() ? 0 : audit_status;
 }
 
 void register_audit(Machine& m) {
     audited = &m;
-#if defined(__GLIBC__)
-    on_exit([](int status, void*) { audit_on_exit(status); }, nullptr);
-#else
-    std::atexit([] { audit_on_exit(std::nullopt); });
-#endif
+    set_exit_check(audit_at_exit);
 }
 
 } // namespace
@@ -89,8 +82,10 @@ Machine::Machine(Settings settings, Display display)
                                  FarPtr{0x1000u + 0x10u * uint32_t(n), selectors::host_code});
     dpmi_.set_initial_vector(9, code_.add(selectors::host_code, bios_keyboard_handler));
     if (settings_.trace_file) {
-        if (!trace_.write_to(*settings_.trace_file))
-            stop_with_setting_error("KORVEL_TRACE: cannot write \"" + *settings_.trace_file + "\"");
+        std::string problem;
+        if (!trace_.write_to(*settings_.trace_file, problem))
+            stop_with_setting_error("KORVEL_TRACE=\"" + *settings_.trace_file +
+                                    "\" cannot be written: " + problem);
         tracing_ = watched_ = true;
     }
     bios_keyboard_reset(*this);
@@ -382,10 +377,8 @@ void Machine::give_key(uint32_t frame, uint8_t byte) {
     ScriptedEvent e;
     e.frame = frame;
     e.scan_code = byte;
-    if (std::string problem = recorder_->record(e); !problem.empty()) {
-        audit_at_exit = false;
-        stop_with_setting_error(problem);
-    }
+    if (std::string problem = recorder_->record(e); !problem.empty())
+        stop_run(problem, lost_output_status);
 }
 
 void Machine::give_mouse(uint32_t frame, const ScriptedEvent& report) {
@@ -395,10 +388,8 @@ void Machine::give_mouse(uint32_t frame, const ScriptedEvent& report) {
     ScriptedEvent e = report;
     e.frame = frame;
     e.buttons = buttons;
-    if (std::string problem = recorder_->record(e); !problem.empty()) {
-        audit_at_exit = false;
-        stop_with_setting_error(problem);
-    }
+    if (std::string problem = recorder_->record(e); !problem.empty())
+        stop_run(problem, lost_output_status);
 }
 
 // The one point of a frame where input is given: scripted events, and while
@@ -420,7 +411,14 @@ void Machine::take_frame_input(uint32_t frame) {
         for (const ScriptedEvent& report : std::exchange(held_mouse_, {}))
             give_mouse(frame, report);
     }
-    if (settings_.esc_at_frame && *settings_.esc_at_frame == frame) give_key(frame, 0x01);
+    if (!settings_.esc_at_frame) return;
+    const uint32_t esc_at = *settings_.esc_at_frame;
+    if (frame == esc_at) give_key(frame, 0x01);
+    if (frame > esc_at && frame - esc_at >= frames_grace)
+        stop_run(format("KORVEL_FRAMES=%u: the program did not leave within %u frames of the Esc; "
+                        "the run ends here",
+                        esc_at, frames_grace),
+                 frames_overrun_status);
 }
 
 std::vector<std::string> Machine::audit() const {

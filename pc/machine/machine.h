@@ -35,10 +35,21 @@
 
 namespace pc {
 
+// The status a clean exit becomes when the audit finds something left behind.
+inline constexpr int audit_status = 3;
+// The status of a run that KORVEL_FRAMES ended because its program did not
+// leave on the Esc (see Machine::frames_grace).
+inline constexpr int frames_overrun_status = 6;
+
 class Machine final : public Board {
   public:
     static constexpr uint32_t memory_size = 1u << 20;
     static constexpr uint32_t vga_window = 0xA0000;
+    // The frames a program has to leave after the Esc of KORVEL_FRAMES
+    // (ten seconds at 60 Hz: room for a fade-out) before the machine ends
+    // the run itself, so that a bounded run ends even when the program
+    // never takes the Esc (a key held for ever, a lone E0 prefix).
+    static constexpr uint32_t frames_grace = 600;
 
     // The machine, built on first use from the environment's settings with
     // the display they choose (power_on, in pc/power_on.cpp, above the front

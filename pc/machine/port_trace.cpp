@@ -1,6 +1,13 @@
 #include "pc/machine/port_trace.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "pc/core/journal.h"
+#include "pc/core/stop.h"
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/register_names.h"
@@ -96,8 +103,13 @@ std::string trace_line(const PortAccess& a) {
                   unsigned(a.value), a.what.c_str());
 }
 
+namespace {
+// Whole lines are written in pieces of about this much.
+constexpr size_t write_piece = 1 << 16;
+} // namespace
+
 PortTrace::~PortTrace() {
-    if (file_) std::fclose(file_);
+    finish();
 }
 
 void PortTrace::record(size_t limit) {
@@ -106,26 +118,50 @@ void PortTrace::record(size_t limit) {
     clear();
 }
 
-bool PortTrace::write_to(const std::string& path, size_t line_limit) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    if (file_) std::fclose(file_);
-    file_ = f;
+bool PortTrace::write_to(const std::string& path, std::string& error, size_t line_limit) {
+    finish();
+    path_ = path;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        stream_ = true;
+        if (fd_ < 0) {
+            error = "cannot open " + path + ": " + std::strerror(errno);
+            return false;
+        }
+    } else {
+        if (!file_.open(path, error)) return false;
+        fd_ = file_.fd();
+        stream_ = false;
+    }
     file_lines_left_ = line_limit;
     file_cut_ = 0;
-    std::fputs("# korvel port trace: frame line time_us access port value register\n", file_);
+    pending_ = "# korvel port trace: frame line time_us access port value register\n";
+    // A file that takes not even its first line is known at once.
+    if (!write_out()) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        fail();
+        return false;
+    }
+    track_writer(*this);
     return true;
 }
 
 void PortTrace::add(PortAccess a) {
-    if (file_) {
+    if (fd_ >= 0) {
         if (file_lines_left_ > 0) {
             --file_lines_left_;
-            std::fprintf(file_, "%s\n", trace_line(a).c_str());
+            pending_ += trace_line(a);
+            pending_ += '\n';
         } else if (file_cut_++ == 0) {
-            std::fprintf(file_, "# cut here at frame %u line %u: the trace's line limit\n", a.frame,
-                         a.line);
-            std::fflush(file_);
+            pending_ +=
+                format("# cut here at frame %u line %u: the trace's line limit\n", a.frame, a.line);
+        }
+        if (pending_.size() >= write_piece && !write_out()) {
+            const std::string problem =
+                "KORVEL_TRACE: cannot write " + path_ + ": " + std::strerror(errno);
+            fail();
+            stop_run(problem, lost_output_status);
         }
     }
     if (recording_) {
@@ -136,8 +172,60 @@ void PortTrace::add(PortAccess a) {
     }
 }
 
+bool PortTrace::write_out() {
+    size_t done = 0;
+    while (done < pending_.size()) {
+        ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    pending_.clear();
+    return true;
+}
+
+void PortTrace::fail() {
+    // The temporary goes with its descriptor: no trace rather than a cut one.
+    close_file();
+    pending_.clear();
+    forget_writer(*this);
+}
+
+void PortTrace::close_file() {
+    if (stream_ && fd_ >= 0) ::close(fd_);
+    // A temporary not placed goes with its descriptor.
+    file_.discard();
+    fd_ = -1;
+}
+
 void PortTrace::flush() {
-    if (file_) std::fflush(file_);
+    // A file is seen only once it is whole; a stream is read as it goes.
+    if (fd_ < 0 || !stream_ || pending_.empty()) return;
+    if (!write_out()) {
+        const std::string problem =
+            "KORVEL_TRACE: cannot write " + path_ + ": " + std::strerror(errno);
+        fail();
+        stop_run(problem, lost_output_status);
+    }
+}
+
+std::string PortTrace::finish() {
+    if (fd_ < 0) return {};
+    std::string problem;
+    if (!write_out()) problem = "cannot write " + path_ + ": " + std::strerror(errno);
+    if (problem.empty() && !stream_) problem = file_.place();
+    close_file();
+    pending_.clear();
+    forget_writer(*this);
+    return problem;
+}
+
+void PortTrace::finish_at_exit() {
+    if (std::string problem = finish(); !problem.empty())
+        report_lost_output("KORVEL_TRACE: " + problem);
 }
 
 } // namespace pc

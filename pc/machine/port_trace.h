@@ -3,17 +3,25 @@
 // bounded: the tests' record keeps the first `limit` accesses and counts the
 // rest, the file stops at its line limit and says so in its last line.
 //
+// A trace file is whole or absent: it is written as a temporary file
+// (WholeFile) and given its name when the run ends, through every exit, so
+// that a run killed outright leaves no trace rather than one whose last line
+// is cut (a write the kernel gives up on a kill stops at a page, not at a
+// line). A path that is no regular file (a pipe, a terminal, /dev/stderr) is
+// written to as the accesses happen, flushed at every frame.
+//
 // Each access carries the register it reached, by name, decoded from the
 // index the adapter held at that moment ("seq.map_mask=0F"), and where the
 // beam was: the frame number, the scan line and the machine time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pc/core/clock.h"
+#include "pc/core/exit_sequence.h"
+#include "pc/core/whole_file.h"
 #include "pc/devices/vga/vga.h"
 
 namespace pc {
@@ -44,7 +52,7 @@ std::string describe_access(PortAccess::Kind kind, uint8_t width, uint16_t port,
 // the port, the value (hex) and what it reached.
 std::string trace_line(const PortAccess& a);
 
-class PortTrace {
+class PortTrace final : public OpenWriter {
   public:
     static constexpr size_t default_limit = 1 << 20;
     static constexpr size_t default_file_lines = 2'000'000;
@@ -56,15 +64,22 @@ class PortTrace {
 
     // In memory: the first `limit` accesses from now on.
     void record(size_t limit = default_limit);
-    // To a file, line by line as the accesses happen; false if it cannot be
-    // written.
-    bool write_to(const std::string& path, size_t line_limit = default_file_lines);
-    bool active() const { return recording_ || file_; }
+    // To a file; false, with why in `error`, if it cannot be made or its
+    // first line cannot be written.
+    bool write_to(const std::string& path, std::string& error,
+                  size_t line_limit = default_file_lines);
+    bool active() const { return recording_ || fd_ >= 0; }
 
+    // An access; a file that cannot take it stops the run with one line and
+    // lost_output_status, leaving no trace file (or, on a stream, what it
+    // took).
     void add(PortAccess a);
-    // At every frame and before the process ends: the file is written as it
-    // goes, so a run that crashes still leaves its trace.
+    // At every frame: a stream is written as it goes.
     void flush();
+    // Writes the rest and gives the file its name. Empty, or why not (the
+    // file is then left out).
+    std::string finish();
+    void finish_at_exit() override;
 
     const std::vector<PortAccess>& entries() const { return entries_; }
     size_t dropped() const { return dropped_; }
@@ -79,7 +94,15 @@ class PortTrace {
     std::vector<PortAccess> entries_;
     size_t dropped_ = 0;
 
-    std::FILE* file_ = nullptr;
+    bool write_out();
+    void fail();
+    void close_file();
+
+    std::string path_;
+    WholeFile file_; // a regular file's temporary
+    int fd_ = -1;    // where the lines go: file_'s, or the stream's
+    bool stream_ = false;
+    std::string pending_; // whole lines not written yet
     size_t file_lines_left_ = 0;
     size_t file_cut_ = 0; // accesses not written after the limit
 };

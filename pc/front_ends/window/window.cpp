@@ -42,6 +42,38 @@ void close_sdl() {
     SDL_Quit();
 }
 
+#if defined(KORVEL_WINDOW_X11) && defined(SDL_VIDEO_DRIVER_X11)
+// Losing the X connection (the server gone, the window's client killed) is
+// fatal to the X library, which calls its error handler and then exit(): and
+// on exit SDL's teardown would wait on the dead connection for ever, at a
+// whole core. The machine ends the run itself instead, with one line and
+// its own status, through its exit sequence alone (the writers finish their
+// files; no other exit handler runs). The program cannot leave its own way:
+// it would have to go on without its display, inside a library call that
+// must not return.
+const WindowHost* display_host = nullptr;
+
+int on_display_lost(::Display* display) {
+    const char* name = display ? DisplayString(display) : nullptr;
+    display_host->display_lost(std::string("the connection to the display ") +
+                               (name && *name ? name : "") + " was lost; the run ends here");
+    _exit(display_lost_status); // not reached: the host ends the run
+}
+
+void end_the_run_when_the_display_is_lost(const WindowHost& host) {
+    display_host = &host;
+    XSetIOErrorHandler(on_display_lost);
+}
+
+// The renderer probe has no run to end: it only goes.
+void probe_ends_when_the_display_is_lost() {
+    XSetIOErrorHandler([](::Display*) -> int { _exit(1); });
+}
+#else
+void end_the_run_when_the_display_is_lost(const WindowHost&) {}
+void probe_ends_when_the_display_is_lost() {}
+#endif
+
 bool named(const char* variable) {
     const char* v = std::getenv(variable);
     return v && *v;
@@ -136,6 +168,7 @@ int start_renderer_probe(int& go) {
             dup2(null, 1);
             dup2(null, 2);
         }
+        probe_ends_when_the_display_is_lost();
         const char yes = start_video().empty() && renderer_is_accelerated() ? '1' : '0';
         if (write(answer[1], &yes, 1) != 1) _exit(1);
         _exit(0);
@@ -228,6 +261,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, const WindowH
         if (probe >= 0) ::close(probe);
         return nullptr;
     }
+    end_the_run_when_the_display_is_lost(host);
     // Keys are keys here, not text: no input method is to step in.
     SDL_StopTextInput();
     std::atexit(close_sdl);

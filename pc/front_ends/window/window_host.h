@@ -12,6 +12,9 @@ namespace pc {
 
 class Machine;
 
+// The status of a run whose display connection was lost.
+inline constexpr int display_lost_status = 5;
+
 struct WindowHost {
     void (*key)(Machine&, Key, bool down);
     bool (*key_is_down)(Machine&, Key);
@@ -20,6 +23,12 @@ struct WindowHost {
     // Stops the run with one line and status 2, the program stopped in the
     // middle (so what it would have put back is not its fault).
     void (*stop)(Machine&, const std::string& line);
+    // Ends the run at once with one line and display_lost_status, the
+    // connection to the display gone: the machine's exit sequence runs (the
+    // writers finish their files), no other exit handler does, and the
+    // audit is not made, the program having had no chance to leave. Does
+    // not return.
+    void (*display_lost)(const std::string& line);
 };
 
 // The machine's side, in the machine's own copy of the program.

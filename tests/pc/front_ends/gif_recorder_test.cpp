@@ -258,7 +258,9 @@ TEST(RecordedRunEnds, AKilledRunLeavesAGifThatOpens) {
     }
 }
 
-TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOn) {
+// The frames lost make the run a failure: it goes on to its end, and ends
+// with the status of lost output instead of 0.
+TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOnToFail) {
     test::TempDir dir;
     const std::string gif_path = dir.file("run.gif");
     const rlim_t room = 200'000;
@@ -277,7 +279,7 @@ TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOn) {
          {"KORVEL_CLOCK", "12:00:00.00"},
          {"KORVEL_FRAMES", "600"},
          {"KORVEL_RECORD", gif_path}});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, pc::lost_output_status);
     EXPECT_EQ(r.err, "korvel: cannot write " + gif_path + ": " + std::strerror(EFBIG) +
                          "; the recording stops here, with the frames before\n");
     test::GifFile gif = test::read_gif(gif_path);
@@ -292,7 +294,7 @@ TEST(RecordedRunEnds, AFileThatCannotBeMadeStopsAtStart) {
         {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_RECORD", "/nonexistent/run.gif"}}, bin_dir);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_RECORD=\"/nonexistent/run.gif\" cannot be written: cannot "
-                     "create /nonexistent/run.gif.part: No such file or directory\n");
+                     "create /nonexistent/run.gif: No such file or directory\n");
 }
 
 } // namespace

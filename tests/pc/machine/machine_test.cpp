@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -275,10 +276,13 @@ TEST(PortTrace, RecordsNothingUntilAskedAndKeepsTheFirstOfALongRun) {
 TEST(PortTrace, TheFileStopsAtItsLimitAndSaysWhere) {
     test::TempDir dir;
     pc::PortTrace trace;
-    ASSERT_TRUE(trace.write_to(dir.file("t.txt"), 2));
+    std::string error;
+    ASSERT_TRUE(trace.write_to(dir.file("t.txt"), error, 2)) << error;
     for (uint16_t v = 0; v < 5; ++v)
         trace.add({pc::PortAccess::Kind::out, 8, 0x3C8, v, 4, 17, 2'000'000, "dac.write_index=0"});
     trace.flush();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.txt"))) << "a trace appears only whole";
+    ASSERT_EQ(trace.finish(), "");
     std::ifstream in(dir.file("t.txt"));
     std::stringstream text;
     text << in.rdbuf();
