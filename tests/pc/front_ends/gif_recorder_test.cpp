@@ -7,14 +7,18 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
 #include "pc/front_ends/gif_recorder.h"
+#include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gif_file.h"
+#include "tests/support/machine.h"
 #include "tests/support/png_file.h"
+#include "tests/support/real_mode.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -287,6 +291,70 @@ TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOnToFail) 
     EXPECT_GT(gif.frames.size(), 1u);
     EXPECT_LE(std::filesystem::file_size(gif_path), room);
 }
+
+// A recording is open when the run ends in every one of these ways; its file
+// is finished at exit, after the exit handlers and static objects that went
+// before it, and the run keeps the status its end gave it. The list of open
+// recordings was once a static object destroyed before the handler that
+// read it: a crash at exit, and the temporary file left behind.
+struct OpenAtExit {
+    const char* name;
+    test::Environment env;
+    std::function<void()> run;
+    int status;
+    bool frames; // whether the recording got frames to keep
+};
+
+void PrintTo(const OpenAtExit& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordingOpenAtExit : public testing::TestWithParam<OpenAtExit> {};
+
+TEST_P(RecordingOpenAtExit, IsFinishedWholeAndTheStatusStands) {
+    const OpenAtExit& c = GetParam();
+    test::TempDir dir;
+    test::Environment env = c.env;
+    env.push_back({"KORVEL_DISPLAY", "headless"});
+    env.push_back({"KORVEL_RECORD", dir.file("run.gif")});
+    auto r = test::run_in_child(c.run, env);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    if (!c.frames) {
+        EXPECT_EQ(names, std::vector<std::string>{}) << "a recording without a frame leaves none";
+        return;
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"run.gif"});
+    test::GifFile gif = test::read_gif(dir.file("run.gif"));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_GE(gif.frames.size(), 2u);
+}
+
+// Twenty frames of a picture that changes every frame, then an exit with
+// the status given, the program never setting text mode again.
+void frames_then_exit(int status) {
+    test::set_bios_mode(0x13);
+    for (int i = 0; i < 20; ++i) {
+        test::set_dac_entry(0, uint8_t(i), 0, 0);
+        test::wait_for_retrace();
+    }
+    std::exit(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RecordingOpenAtExit,
+    testing::Values(
+        // A later setting refused at start, once the recording was started.
+        OpenAtExit{"ASettingRefusedAtStart",
+                   {{"KORVEL_INSPECT", "/nonexistent"}},
+                   [] { pc::Machine::get(); },
+                   2,
+                   false},
+        OpenAtExit{"AProgramFailingWithoutLeaving", {}, [] { frames_then_exit(1); }, 1, true},
+        OpenAtExit{"AProgramExitingWithoutLeaving", {}, [] { frames_then_exit(0); }, 3, true}),
+    [](const testing::TestParamInfo<OpenAtExit>& i) { return std::string(i.param.name); });
 
 TEST(RecordedRunEnds, AFileThatCannotBeMadeStopsAtStart) {
     auto r = test::run_program(

@@ -11,7 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/front_ends/window/window.h"
+#include "pc/front_ends/window/window_host.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gif_file.h"
@@ -430,12 +432,57 @@ TEST_F(WindowTest, AShotThatCannotBeWrittenIsOneLineAndTheProgramGoesOn) {
     EXPECT_TRUE(test::running(child_));
     xdotool({"key", "Escape"});
     auto r = test::finish(child_, 10);
-    EXPECT_EQ(r.status, 0);
+    // The program left cleanly, but the shot asked for is not there.
+    EXPECT_EQ(r.status, pc::lost_output_status);
     EXPECT_EQ(r.err.rfind("korvel: no screenshot: cannot create /nonexistent/starfield-", 0), 0u)
         << r.err;
-    EXPECT_NE(r.err.find(".png.part: No such file or directory\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(".png: No such file or directory\n"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
+
+// --- losing the display ---------------------------------------------------------
+
+// The X connection closed under a running program, by the server killing the
+// window's client or by the server going away: the run ends within a bound,
+// with one line and its own status, and the recording it was making stays a
+// whole GIF. The X library's own way out would run SDL's teardown on the dead
+// connection, which waited there for ever at a whole core.
+enum class Loss { window_killed, server_gone };
+
+class LostDisplay : public WindowTest, public testing::WithParamInterface<Loss> {};
+
+TEST_P(LostDisplay, EndsTheRunInOneLineAndTheRecordingStaysWhole) {
+    test::TempDir dir;
+    const std::string gif = dir.file("run.gif");
+    unsigned long w = start_demo("starfield", {{"KORVEL_RECORD", gif}});
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(gif); }, 20));
+    sleep_ms(300);
+    const std::string shown = display();
+    if (GetParam() == Loss::window_killed) {
+        xdotool({"windowkill", std::to_string(w)});
+    } else {
+        // The test's own connection first: the X library would end the test.
+        x_.reset();
+        server_.reset();
+    }
+    bool hung = false;
+    auto r = test::finish(child_, 30, &hung);
+    ASSERT_FALSE(hung) << "the program did not end once its display was lost";
+    EXPECT_EQ(r.status, pc::display_lost_status) << r.err;
+    EXPECT_EQ(r.err,
+              "korvel: the connection to the display " + shown + " was lost; the run ends here\n");
+    test::GifFile recorded = test::read_gif(gif);
+    ASSERT_TRUE(recorded.ok) << recorded.error;
+    EXPECT_GT(recorded.frames.size(), 1u);
+    EXPECT_EQ(file_names(dir.path()), std::vector<std::string>{"run.gif"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostDisplay, testing::Values(Loss::window_killed, Loss::server_gone),
+                         [](const testing::TestParamInfo<Loss>& i) {
+                             return std::string(i.param == Loss::window_killed ? "WindowKilled"
+                                                                               : "ServerGone");
+                         });
 
 // --- the window's life and size ---------------------------------------------------
 

@@ -1,0 +1,378 @@
+// Every writer of a headless run, as a full disk and a kill find it: the
+// frames captured, the GIF recording, the snapshot sets, the port trace, the
+// input recording and the screenshots. Each leaves nothing or whole files
+// under their own names and no temporary of its own; a write that fails is
+// one line on stderr and a failing status, never an exit 0 with data lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "pc/core/exit_sequence.h"
+#include "pc/front_ends/gif_recorder.h"
+#include "pc/front_ends/screenshot.h"
+#include "tests/support/child_process.h"
+#include "tests/support/gif_file.h"
+#include "tests/support/png_file.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string bin_dir = KORVEL_BIN_DIR;
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What is wrong with the files a writer left in `dir`: names it does not
+// make, pictures that do not decode, lines cut off. Empty when they are
+// whole.
+using Check = std::function<std::string(const std::string& dir)>;
+
+std::string only_whole_pngs(const std::string& dir, const std::regex& name) {
+    std::string problems;
+    for (const std::string& n : entries(dir)) {
+        if (!std::regex_match(n, name)) {
+            problems += " stray " + n + ";";
+            continue;
+        }
+        if (n.size() < 4 || n.substr(n.size() - 4) != ".png") continue;
+        test::PngFile png = test::read_png(dir + "/" + n);
+        if (!png.ok) problems += " " + n + " does not decode (" + png.error + ");";
+        if (problems.size() > 400) break; // enough to tell
+    }
+    return problems;
+}
+
+std::string whole_gif(const std::string& dir, const std::string& name) {
+    std::string problems;
+    for (const std::string& n : entries(dir)) {
+        if (n != name) {
+            problems += " stray " + n + ";";
+            continue;
+        }
+        test::GifFile gif = test::read_gif(dir + "/" + n);
+        if (!gif.ok) problems += " " + n + " does not decode (" + gif.error + ");";
+        if (gif.ok && gif.frames.empty()) problems += " " + n + " has no frame;";
+    }
+    return problems;
+}
+
+// A text file whose every line is whole and of the form given.
+std::string whole_lines(const std::string& dir, const std::string& name, const std::regex& first,
+                        const std::regex& line) {
+    std::string problems;
+    for (const std::string& n : entries(dir)) {
+        if (n != name) {
+            problems += " stray " + n + ";";
+            continue;
+        }
+        const std::string text = read_text(dir + "/" + n);
+        if (text.empty() || text.back() != '\n') problems += " " + n + " ends in a cut line;";
+        std::istringstream lines(text);
+        std::string l;
+        for (size_t i = 0; std::getline(lines, l); ++i)
+            if (!std::regex_match(l, i == 0 ? first : line)) {
+                problems += " " + n + " line " + std::to_string(i + 1) + " is \"" + l + "\";";
+                break;
+            }
+    }
+    return problems;
+}
+
+const Check capture = [](const std::string& dir) {
+    return only_whole_pngs(dir, std::regex(R"(frame_\d{6}\.png)"));
+};
+
+const Check recording = [](const std::string& dir) { return whole_gif(dir, "run.gif"); };
+
+// Sets of a JSON and four planes. The planes are given their names before
+// the JSON, so a set cut off by a kill may have planes without a JSON, never
+// a JSON without its planes.
+const Check snapshots = [](const std::string& dir) {
+    std::string problems = only_whole_pngs(dir, std::regex(R"(frame_\d{6}(_plane[0-3]\.png|\.json))"));
+    for (const std::string& n : entries(dir)) {
+        if (n.size() < 5 || n.substr(n.size() - 5) != ".json") continue;
+        const std::string text = read_text(dir + "/" + n);
+        if (text.empty() || text.front() != '{' || text.find_last_not_of("\n") == std::string::npos ||
+            text[text.find_last_not_of("\n")] != '}')
+            problems += " " + n + " is cut off;";
+        const std::string stem = n.substr(0, n.size() - 5);
+        for (int p = 0; p < 4; ++p) {
+            const std::string plane = stem + "_plane" + std::to_string(p) + ".png";
+            if (!std::filesystem::exists(dir + "/" + plane)) problems += " " + n + " without " + plane + ";";
+        }
+    }
+    return problems;
+};
+
+const Check trace = [](const std::string& dir) {
+    return whole_lines(dir, "t.txt", std::regex("# korvel port trace: .*"),
+                       std::regex(R"(\d+ \d+ \d+\.\d{3} (call .*|in8 .*|out8 .*|out16 .*)|# cut here .*)"));
+};
+
+const Check input_recording = [](const std::string& dir) {
+    return whole_lines(dir, "in.txt", std::regex(R"(# KORVEL_CLOCK=\d\d:\d\d:\d\d\.\d\d)"),
+                       std::regex(R"(\d+:(key [0-9A-F]{2}|mouse -?\d+(\.\d+)? -?\d+(\.\d+)? \d+))"));
+};
+
+// --- the writers, in runs of their own -----------------------------------------
+
+struct Writer {
+    const char* name;
+    // Starts a run writing into `out`; `scratch` is for what it reads.
+    std::function<test::Started(const std::string& out, const test::TempDir& scratch)> start;
+    Check check;
+    // The one line a full disk gives, before and after the file's name and
+    // frame; empty for a writer with no full-disk run here.
+    std::string line_before, line_after;
+    size_t disk_bytes;
+};
+
+void PrintTo(const Writer& w, std::ostream* os) {
+    *os << w.name;
+}
+
+// Long enough to be killed while it runs, bounded for a run that goes on
+// after its writer has stopped.
+test::Started starfield(test::Environment env) {
+    env.push_back({"KORVEL_DISPLAY", "headless"});
+    env.push_back({"KORVEL_FRAMES", "30000"});
+    env.push_back({"KORVEL_CLOCK", "12:00:00.00"});
+    return test::start_program(bin_dir + "/starfield", {}, env, bin_dir);
+}
+
+// The modes example on one mode waits for a key, so scripted mouse reports
+// are recorded frame after frame.
+test::Started recorded_modes(const std::string& out, const test::TempDir& scratch) {
+    std::string events;
+    for (int frame = 1; frame <= 2500; ++frame) events += std::to_string(frame) + ":mouse 1 0\n";
+    const std::string script = scratch.file("events.txt");
+    std::ofstream(script) << events;
+    return test::start_program(bin_dir + "/modes", {"1"},
+                               {{"KORVEL_DISPLAY", "headless"},
+                                {"KORVEL_CLOCK", "12:00:00.00"},
+                                {"KORVEL_INPUT", "@" + script},
+                                {"KORVEL_RECORD_INPUT", out + "/in.txt"}},
+                               bin_dir);
+}
+
+// A noisy picture, so that it does not compress to nothing.
+pc::Frame noisy_frame(uint32_t seed) {
+    pc::Frame f;
+    f.width = 320;
+    f.height = 200;
+    for (uint32_t i = 0; i < f.width * f.height; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        f.pixels.push_back(uint8_t(seed >> 24));
+    }
+    for (size_t i = 0; i < 768; ++i) f.palette[i] = uint8_t(i % 64);
+    return f;
+}
+
+// The window's keepsakes without a window: screenshots in both shapes and a
+// recording, made as the chords make them, over and over.
+test::Started keepsakes(const std::string& out, const test::TempDir&) {
+    return test::start_in_child([out] {
+        std::string error;
+        auto gif = pc::GifRecorder::start(out + "/run.gif", error);
+        if (!gif) _exit(2);
+        for (uint32_t n = 1;; ++n) {
+            pc::Frame f = noisy_frame(n);
+            f.number = n;
+            if (!pc::save_png(out + "/shot-" + std::to_string(n) + ".png", f).empty()) _exit(4);
+            const pc::Frame shaped = pc::in_screen_shape(f, pc::shown_scale);
+            if (!pc::save_png(out + "/shot-" + std::to_string(n) + "-shown.png", shaped).empty())
+                _exit(4);
+            const pc::Picoseconds hundredth = 10'000'000'000;
+            if (!gif->add(f, pc::Picoseconds(n) * 3 * hundredth, 3 * hundredth).empty()) _exit(4);
+        }
+    });
+}
+
+const Check keepsake_files = [](const std::string& dir) {
+    std::string problems;
+    for (const std::string& n : entries(dir)) {
+        if (n == "run.gif") {
+            test::GifFile gif = test::read_gif(dir + "/" + n);
+            if (!gif.ok) problems += " run.gif does not decode (" + gif.error + ");";
+        } else if (!std::regex_match(n, std::regex(R"(shot-\d+(-shown)?\.png)"))) {
+            problems += " stray " + n + ";";
+        } else if (test::PngFile png = test::read_png(dir + "/" + n); !png.ok) {
+            problems += " " + n + " does not decode (" + png.error + ");";
+        }
+    }
+    return problems;
+};
+
+const std::vector<Writer> writers = {
+    {"Capture",
+     [](const std::string& out, const test::TempDir&) {
+         return starfield({{"KORVEL_CAPTURE", out}});
+     },
+     capture, "korvel: KORVEL_CAPTURE: cannot write ", ": No space left on device\n", 64 << 10},
+    {"Recording",
+     [](const std::string& out, const test::TempDir&) {
+         return starfield({{"KORVEL_RECORD", out + "/run.gif"}});
+     },
+     recording, "korvel: cannot write ",
+     ": No space left on device; the recording stops here, with the frames before\n", 64 << 10},
+    {"Snapshots",
+     [](const std::string& out, const test::TempDir&) {
+         return starfield({{"KORVEL_INSPECT", out}, {"KORVEL_CAPTURE_FRAMES", "1-3000"}});
+     },
+     snapshots, "korvel: KORVEL_INSPECT: cannot write ", ": No space left on device\n", 64 << 10},
+    {"Trace",
+     [](const std::string& out, const test::TempDir&) {
+         return starfield({{"KORVEL_TRACE", out + "/t.txt"}});
+     },
+     trace, "korvel: KORVEL_TRACE: cannot write ", ": No space left on device\n", 64 << 10},
+    {"InputRecording", recorded_modes, input_recording,
+     "korvel: KORVEL_RECORD_INPUT: cannot write ", ": No space left on device\n", 8 << 10},
+    {"Keepsakes", keepsakes, keepsake_files, "", "", 0},
+};
+
+// --- a full disk --------------------------------------------------------------
+
+class FullDisk : public testing::TestWithParam<Writer> {};
+
+// The disk fills up while the run writes: one line naming the file and the
+// system's reason, the status of lost output, and only whole files left.
+TEST_P(FullDisk, IsOneLineAFailingStatusAndOnlyWholeFiles) {
+    const Writer& w = GetParam();
+    test::SmallDisk disk(w.disk_bytes);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    test::TempDir scratch;
+    test::Started run = w.start(disk.path(), scratch);
+    test::ChildResult r = test::finish(run, 60);
+    EXPECT_EQ(r.status, pc::lost_output_status) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind(w.line_before + disk.path() + "/", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.size() >= w.line_after.size() &&
+                r.err.compare(r.err.size() - w.line_after.size(), w.line_after.size(),
+                              w.line_after) == 0)
+        << r.err;
+    EXPECT_EQ(w.check(disk.path()), "");
+}
+
+// The window's screenshots on a full disk: the reason, and nothing left.
+TEST(FullDiskShot, IsTheReasonAndLeavesNothing) {
+    test::SmallDisk disk(16 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string path = disk.file("shot.png");
+    EXPECT_EQ(pc::save_png(path, pc::in_screen_shape(noisy_frame(7), pc::shown_scale)),
+              "cannot write " + path + ": No space left on device");
+    EXPECT_EQ(entries(disk.path()), std::vector<std::string>{});
+}
+
+// /dev/full takes nothing: a file there is refused at start, before the
+// program runs, with the setting's status.
+struct Refused {
+    const char* setting;
+    std::string line;
+};
+
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << c.setting;
+}
+
+class DevFull : public testing::TestWithParam<Refused> {};
+
+TEST_P(DevFull, IsRefusedAtStartInOneLine) {
+    const Refused& c = GetParam();
+    auto r = test::run_program(bin_dir + "/starfield", {},
+                               {{"KORVEL_DISPLAY", "headless"},
+                                {"KORVEL_FRAMES", "10"},
+                                {c.setting, "/dev/full"}},
+                               bin_dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DevFull,
+    testing::Values(Refused{"KORVEL_TRACE", "korvel: KORVEL_TRACE=\"/dev/full\" cannot be written: "
+                                            "cannot write /dev/full: No space left on device\n"},
+                    Refused{"KORVEL_RECORD_INPUT",
+                            "korvel: KORVEL_RECORD_INPUT=\"/dev/full\" cannot be written: No "
+                            "space left on device\n"}),
+    [](const testing::TestParamInfo<Refused>& i) { return std::string(i.param.setting); });
+
+// --- killed -----------------------------------------------------------------------
+
+// The moments come from a seed, reported, so that a failure can be run
+// again: TEST_KILL_SEED=N.
+uint32_t kill_seed() {
+    static const uint32_t seed = [] {
+        const char* given = std::getenv("TEST_KILL_SEED");
+        return given ? uint32_t(std::strtoul(given, nullptr, 10)) : uint32_t(std::random_device{}());
+    }();
+    return seed;
+}
+
+class Killed : public testing::TestWithParam<Writer> {};
+
+// SIGKILL at moments from the start of the run to well into its writing: no
+// code runs after it, so whatever is left is what the writer had made of the
+// files at that moment.
+TEST_P(Killed, AtAnyMomentLeavesOnlyWholeFiles) {
+    const Writer& w = GetParam();
+    const uint32_t seed = kill_seed();
+    std::printf("kill moments from TEST_KILL_SEED=%u\n", seed);
+    std::mt19937 moments(seed ^ uint32_t(std::hash<std::string>{}(w.name)));
+    std::uniform_int_distribution<int> after_ms(0, 600);
+    test::TempDir scratch;
+    for (int kill_number = 0; kill_number < 6; ++kill_number) {
+        test::TempDir out;
+        const int ms = after_ms(moments);
+        test::Started run = w.start(out.path(), scratch);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ASSERT_TRUE(test::running(run)) << "the run ended before its kill after " << ms << " ms";
+        kill(run.pid, SIGKILL);
+        test::ChildResult r = test::finish(run, 10);
+        ASSERT_EQ(r.status, 128 + SIGKILL) << r.err;
+        EXPECT_EQ(w.check(out.path()), "")
+            << "killed after " << ms << " ms (TEST_KILL_SEED=" << seed << ")";
+    }
+}
+
+// The writers of programs; the keepsakes' full disk is FullDiskShot's.
+std::vector<Writer> of_programs() {
+    std::vector<Writer> w;
+    for (const Writer& each : writers)
+        if (!each.line_before.empty()) w.push_back(each);
+    return w;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FullDisk, testing::ValuesIn(of_programs()),
+                         [](const testing::TestParamInfo<Writer>& i) {
+                             return std::string(i.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Writers, Killed, testing::ValuesIn(writers),
+                         [](const testing::TestParamInfo<Writer>& i) {
+                             return std::string(i.param.name);
+                         });
+
+} // namespace
