@@ -116,6 +116,46 @@ TEST(ModesExample, EscEndsTheTour) {
     EXPECT_EQ(size_runs(dir), (std::vector<std::string>{"320x200", "320x240"}));
 }
 
+// A bounded run whose program never takes the Esc of KORVEL_FRAMES: it waits
+// for a key held for ever to come up, or it reads the Esc as the second byte
+// of an extended key. The machine ends the run itself some frames after the
+// Esc, in one line and a status of its own; it used to run for ever.
+struct NeverLeaves {
+    const char* name;
+    const char* input;
+};
+
+void PrintTo(const NeverLeaves& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnheededEsc : public testing::TestWithParam<NeverLeaves> {};
+
+TEST_P(UnheededEsc, EndsTheBoundedRunAfterItsGrace) {
+    test::TempDir dir;
+    test::Started run = test::start_program(program, {},
+                                            headless(dir, {{"KORVEL_FRAMES", "10"},
+                                                           {"KORVEL_CAPTURE_FRAMES", "600-700"},
+                                                           {"KORVEL_INPUT", GetParam().input}}));
+    bool hung = false;
+    test::ChildResult r = test::finish(run, 60, &hung);
+    ASSERT_FALSE(hung) << "the bounded run did not end";
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err, "korvel: KORVEL_FRAMES=10: the program did not leave within 600 frames of "
+                     "the Esc; the run ends here\n");
+    // Frame 610 is the last: 600 after the Esc's.
+    std::vector<std::string> names = captured(dir);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "frame_000610.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, UnheededEsc,
+                         testing::Values(NeverLeaves{"AKeyHeldForEver", "5:key 1E"},
+                                         NeverLeaves{"ALoneExtendedPrefix", "5:key E0"}),
+                         [](const testing::TestParamInfo<NeverLeaves>& i) {
+                             return std::string(i.param.name);
+                         });
+
 TEST(ModesExample, CapturesOnlyTheFramesAsked) {
     test::TempDir dir;
     auto r = test::run_program(

@@ -112,30 +112,35 @@ const Check recording = [](const std::string& dir) { return whole_gif(dir, "run.
 // the JSON, so a set cut off by a kill may have planes without a JSON, never
 // a JSON without its planes.
 const Check snapshots = [](const std::string& dir) {
-    std::string problems = only_whole_pngs(dir, std::regex(R"(frame_\d{6}(_plane[0-3]\.png|\.json))"));
+    std::string problems =
+        only_whole_pngs(dir, std::regex(R"(frame_\d{6}(_plane[0-3]\.png|\.json))"));
     for (const std::string& n : entries(dir)) {
         if (n.size() < 5 || n.substr(n.size() - 5) != ".json") continue;
         const std::string text = read_text(dir + "/" + n);
-        if (text.empty() || text.front() != '{' || text.find_last_not_of("\n") == std::string::npos ||
+        if (text.empty() || text.front() != '{' ||
+            text.find_last_not_of("\n") == std::string::npos ||
             text[text.find_last_not_of("\n")] != '}')
             problems += " " + n + " is cut off;";
         const std::string stem = n.substr(0, n.size() - 5);
         for (int p = 0; p < 4; ++p) {
             const std::string plane = stem + "_plane" + std::to_string(p) + ".png";
-            if (!std::filesystem::exists(dir + "/" + plane)) problems += " " + n + " without " + plane + ";";
+            if (!std::filesystem::exists(dir + "/" + plane))
+                problems += " " + n + " without " + plane + ";";
         }
     }
     return problems;
 };
 
 const Check trace = [](const std::string& dir) {
-    return whole_lines(dir, "t.txt", std::regex("# korvel port trace: .*"),
-                       std::regex(R"(\d+ \d+ \d+\.\d{3} (call .*|in8 .*|out8 .*|out16 .*)|# cut here .*)"));
+    return whole_lines(
+        dir, "t.txt", std::regex("# korvel port trace: .*"),
+        std::regex(R"(\d+ \d+ \d+\.\d{3} (call .*|in8 .*|out8 .*|out16 .*)|# cut here .*)"));
 };
 
 const Check input_recording = [](const std::string& dir) {
-    return whole_lines(dir, "in.txt", std::regex(R"(# KORVEL_CLOCK=\d\d:\d\d:\d\d\.\d\d)"),
-                       std::regex(R"(\d+:(key [0-9A-F]{2}|mouse -?\d+(\.\d+)? -?\d+(\.\d+)? \d+))"));
+    return whole_lines(
+        dir, "in.txt", std::regex(R"(# KORVEL_CLOCK=\d\d:\d\d:\d\d\.\d\d)"),
+        std::regex(R"(\d+:(key [0-9A-F]{2}|mouse -?\d+(\.\d+)? -?\d+(\.\d+)? \d+))"));
 };
 
 // --- the writers, in runs of their own -----------------------------------------
@@ -270,9 +275,9 @@ TEST_P(FullDisk, IsOneLineAFailingStatusAndOnlyWholeFiles) {
     EXPECT_EQ(r.status, pc::lost_output_status) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.err.rfind(w.line_before + disk.path() + "/", 0), 0u) << r.err;
-    EXPECT_TRUE(r.err.size() >= w.line_after.size() &&
-                r.err.compare(r.err.size() - w.line_after.size(), w.line_after.size(),
-                              w.line_after) == 0)
+    EXPECT_TRUE(
+        r.err.size() >= w.line_after.size() &&
+        r.err.compare(r.err.size() - w.line_after.size(), w.line_after.size(), w.line_after) == 0)
         << r.err;
     EXPECT_EQ(w.check(disk.path()), "");
 }
@@ -302,11 +307,10 @@ class DevFull : public testing::TestWithParam<Refused> {};
 
 TEST_P(DevFull, IsRefusedAtStartInOneLine) {
     const Refused& c = GetParam();
-    auto r = test::run_program(bin_dir + "/starfield", {},
-                               {{"KORVEL_DISPLAY", "headless"},
-                                {"KORVEL_FRAMES", "10"},
-                                {c.setting, "/dev/full"}},
-                               bin_dir);
+    auto r = test::run_program(
+        bin_dir + "/starfield", {},
+        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "10"}, {c.setting, "/dev/full"}},
+        bin_dir);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, c.line);
 }
@@ -327,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
 uint32_t kill_seed() {
     static const uint32_t seed = [] {
         const char* given = std::getenv("TEST_KILL_SEED");
-        return given ? uint32_t(std::strtoul(given, nullptr, 10)) : uint32_t(std::random_device{}());
+        return given ? uint32_t(std::strtoul(given, nullptr, 10))
+                     : uint32_t(std::random_device{}());
     }();
     return seed;
 }
