@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "pc/core/exit_sequence.h"
+#include "pc/core/whole_file.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/screenshot.h"
 #include "tests/support/child_process.h"
@@ -288,6 +289,28 @@ TEST(FullDiskShot, IsTheReasonAndLeavesNothing) {
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     const std::string path = disk.file("shot.png");
     EXPECT_EQ(pc::save_png(path, pc::in_screen_shape(noisy_frame(7), pc::shown_scale)),
+              "cannot write " + path + ": No space left on device");
+    EXPECT_EQ(entries(disk.path()), std::vector<std::string>{});
+}
+
+// On a filesystem without unnamed temporary files the temporary is the
+// hidden .NAME.korvel.part beside the file: gone again once the file is in
+// place, and when it cannot be written.
+TEST(NamedTemporaries, AreGoneOnceTheFileIsWrittenOrFailed) {
+    struct Named {
+        Named() { pc::WholeFile::named_temporaries = true; }
+        ~Named() { pc::WholeFile::named_temporaries = false; }
+    } named;
+    test::TempDir dir;
+    const pc::Frame frame = noisy_frame(3);
+    ASSERT_EQ(pc::save_png(dir.file("shot.png"), frame), "");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"shot.png"});
+    EXPECT_TRUE(test::read_png(dir.file("shot.png")).ok);
+
+    test::SmallDisk disk(16 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string path = disk.file("shot.png");
+    EXPECT_EQ(pc::save_png(path, pc::in_screen_shape(frame, pc::shown_scale)),
               "cannot write " + path + ": No space left on device");
     EXPECT_EQ(entries(disk.path()), std::vector<std::string>{});
 }
