@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -47,15 +47,64 @@ std::string read_text(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+using Name = std::function<bool(const std::string&)>;
+
+bool digits(const std::string& s, size_t from, size_t count) {
+    if (s.size() < from + count) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+bool starts(const std::string& s, const std::string& with) {
+    return s.rfind(with, 0) == 0;
+}
+
+// "frame_000123" followed by one of the endings.
+Name frame_file(std::vector<std::string> endings) {
+    return [endings](const std::string& n) {
+        if (!starts(n, "frame_") || !digits(n, 6, 6)) return false;
+        return std::find(endings.begin(), endings.end(), n.substr(12)) != endings.end();
+    };
+}
+
+// A line of the port trace: frame, line, time, access, port, value, what.
+bool trace_line(const std::string& l) {
+    if (starts(l, "# cut here ")) return true;
+    std::istringstream fields(l);
+    std::string frame, line, time, access, rest;
+    if (!(fields >> frame >> line >> time >> access) || !std::getline(fields, rest)) return false;
+    const size_t point = time.find('.');
+    return digits(frame, 0, frame.size()) && digits(line, 0, line.size()) &&
+           point != std::string::npos && time.size() == point + 4 && digits(time, 0, point) &&
+           digits(time, point + 1, 3) &&
+           (access == "call" || access == "in8" || access == "out8" || access == "out16") &&
+           rest.size() > 1;
+}
+
+// A line of scripted input as the recording writes it.
+bool input_line(const std::string& l) {
+    const size_t colon = l.find(':');
+    if (colon == std::string::npos || colon == 0 || !digits(l, 0, colon)) return false;
+    const std::string event = l.substr(colon + 1);
+    if (starts(event, "key "))
+        return event.size() == 6 && std::isxdigit(event[4]) && std::isxdigit(event[5]);
+    if (!starts(event, "mouse ")) return false;
+    double dx = 0, dy = 0;
+    unsigned buttons = 0;
+    char end = 0;
+    return std::sscanf(event.c_str(), "mouse %lf %lf %u%c", &dx, &dy, &buttons, &end) == 3;
+}
+
 // What is wrong with the files a writer left in `dir`: names it does not
 // make, pictures that do not decode, lines cut off. Empty when they are
 // whole.
 using Check = std::function<std::string(const std::string& dir)>;
 
-std::string only_whole_pngs(const std::string& dir, const std::regex& name) {
+std::string only_whole_pngs(const std::string& dir, const Name& name) {
     std::string problems;
     for (const std::string& n : entries(dir)) {
-        if (!std::regex_match(n, name)) {
+        if (!name(n)) {
             problems += " stray " + n + ";";
             continue;
         }
@@ -82,8 +131,8 @@ std::string whole_gif(const std::string& dir, const std::string& name) {
 }
 
 // A text file whose every line is whole and of the form given.
-std::string whole_lines(const std::string& dir, const std::string& name, const std::regex& first,
-                        const std::regex& line) {
+std::string whole_lines(const std::string& dir, const std::string& name, const Name& first,
+                        const Name& line) {
     std::string problems;
     for (const std::string& n : entries(dir)) {
         if (n != name) {
@@ -95,7 +144,7 @@ std::string whole_lines(const std::string& dir, const std::string& name, const s
         std::istringstream lines(text);
         std::string l;
         for (size_t i = 0; std::getline(lines, l); ++i)
-            if (!std::regex_match(l, i == 0 ? first : line)) {
+            if (!(i == 0 ? first : line)(l)) {
                 problems += " " + n + " line " + std::to_string(i + 1) + " is \"" + l + "\";";
                 break;
             }
@@ -104,7 +153,7 @@ std::string whole_lines(const std::string& dir, const std::string& name, const s
 }
 
 const Check capture = [](const std::string& dir) {
-    return only_whole_pngs(dir, std::regex(R"(frame_\d{6}\.png)"));
+    return only_whole_pngs(dir, frame_file({".png"}));
 };
 
 const Check recording = [](const std::string& dir) { return whole_gif(dir, "run.gif"); };
@@ -113,8 +162,8 @@ const Check recording = [](const std::string& dir) { return whole_gif(dir, "run.
 // the JSON, so a set cut off by a kill may have planes without a JSON, never
 // a JSON without its planes.
 const Check snapshots = [](const std::string& dir) {
-    std::string problems =
-        only_whole_pngs(dir, std::regex(R"(frame_\d{6}(_plane[0-3]\.png|\.json))"));
+    std::string problems = only_whole_pngs(
+        dir, frame_file({"_plane0.png", "_plane1.png", "_plane2.png", "_plane3.png", ".json"}));
     for (const std::string& n : entries(dir)) {
         if (n.size() < 5 || n.substr(n.size() - 5) != ".json") continue;
         const std::string text = read_text(dir + "/" + n);
@@ -134,14 +183,18 @@ const Check snapshots = [](const std::string& dir) {
 
 const Check trace = [](const std::string& dir) {
     return whole_lines(
-        dir, "t.txt", std::regex("# korvel port trace: .*"),
-        std::regex(R"(\d+ \d+ \d+\.\d{3} (call .*|in8 .*|out8 .*|out16 .*)|# cut here .*)"));
+        dir, "t.txt", [](const std::string& l) { return starts(l, "# korvel port trace: "); },
+        trace_line);
 };
 
 const Check input_recording = [](const std::string& dir) {
     return whole_lines(
-        dir, "in.txt", std::regex(R"(# KORVEL_CLOCK=\d\d:\d\d:\d\d\.\d\d)"),
-        std::regex(R"(\d+:(key [0-9A-F]{2}|mouse -?\d+(\.\d+)? -?\d+(\.\d+)? \d+))"));
+        dir, "in.txt",
+        [](const std::string& l) {
+            return starts(l, "# KORVEL_CLOCK=") && l.size() == 26 && digits(l, 15, 2) &&
+                   digits(l, 18, 2) && digits(l, 21, 2) && digits(l, 24, 2);
+        },
+        input_line);
 };
 
 // --- the writers, in runs of their own -----------------------------------------
@@ -224,7 +277,9 @@ const Check keepsake_files = [](const std::string& dir) {
         if (n == "run.gif") {
             test::GifFile gif = test::read_gif(dir + "/" + n);
             if (!gif.ok) problems += " run.gif does not decode (" + gif.error + ");";
-        } else if (!std::regex_match(n, std::regex(R"(shot-\d+(-shown)?\.png)"))) {
+        } else if (size_t dash = n.find_first_not_of("0123456789", 5);
+                   !starts(n, "shot-") || dash == 5 || dash == std::string::npos ||
+                   (n.substr(dash) != ".png" && n.substr(dash) != "-shown.png")) {
             problems += " stray " + n + ";";
         } else if (test::PngFile png = test::read_png(dir + "/" + n); !png.ok) {
             problems += " " + n + " does not decode (" + png.error + ");";
