@@ -7,9 +7,10 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
-namespace korvel {
 #define KORVEL_POINTS_AVX2 1
 #endif
+
+namespace korvel {
 
 int32_t focal_length = 256;
 
