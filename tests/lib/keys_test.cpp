@@ -10,6 +10,7 @@
 
 #include "pc/devices/keyboard.h"
 #include "pc/machine/machine.h"
+#include "tests/support/reference.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -20,119 +21,131 @@ using pc::Machine;
 constexpr int not_a_key = -1; // no key of the machine's keyboard has this value
 constexpr int no_entry = -2;  // a key whose bytes leave no entry of its own
 
+struct Name {
+    int index;
+    const char* spelling; // as the program writes it after key::
+};
+
 // korvel's name for each key of the machine's keyboard. The switch has no
 // default, so a key added to the machine without a name here is a warning,
 // and in the project's builds an error.
-int named_index(Key k) {
-    namespace key = korvel::key;
+Name named(Key k) {
+// clang-format off
+#define NAMED(name) case Key::name: return Name{korvel::key::name, #name}
+    // clang-format on
     switch (k) {
-    case Key::escape: return key::escape;
-    case Key::digit_1: return key::digit_1;
-    case Key::digit_2: return key::digit_2;
-    case Key::digit_3: return key::digit_3;
-    case Key::digit_4: return key::digit_4;
-    case Key::digit_5: return key::digit_5;
-    case Key::digit_6: return key::digit_6;
-    case Key::digit_7: return key::digit_7;
-    case Key::digit_8: return key::digit_8;
-    case Key::digit_9: return key::digit_9;
-    case Key::digit_0: return key::digit_0;
-    case Key::minus: return key::minus;
-    case Key::equals: return key::equals;
-    case Key::backspace: return key::backspace;
-    case Key::tab: return key::tab;
-    case Key::q: return key::q;
-    case Key::w: return key::w;
-    case Key::e: return key::e;
-    case Key::r: return key::r;
-    case Key::t: return key::t;
-    case Key::y: return key::y;
-    case Key::u: return key::u;
-    case Key::i: return key::i;
-    case Key::o: return key::o;
-    case Key::p: return key::p;
-    case Key::left_bracket: return key::left_bracket;
-    case Key::right_bracket: return key::right_bracket;
-    case Key::enter: return key::enter;
-    case Key::left_ctrl: return key::left_ctrl;
-    case Key::a: return key::a;
-    case Key::s: return key::s;
-    case Key::d: return key::d;
-    case Key::f: return key::f;
-    case Key::g: return key::g;
-    case Key::h: return key::h;
-    case Key::j: return key::j;
-    case Key::k: return key::k;
-    case Key::l: return key::l;
-    case Key::semicolon: return key::semicolon;
-    case Key::apostrophe: return key::apostrophe;
-    case Key::grave: return key::grave;
-    case Key::left_shift: return key::left_shift;
-    case Key::backslash: return key::backslash;
-    case Key::z: return key::z;
-    case Key::x: return key::x;
-    case Key::c: return key::c;
-    case Key::v: return key::v;
-    case Key::b: return key::b;
-    case Key::n: return key::n;
-    case Key::m: return key::m;
-    case Key::comma: return key::comma;
-    case Key::period: return key::period;
-    case Key::slash: return key::slash;
-    case Key::right_shift: return key::right_shift;
-    case Key::keypad_multiply: return key::keypad_multiply;
-    case Key::left_alt: return key::left_alt;
-    case Key::space: return key::space;
-    case Key::caps_lock: return key::caps_lock;
-    case Key::f1: return key::f1;
-    case Key::f2: return key::f2;
-    case Key::f3: return key::f3;
-    case Key::f4: return key::f4;
-    case Key::f5: return key::f5;
-    case Key::f6: return key::f6;
-    case Key::f7: return key::f7;
-    case Key::f8: return key::f8;
-    case Key::f9: return key::f9;
-    case Key::f10: return key::f10;
-    case Key::num_lock: return key::num_lock;
-    case Key::scroll_lock: return key::scroll_lock;
-    case Key::keypad_7: return key::keypad_7;
-    case Key::keypad_8: return key::keypad_8;
-    case Key::keypad_9: return key::keypad_9;
-    case Key::keypad_minus: return key::keypad_minus;
-    case Key::keypad_4: return key::keypad_4;
-    case Key::keypad_5: return key::keypad_5;
-    case Key::keypad_6: return key::keypad_6;
-    case Key::keypad_plus: return key::keypad_plus;
-    case Key::keypad_1: return key::keypad_1;
-    case Key::keypad_2: return key::keypad_2;
-    case Key::keypad_3: return key::keypad_3;
-    case Key::keypad_0: return key::keypad_0;
-    case Key::keypad_period: return key::keypad_period;
-    case Key::international: return key::international;
-    case Key::f11: return key::f11;
-    case Key::f12: return key::f12;
-    case Key::keypad_enter: return key::keypad_enter;
-    case Key::right_ctrl: return key::right_ctrl;
-    case Key::keypad_divide: return key::keypad_divide;
-    case Key::print_screen: return key::print_screen;
-    case Key::right_alt: return key::right_alt;
-    case Key::home: return key::home;
-    case Key::up: return key::up;
-    case Key::page_up: return key::page_up;
-    case Key::left: return key::left;
-    case Key::right: return key::right;
-    case Key::end: return key::end;
-    case Key::down: return key::down;
-    case Key::page_down: return key::page_down;
-    case Key::insert: return key::insert;
-    case Key::delete_key: return key::delete_key;
-    case Key::left_system: return key::left_system;
-    case Key::right_system: return key::right_system;
-    case Key::menu: return key::menu;
-    case Key::pause: return no_entry;
+        NAMED(escape);
+        NAMED(digit_1);
+        NAMED(digit_2);
+        NAMED(digit_3);
+        NAMED(digit_4);
+        NAMED(digit_5);
+        NAMED(digit_6);
+        NAMED(digit_7);
+        NAMED(digit_8);
+        NAMED(digit_9);
+        NAMED(digit_0);
+        NAMED(minus);
+        NAMED(equals);
+        NAMED(backspace);
+        NAMED(tab);
+        NAMED(q);
+        NAMED(w);
+        NAMED(e);
+        NAMED(r);
+        NAMED(t);
+        NAMED(y);
+        NAMED(u);
+        NAMED(i);
+        NAMED(o);
+        NAMED(p);
+        NAMED(left_bracket);
+        NAMED(right_bracket);
+        NAMED(enter);
+        NAMED(left_ctrl);
+        NAMED(a);
+        NAMED(s);
+        NAMED(d);
+        NAMED(f);
+        NAMED(g);
+        NAMED(h);
+        NAMED(j);
+        NAMED(k);
+        NAMED(l);
+        NAMED(semicolon);
+        NAMED(apostrophe);
+        NAMED(grave);
+        NAMED(left_shift);
+        NAMED(backslash);
+        NAMED(z);
+        NAMED(x);
+        NAMED(c);
+        NAMED(v);
+        NAMED(b);
+        NAMED(n);
+        NAMED(m);
+        NAMED(comma);
+        NAMED(period);
+        NAMED(slash);
+        NAMED(right_shift);
+        NAMED(keypad_multiply);
+        NAMED(left_alt);
+        NAMED(space);
+        NAMED(caps_lock);
+        NAMED(f1);
+        NAMED(f2);
+        NAMED(f3);
+        NAMED(f4);
+        NAMED(f5);
+        NAMED(f6);
+        NAMED(f7);
+        NAMED(f8);
+        NAMED(f9);
+        NAMED(f10);
+        NAMED(num_lock);
+        NAMED(scroll_lock);
+        NAMED(keypad_7);
+        NAMED(keypad_8);
+        NAMED(keypad_9);
+        NAMED(keypad_minus);
+        NAMED(keypad_4);
+        NAMED(keypad_5);
+        NAMED(keypad_6);
+        NAMED(keypad_plus);
+        NAMED(keypad_1);
+        NAMED(keypad_2);
+        NAMED(keypad_3);
+        NAMED(keypad_0);
+        NAMED(keypad_period);
+        NAMED(international);
+        NAMED(f11);
+        NAMED(f12);
+        NAMED(keypad_enter);
+        NAMED(right_ctrl);
+        NAMED(keypad_divide);
+        NAMED(print_screen);
+        NAMED(right_alt);
+        NAMED(home);
+        NAMED(up);
+        NAMED(page_up);
+        NAMED(left);
+        NAMED(right);
+        NAMED(end);
+        NAMED(down);
+        NAMED(page_down);
+        NAMED(insert);
+        NAMED(delete_key);
+        NAMED(left_system);
+        NAMED(right_system);
+        NAMED(menu);
+    case Key::pause: return {no_entry, "pause"};
     }
-    return not_a_key;
+#undef NAMED
+    return {not_a_key, nullptr};
+}
+
+int named_index(Key k) {
+    return named(k).index;
 }
 
 // Every key of the machine's keyboard, by trying every value its keys can
@@ -172,6 +185,12 @@ std::string hex(int v) {
     return text;
 }
 
+std::string hex_bytes(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t b : bytes) text += (text.empty() ? "" : " ") + hex(b);
+    return text.empty() ? "none" : text;
+}
+
 TEST(KeyNames, AreTheMachinesScanCodesOfEveryKey) {
     const std::vector<Key> keys = every_key();
     ASSERT_EQ(keys.size(), 105u) << "104 keys with an entry of their own, and Pause";
@@ -207,6 +226,21 @@ TEST(KeyNames, NameTheEntryEachKeyOfTheMachinesKeyboardSets) {
         EXPECT_EQ(korvel::last_key, k == Key::print_screen ? 0xAA : index) << which << " let go";
     }
     korvel::shutdown();
+}
+
+// The reference's table of keys: every key by its name, its index and the
+// bytes the machine's keyboard sends for it.
+TEST(KeyNames, TheReferenceListsEveryKeyWithTheBytesItSends) {
+    const std::string reference = test::reference_text();
+    for (Key k : every_key()) {
+        const Name name = named(k);
+        const std::string entry = name.index == no_entry ? "| none | none"
+                                                         : "| `key::" + std::string(name.spelling) +
+                                                               "` | 0x" + hex(name.index);
+        const std::string row = entry + " | " + hex_bytes(pc::make_code(k)) + " | " +
+                                hex_bytes(pc::break_code(k)) + " |";
+        EXPECT_NE(reference.find(row), std::string::npos) << "the reference has no row " << row;
+    }
 }
 
 } // namespace
