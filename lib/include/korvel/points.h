@@ -17,11 +17,17 @@
 ///   spins in place (and is seen focal_length in front of the eye).
 /// - rotate_points_about turns about any centre given, in place.
 ///
-/// **Angles** are indexes into the tables of init_trig: trig_steps is a full
-/// turn (with 1440 steps, 360 is a quarter turn); see the angle rules in
-/// trig.h for the values each routine takes. Every rotation is the same three
-/// turns in this order, each about an axis through the centre parallel to a
-/// coordinate axis (the axes stay put; they do not turn with the object):
+/// **The angle rules.** An angle is a number of steps of the tables of
+/// init_trig: trig_steps is a full turn (with 1440 steps, 360 is a quarter
+/// turn). The rotations about the eye (and rotate_points_about) take
+/// -(trig_steps - 1) .. trig_steps - 1, a negative angle turning the other
+/// way by the mirrored table entry; the rotations about the origin take
+/// 0 .. trig_steps - 1. An angle outside that reads outside the tables, which
+/// is outside the contract.
+///
+/// **Turns.** Every rotation is the same three turns in this order, each
+/// about an axis through the centre parallel to a coordinate axis (the axes
+/// stay put; they do not turn with the object):
 /// 1. about the x axis by a1: a positive angle turns +y (down) towards +z
 ///    (away), so the part of an object beyond its centre rises;
 /// 2. about the y axis by a2: a positive angle turns +x (right) towards +z
@@ -50,10 +56,10 @@
 /// **Rounding.** Table entries are 16.16 sines and cosines, truncated towards
 /// zero; every step that leaves 16.16 rounds to the nearest, halves going up
 /// (round16). The integer routines store integers rounded so; the 16.16
-/// routines keep 16.16 values. Each call rounds, and truncated tables turn by
-/// a little less than a full unit of length, so points turned again and again
-/// in place drift and shrink: to turn an object, keep its model and turn a
-/// copy by the whole angle each frame.
+/// routines keep 16.16 values. Each call rounds, and the truncated entries
+/// make every turn shorten lengths a little (by up to a few parts in 100000),
+/// so points turned again and again in place drift and shrink: to turn an
+/// object, keep its model and turn a copy by the whole angle each frame.
 ///
 /// **Range.** A point must lie within 32767 units of the centre it turns about
 /// (for rotate_points, of the eye), in whole units for the 16.16 routines;
@@ -83,7 +89,7 @@ extern int32_t focal_length;
 ///
 /// For turning the world around the viewer; to turn an object about its own
 /// centre, use rotate_points_about. Angles -(trig_steps - 1) .. trig_steps - 1
-/// (the angle rules, trig.h); a negative angle turns the other way, by the
+/// (the angle rules of this file); a negative angle turns the other way, by the
 /// mirrored table entry. Results are rounded to integers.
 void rotate_points(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3);
 
@@ -110,8 +116,8 @@ void rotate_points_about(uint32_t count, Point3* points, Point3 centre, int32_t 
 /// `source`), then projected into screen_x and screen_y.
 ///
 /// About x by a1, then y by a2 (+z towards +x: the other way from
-/// rotate_points), then z by a3. Angles 0 .. trig_steps - 1 (the angle rules,
-/// trig.h). `dest` gets the rotated points rounded to integers, and those
+/// rotate_points), then z by a3. Angles 0 .. trig_steps - 1 (the angle
+/// rules of this file). `dest` gets the rotated points rounded to integers, and those
 /// are projected; screen_x and screen_y hold `count` entries each. A model
 /// centred on the origin spins in place in front of the eye; to see it
 /// elsewhere, move `dest` on with project_points, which projects again.
@@ -125,8 +131,8 @@ void rotate_project_points(uint32_t count, const Point3* source, Point3* dest, i
 /// The turns of rotate_project_points, with every product rounded 16.16. The
 /// projection divides the 64-bit product of the unrounded 16.16 coordinate
 /// and focal_length by z + focal_length * 65536, truncating towards zero,
-/// which gives whole pixels. Angles 0 .. trig_steps - 1 (the angle rules,
-/// trig.h); otherwise as rotate_project_points.
+/// which gives whole pixels. Angles 0 .. trig_steps - 1 (the angle
+/// rules of this file); otherwise as rotate_project_points.
 void rotate_project_points_fixed(uint32_t count, const Point3* source, Point3* dest,
                                  int32_t* screen_x, int32_t* screen_y, int32_t a1, int32_t a2,
                                  int32_t a3);

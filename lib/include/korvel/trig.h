@@ -5,15 +5,6 @@
 /// An angle everywhere in the library is an index into these tables. They are
 /// computed with the maths coprocessor, or, on a machine without one, read
 /// from "trig.dat" beside the program (see the main page).
-///
-/// **The angle rules.** Angle i is i / trig_steps of a full turn: with 1440
-/// steps, 1 is a quarter of a degree and 360 a quarter turn; which way a
-/// positive angle turns is the routine's (points.h). The tables hold angles 0
-/// .. trig_steps - 1; rotate_points, rotate_points_fixed and
-/// rotate_points_about also take -(trig_steps - 1) .. -1, turning the other
-/// way. An angle outside what a routine takes reads outside the tables, which
-/// is outside the contract: keep a running angle in range, for instance with
-/// `angle = (angle + step) % trig_steps` for a step of 0 or more.
 #pragma once
 #include <cstdint>
 
