@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 
     uint32_t frames = 0;
     uint8_t page = 0;
-    while (!korvel::key_down[255] && !korvel::mouse.event) {
+    while (!korvel::key_down[korvel::key::latest_was_press] && !korvel::mouse.event) {
         lens_prev_x = lens_x;
         lens_prev_y = lens_y;
         move(lens_x, lens_dx, korvel::screen_width - LENS_SIZE);

@@ -1,7 +1,11 @@
 #include <korvel/error.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include <korvel/gfx.h>
 #include <korvel/memory.h>
@@ -37,6 +41,43 @@ void exit_sequence() {
     set_text_mode();
 }
 
+#ifndef __EMSCRIPTEN__
+
+// The name the program was started by, as a command names itself in its
+// messages; without an argv[0], the name of its file.
+const char* program_name(char* buffer, size_t size) {
+    if (program_invocation_short_name && *program_invocation_short_name)
+        return program_invocation_short_name;
+    const ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
+    if (n <= 0) return nullptr;
+    buffer[n] = '\0';
+    const char* slash = std::strrchr(buffer, '/');
+    return slash ? slash + 1 : buffer;
+}
+
+// The text screen is standard output, which whoever started the program may
+// never see: the window that showed the program is gone, or the output went
+// into a file. So the message also goes where a command's errors go, as one
+// line under the program's name.
+void tell_standard_error(const char* message) {
+    char executable[PATH_MAX];
+    std::fflush(stdout); // the banner first, where both reach one terminal or log
+    if (const char* name = program_name(executable, sizeof executable))
+        std::fprintf(stderr, "%s: ", name);
+    bool after_break = false;
+    for (const char* c = message; *c; ++c) {
+        const bool is_break = *c == '\n' || *c == '\r';
+        if (!is_break)
+            std::fputc(*c, stderr);
+        else if (!after_break)
+            std::fputc(' ', stderr);
+        after_break = is_break;
+    }
+    std::fputc('\n', stderr);
+}
+
+#endif
+
 } // namespace
 
 void shutdown() {
@@ -48,6 +89,11 @@ void fatal_error(const char* message) {
     std::fputs("\nROZARODID run-time error:\n", stdout);
     std::fputs(message, stdout);
     std::fputs("\n", stdout);
+#ifndef __EMSCRIPTEN__
+    // In the browser the page keeps the text screen in view, and what comes
+    // on standard error is the list of the machine's lines below it.
+    tell_standard_error(message);
+#endif
     std::exit(1);
 }
 

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
             }
 
             korvel::gfx.show_page(page);
-            if (korvel::key_down[255] || korvel::mouse.event) {
+            if (korvel::key_down[korvel::key::latest_was_press] || korvel::mouse.event) {
                 korvel::shutdown();
                 return 0;
             }

@@ -360,7 +360,10 @@ function drawingSide(scope, reply) {
       // Drawn again and read in the same task: a canvas keeps no picture
       // beyond the task that drew it.
       if (onScreen && box) renderer.draw(onScreen, box.width, box.height);
-      reply({ kind: "read", id: m.id, scaled: onScreen && box ? { kind: renderer.kind, ...renderer.read() } : null });
+      reply({
+        kind: "read", id: m.id,
+        scaled: onScreen && box ? { number: onScreen.number, renderer: renderer.kind, ...renderer.read() } : null,
+      });
       break;
     }
   };
@@ -524,7 +527,12 @@ class KorvelScreen {
     return this.sent.length ? this.sent[this.sent.length - 1] : this.onScreen;
   }
 
-  // The same as RGB bytes, for whoever wants to look at it.
+  // The frame announced last, for scripts outside the page (README, the
+  // page's interface): { number, width, height, indexes, palette, rgb }, all
+  // copies the caller keeps. Called in a korvel-frame event's listener it is
+  // that event's frame, although the canvas shows it only at the browser's
+  // next animation frame, drawn by a worker; null before a program's first
+  // picture.
   frame() {
     const p = this.latest();
     if (!p) return null;
@@ -535,11 +543,16 @@ class KorvelScreen {
       rgb[i * 3 + 1] = p.colours[c + 1];
       rgb[i * 3 + 2] = p.colours[c + 2];
     }
-    return { number: this.latestNumber, width: p.width, height: p.height, rgb };
+    return {
+      number: this.latestNumber, width: p.width, height: p.height,
+      indexes: p.indexes.slice(0, p.width * p.height), palette: p.colours.slice(), rgb,
+    };
   }
 
   // The scaled picture as the canvas has it, RGBA rows top to bottom, for
-  // tests of its crispness.
+  // checks of its crispness: a promise of { number, renderer, width, height,
+  // rgba }, `number` the frame that brought the picture on the canvas (which
+  // can be older than the frame announced last), or of null before one.
   readScaled() {
     const id = ++this.nextRead;
     return new Promise((resolve) => {

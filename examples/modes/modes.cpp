@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint8_t scan_escape = 0x01;
-
 void draw_test_card(int mode) {
     korvel::init_modex(uint32_t(mode));
     korvel::gfx.fill_box(0, 0, korvel::screen_width, korvel::screen_height, 1);
@@ -33,9 +31,9 @@ void draw_test_card(int mode) {
 // Waits, one retrace at a time, for the next key press: the press that
 // brought us here must end first. Returns whether it was Esc.
 bool wait_for_key() {
-    while (korvel::key_down[255]) korvel::gfx.wait_retrace();
-    while (!korvel::key_down[255]) korvel::gfx.wait_retrace();
-    return korvel::key_down[scan_escape];
+    while (korvel::key_down[korvel::key::latest_was_press]) korvel::gfx.wait_retrace();
+    while (!korvel::key_down[korvel::key::latest_was_press]) korvel::gfx.wait_retrace();
+    return korvel::key_down[korvel::key::escape];
 }
 
 bool parse_mode(const char* text, int& mode) {

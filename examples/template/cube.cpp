@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     int32_t screen_x[8], screen_y[8];
     int32_t angle = 0;
     uint8_t page = 0;
-    while (!korvel::key_down[255]) {
+    while (!korvel::key_down[korvel::key::latest_was_press]) {
         page ^= 1;
         korvel::gfx.set_draw_page(page);
         korvel::gfx.put_bitmap(backdrop, 0, 0);

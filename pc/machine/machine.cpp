@@ -421,21 +421,32 @@ void Machine::take_frame_input(uint32_t frame) {
                  frames_overrun_status);
 }
 
+// Each line says what was left and then what the program should have done
+// before it exited, as any DOS program must; the machine is there to run
+// programs on korvel, whose way out does all of it, so the line also names
+// that (in words only: nothing here depends on the library).
 std::vector<std::string> Machine::audit() const {
+    const char* const way_out = "(korvel: call shutdown() before leaving)";
     std::vector<std::string> problems;
     FarPtr v9 = dpmi_.vector(9), owner = dpmi_.initial_vector(9);
     if (!(v9 == owner))
-        problems.push_back(format("vector 9 is %04X:%08X, not its previous owner %04X:%08X",
-                                  v9.selector, v9.offset, owner.selector, owner.offset));
+        problems.push_back(format("vector 9 is %04X:%08X, not its previous owner %04X:%08X: the "
+                                  "keyboard routine is still installed; give vector 9 back %s",
+                                  v9.selector, v9.offset, owner.selector, owner.offset, way_out));
     if (!mouse_.handler_restored())
-        problems.push_back(format("the mouse driver still calls %04X:%04X (mask %04X)",
+        problems.push_back(format("the mouse driver still calls %04X:%04X (mask %04X): the event "
+                                  "handler is still installed; give the driver its previous "
+                                  "handler back (int 33h, function 0Ch or 14h) %s",
                                   mouse_.handler().segment, mouse_.handler().offset,
-                                  mouse_.handler_mask()));
+                                  mouse_.handler_mask(), way_out));
     if (int n = dpmi_.callbacks_in_use())
-        problems.push_back(format("%d real-mode callback%s not freed", n, n == 1 ? "" : "s"));
-    if (!is_text_mode(video_mode_))
         problems.push_back(
-            format("the screen was left in video mode %02X, not text mode", video_mode_));
+            format("%d real-mode callback%s not freed: free %s (DPMI function 0304h) %s", n,
+                   n == 1 ? "" : "s", n == 1 ? "it" : "them", way_out));
+    if (!is_text_mode(video_mode_))
+        problems.push_back(format("the screen was left in video mode %02X, not text mode: set "
+                                  "text mode 3 (int 10h, AX=0003h) %s",
+                                  video_mode_, way_out));
     return problems;
 }
 

@@ -18,6 +18,7 @@
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
@@ -252,7 +253,7 @@ TEST_F(BulgeRun, NeedsTrigDatOnlyWithoutACoprocessor) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "\nROZARODID run-time error:\nUnable to open file: " + dir.file("trig.dat") + "\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("Unable to open file: " + dir.file("trig.dat")));
 
     r = test::run_in_child([&] { run({}, program); }, {{"KORVEL_FPU", "1"}});
     EXPECT_EQ(r.status, 0) << r.out;

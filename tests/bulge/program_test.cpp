@@ -153,7 +153,7 @@ TEST_F(BulgeProgram, AWallpaperThatIsAPipeIsRefusedAtOnce) {
     ASSERT_FALSE(timed_out) << "the program waits on the pipe";
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: bulge_wp.000\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "bulge: Unable to open file: bulge_wp.000\n");
 }
 
 // Where the wallpapers are looked for: the current directory, as always, and
@@ -187,7 +187,7 @@ TEST_P(BulgeWallpaperFolder, CurrentDirectoryFirstThenBesideTheProgram) {
     if (!c.in_current && !c.beside_program) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: bulge_wp.000\n");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, "bulge: Unable to open file: bulge_wp.000\n");
         return;
     }
     expect_clean_exit(r);

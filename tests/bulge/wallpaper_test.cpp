@@ -14,6 +14,7 @@
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
@@ -202,7 +203,7 @@ TEST_P(WallpaperRefused, StopsWithAMessageOnTheTextScreen) {
         {{"KORVEL_DISPLAY", "headless"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, banner + GetParam().message + "\n");
-    EXPECT_EQ(r.err, "") << "the audit at exit";
+    EXPECT_EQ(r.err, test::fatal_line(GetParam().message)) << "the audit at exit";
 }
 
 const Bytes good = pcx_writer::encode(bulge_test::patterned(4, 4));

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/real_mode.h"
+#include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -39,7 +43,43 @@ TEST(FatalError, BeforeAnythingIsSetUpShowsTheBannerOnTheTextScreen) {
     auto r = test::run_in_child([] { fatal_error("Something broke."); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nSomething broke.\n");
-    EXPECT_EQ(r.err, "");
+    // And one line for whoever started the program, under its name.
+    EXPECT_EQ(r.err, "lib_tests: Something broke.\n");
+}
+
+// The text screen keeps the message's lines as they are; standard error has
+// one line, each line break (or run of them) a space.
+TEST(FatalError, TellsStandardErrorOnOneLine) {
+    auto r = test::run_in_child([] { fatal_error("Graphics failed.\nEither this\r\nor that."); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\nROZARODID run-time error:\nGraphics failed.\nEither this\r\nor that.\n");
+    EXPECT_EQ(r.err, "lib_tests: Graphics failed. Either this or that.\n");
+}
+
+// A program of its own, named as it was started: by a link of another name,
+// and with no arguments at all, by its file's name.
+TEST(FatalError, NamesTheProgramAsItWasStarted) {
+    test::TempDir dir;
+    const std::string program = dir.file("starfield");
+    std::filesystem::copy_file(KORVEL_BIN_DIR "/starfield", program);
+    std::filesystem::create_symlink(program, dir.file("stars"));
+    const std::string tried = "Unable to open file: " + dir.file("trig.dat");
+    const test::Environment env = {{"KORVEL_FPU", "0"}};
+    for (const auto& [argv0, name] : {std::pair<const char*, const char*>{"stars", "stars"},
+                                      std::pair<const char*, const char*>{nullptr, "starfield"}}) {
+        auto r = test::run_in_child(
+            [&, argv0 = argv0] {
+                std::vector<char*> argv;
+                if (argv0) argv.push_back(const_cast<char*>(argv0));
+                argv.push_back(nullptr);
+                execv(dir.file(argv0 ? argv0 : "starfield").c_str(), argv.data());
+                _exit(127);
+            },
+            env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "\nROZARODID run-time error:\n" + tried + "\n");
+        EXPECT_EQ(r.err, std::string(name) + ": " + tried + "\n");
+    }
 }
 
 TEST(FatalError, WritesTheMessageOnlyAfterTextModeIsSet) {
@@ -52,7 +92,7 @@ TEST(FatalError, WritesTheMessageOnlyAfterTextModeIsSet) {
         fatal_error("Late.");
     });
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nLate.\n");
-    EXPECT_EQ(r.err, "mode 03\n");
+    EXPECT_EQ(r.err, "lib_tests: Late.\nmode 03\n");
 }
 
 TEST(ExitSequence, UndoesInputThenMemoryThenTheMode) {
@@ -98,7 +138,8 @@ TEST(ExitSequence, RunningTwiceRemovesNothingTwice) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nAfter shutdown.\n");
-    EXPECT_EQ(r.err, "keyboard removed\nspeed 50 50\nmouse removed\nint 10 ax=0003\n"
+    EXPECT_EQ(r.err, "lib_tests: After shutdown.\n"
+                     "keyboard removed\nspeed 50 50\nmouse removed\nint 10 ax=0003\n"
                      "int 10 ax=0003\n");
 }
 

@@ -7,6 +7,7 @@
 #include "pc/firmware/default_palette.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/real_mode.h"
 #include <korvel/korvel.h>
 
@@ -37,7 +38,9 @@ TEST_P(EverySlotBeforeAMode, StopsThroughTheExitSequenceInTextMode) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, unavailable_screen);
-    EXPECT_EQ(r.err, "") << "the audit found the machine not put back";
+    EXPECT_EQ(r.err, test::fatal_line("Graphics function call failed. Either no graphics mode was "
+                                      "initialized or the function is not available."))
+        << "the audit found the machine not put back";
 }
 
 Bitmap* const no_bitmap = nullptr;

@@ -7,6 +7,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -125,7 +126,7 @@ TEST(TrackedMemory, ExhaustionIsFatalAndReleasesEverything) {
         {{"KORVEL_MEMORY", "512K"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nMemory exhausted.\n");
-    EXPECT_EQ(r.err, "blocks left 0\n");
+    EXPECT_EQ(r.err, test::fatal_line("Memory exhausted.") + "blocks left 0\n");
 }
 
 TEST(TrackedMemory, NoSizeWrapsAroundIntoASmallBlock) {

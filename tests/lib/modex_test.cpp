@@ -13,6 +13,7 @@
 #include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/guarded_bitmap.h"
 #include "tests/support/machine.h"
 #include "tests/support/screen.h"
@@ -292,7 +293,8 @@ TEST_P(InvalidMode, IsAFatalErrorBeforeAnythingIsTouched) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nMode-X init failed -- invalid mode number.\n");
-    EXPECT_EQ(r.err, "slots untouched, mode 13 never set\n");
+    EXPECT_EQ(r.err, test::fatal_line("Mode-X init failed -- invalid mode number.") +
+                         "slots untouched, mode 13 never set\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(NineAndAbove, InvalidMode, testing::Values(9u, 255u, 265u));

@@ -7,6 +7,7 @@
 #include "lib/bus.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/real_mode.h"
 #include <korvel/korvel.h>
 
@@ -306,7 +307,8 @@ TEST_P(MouseNotInitialized, SettingRoutinesStopWithTheMouseMessage) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nMouse function call failed. Mouse was not "
                      "initialized.\n");
-    EXPECT_EQ(r.err, "") << "the audit is clean";
+    EXPECT_EQ(r.err, test::fatal_line("Mouse function call failed. Mouse was not initialized."))
+        << "the audit is clean";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,7 +369,7 @@ TEST(ExitSequenceWithInput, AFatalErrorAfterShutdownNeverAsksTheRemovedMouseForI
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nLate.\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("Late."));
 }
 
 TEST(ExitSequenceWithInput, TheAuditIsCleanAfterAFatalErrorInTheMainLoop) {
@@ -382,7 +384,7 @@ TEST(ExitSequenceWithInput, TheAuditIsCleanAfterAFatalErrorInTheMainLoop) {
         {{"KORVEL_MEMORY", "2K"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nMemory exhausted.\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("Memory exhausted."));
 }
 
 TEST(ExitSequenceWithInput, LeavingWithoutItIsReportedByTheAudit) {

@@ -6,6 +6,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -82,7 +83,7 @@ TEST_P(PathJoinTooLong, StopsWithAFatalError) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nFile name too long.\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("File name too long."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PathJoinTooLong,

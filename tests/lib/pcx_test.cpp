@@ -9,6 +9,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/graphics.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
@@ -56,7 +57,7 @@ const std::string banner = "\nROZARODID run-time error:\n";
 void expect_fatal(const test::ChildResult& r, const std::string& message) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, banner + message + "\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line(message));
 }
 
 // Runs body on a machine of its own, in a child process, as a program would.

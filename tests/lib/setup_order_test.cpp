@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -39,7 +40,7 @@ TEST_P(BeforeSetUp, StopsWithTheMessageInTextModeAndACleanAudit) {
     auto r = test::run_in_child(GetParam().call);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string("\nROZARODID run-time error:\n") + GetParam().message + "\n");
-    EXPECT_EQ(r.err, "") << "the audit is clean";
+    EXPECT_EQ(r.err, test::fatal_line(GetParam().message)) << "the audit is clean";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
 
@@ -158,7 +159,7 @@ TEST_F(TrigFile, FewerRecordsThanStepsNeedTheRecordAfterTheLast) {
     auto r = load_in_child(1440);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, fatal_output("Unable to read file."));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("Unable to read file."));
 }
 
 TEST_F(TrigFile, ValuesLoseFourteenFractionBitsByAnArithmeticShift) {
@@ -205,7 +206,7 @@ TEST_P(BadTrigFile, StopsWithItsMessage) {
     auto r = load_in_child(1440);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, fatal_output(GetParam().message));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line(GetParam().message));
 }
 
 const char* const short_read = "Unable to read file.";
@@ -237,7 +238,7 @@ TEST_F(TrigFile, AMissingFileIsNamedWithTheWholePathTried) {
     auto r = load_in_child(1440);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, fatal_output("Unable to open file: " + dir + "/trig.dat"));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("Unable to open file: " + dir + "/trig.dat"));
 }
 
 // A pipe, even one that holds a whole table, is no file to seek in: it is
@@ -254,7 +255,7 @@ TEST_F(TrigFile, APipeIsAFileThatCannotBeOpened) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, fatal_output("Unable to open file: " + file));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("Unable to open file: " + file));
 }
 
 // --- the file the build writes -----------------------------------------------

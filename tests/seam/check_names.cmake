@@ -5,9 +5,10 @@
 #     the global spellings off;
 #   - with them off, a 1.0 spelling fails, and the compiler names the
 #     namespace to look in;
-#   - <curses.h> included first does not break korvel's headers.
+#   - <curses.h> included first does not break korvel's headers;
+#   - README's first program builds as it is printed.
 # Run by CTest:
-#   cmake -DCOMPILER=... -DINCLUDES=dir;dir -DSOURCE_DIR=... -P check_names.cmake
+#   cmake -DCOMPILER=... -DINCLUDES=dir;dir -DSOURCE_DIR=... -DWORK_DIR=... -P check_names.cmake
 set(flags -std=c++20 -fsyntax-only -Wall -Wextra -Werror)
 foreach(dir IN LISTS INCLUDES)
     list(APPEND flags -I${dir})
@@ -34,6 +35,26 @@ compile("own names beside korvel's" builds tests/packaging/consumer/own_names.cp
 compile("1.0 spellings with the global names off" "names the namespace"
         tests/packaging/parent/hello.cpp -DKORVEL_NO_GLOBAL_NAMES)
 compile("curses included first" builds tests/seam/curses_first.cpp)
+
+# README's own first program, as a reader copies it out.
+file(READ ${SOURCE_DIR}/README.md readme)
+string(FIND "${readme}" "### Twenty lines of code" section)
+if(section EQUAL -1)
+    set(failures "${failures}\nREADME has no section \"Twenty lines of code\"")
+else()
+    string(SUBSTRING "${readme}" ${section} -1 readme)
+    string(FIND "${readme}" "```cpp\n" start)
+    math(EXPR start "${start} + 7")
+    string(SUBSTRING "${readme}" ${start} -1 readme)
+    string(FIND "${readme}" "\n```" end)
+    string(SUBSTRING "${readme}" 0 ${end} program)
+    file(WRITE ${WORK_DIR}/readme_hello.cpp "${program}\n")
+    execute_process(COMMAND ${COMPILER} ${flags} ${WORK_DIR}/readme_hello.cpp
+                    RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
+    if(NOT status EQUAL 0)
+        set(failures "${failures}\nREADME's twenty lines do not compile:\n${errors}")
+    endif()
+endif()
 
 if(failures)
     message(FATAL_ERROR "${failures}")

@@ -19,6 +19,7 @@
 #include "pc/machine/machine.h"
 #include "tests/starfield/starfield_under_test.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/gfx.h>
@@ -445,7 +446,7 @@ TEST(StarfieldFrames, WithoutTrigDatBesideItStopsBeforeTheModeIsSet) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: " + dir.file("trig.dat") +
                          "\nint 10 ax=0003\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("Unable to open file: " + dir.file("trig.dat")));
 }
 
 // Without any argument, not even its own name, the program looks for trig.dat
@@ -461,7 +462,7 @@ TEST(StarfieldFrames, WithoutArgumentsLooksForTrigDatInTheCurrentDirectory) {
         {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FPU", "0"}});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: trig.dat\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, test::fatal_line("Unable to open file: trig.dat"));
 }
 
 } // namespace

@@ -200,7 +200,7 @@ TEST(StarfieldWithoutCoprocessor, StopsBeforeTheModeIsSetWhenTrigDatIsMissing) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out,
               "\nROZARODID run-time error:\nUnable to open file: " + dir.file("trig.dat") + "\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "starfield: Unable to open file: " + dir.file("trig.dat") + "\n");
     EXPECT_EQ(captured(frames), std::vector<std::string>{});
 }
 
@@ -229,7 +229,7 @@ TEST_P(StarfieldTrigDatNotAFile, IsRefusedAsAFileThatCannotBeOpened) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out,
               "\nROZARODID run-time error:\nUnable to open file: " + dir.file("trig.dat") + "\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "starfield: Unable to open file: " + dir.file("trig.dat") + "\n");
     EXPECT_EQ(captured(frames), std::vector<std::string>{});
 }
 

@@ -36,8 +36,9 @@ before(async () => {
 
 after(() => closeSite(site));
 
-// A page for ?demo=...&settings; `grab` = { frame } keeps the picture the
-// page was sent for that frame, at the emulated size.
+// A page for ?demo=...&settings; `grab` = { frame } keeps the picture of that
+// frame at the emulated size, read as README tells an outside script to: in
+// the korvel-frame event's listener, with window.korvel.screen.frame().
 async function openPage(query, grab, viewport = VIEWPORT) {
   const page = await browser.newPage({ viewport });
   const errors = [];
@@ -48,9 +49,15 @@ async function openPage(query, grab, viewport = VIEWPORT) {
       window.shown.last = e.detail.number;
       if (!grab || e.detail.number !== grab.frame) return;
       const f = window.korvel.screen.frame();
-      let rgb = "";
-      for (let i = 0; i < f.rgb.length; i += 4096) rgb += String.fromCharCode(...f.rgb.subarray(i, i + 4096));
-      window.shown.grab = { width: f.width, height: f.height, rgb: btoa(rgb) };
+      const base64 = (bytes) => {
+        let text = "";
+        for (let i = 0; i < bytes.length; i += 4096) text += String.fromCharCode(...bytes.subarray(i, i + 4096));
+        return btoa(text);
+      };
+      window.shown.grab = {
+        number: f.number, width: f.width, height: f.height,
+        indexes: base64(f.indexes), palette: base64(f.palette), rgb: base64(f.rgb),
+      };
     });
   }, grab || null);
   await page.goto(base + "?" + new URLSearchParams(query).toString());
@@ -134,7 +141,11 @@ describe("each demo's canvas shows the frame of a native run of the same moment"
         assert.equal(run.exitStatus, 0);
         assert.deepEqual(run.messages, []);
         assert.ok(grab, `the page never showed frame ${c.frame}`);
+        assert.equal(grab.number, c.frame);
         assert.deepEqual([grab.width, grab.height], [expected.width, expected.height]);
+        // The colour indexes and the palette, as the native capture has them.
+        assert.ok(Buffer.from(grab.palette, "base64").equals(expected.palette), "the palettes differ");
+        assert.ok(Buffer.from(grab.indexes, "base64").equals(expected.indexes), "the colour indexes differ");
         const shown = Buffer.from(grab.rgb, "base64");
         let differing = 0, first = -1;
         for (let i = 0; i < expected.width * expected.height; ++i) {
@@ -361,6 +372,76 @@ describe("the picture on the page is crisp at any size", () => {
 // The frame period of the 320 x 240 mode in hundredths of a second: 800
 // dots by 527 lines at 25.175 MHz.
 const MODE_1_HUNDREDTHS = (800 * 527 * 100) / 25.175e6;
+
+// The page's interface as README gives it to outside scripts: the frame of a
+// korvel-frame event, and the scaled picture on the canvas, which is that
+// frame enlarged: every emulated pixel a block of its colour.
+describe("an outside script reads the frames", () => {
+  for (const renderer of ["2d", "webgl"]) {
+    test(`each frame's picture and the scaled one (${renderer})`, async () => {
+      const page = await browser.newPage({ viewport: VIEWPORT });
+      await page.addInitScript(() => {
+        const seen = (window.seen = { frames: 0, inconsistent: [], scaled: [], unmatched: 0 });
+        const kept = new Map();
+        let reading = false;
+        const check = (f, s) => {
+          const failures = [];
+          const kx = s.width / f.width, ky = s.height / f.height;
+          if (s.renderer === "2d" && (!Number.isInteger(kx) || !Number.isInteger(ky)))
+            failures.push(`${s.width} x ${s.height} is no whole enlargement`);
+          if (s.renderer === "webgl" && (kx < 2 || ky < 2)) failures.push(`${s.width} x ${s.height}`);
+          for (let y = 0; y < f.height && failures.length < 5; ++y) {
+            for (let x = 0; x < f.width && failures.length < 5; ++x) {
+              // The whole block with the canvas's own drawing; its middle
+              // with WebGL, whose blend between blocks stays near their edges.
+              const blocks = s.renderer === "2d"
+                ? Array.from({ length: kx * ky }, (_, i) => [x * kx + (i % kx), y * ky + Math.floor(i / kx)])
+                : [[Math.floor((x + 0.5) * kx), Math.floor((y + 0.5) * ky)]];
+              for (const [bx, by] of blocks) {
+                const at = (by * s.width + bx) * 4, from = (y * f.width + x) * 3;
+                for (let c = 0; c < 3; ++c)
+                  if (Math.abs(s.rgba[at + c] - f.rgb[from + c]) > (s.renderer === "2d" ? 0 : 1))
+                    failures.push(`(${x}, ${y}) at (${bx}, ${by})`);
+              }
+            }
+          }
+          seen.scaled.push({ number: s.number, renderer: s.renderer, failures });
+        };
+        window.addEventListener("korvel-frame", (e) => {
+          const f = window.korvel.screen.frame();
+          if (!f) return;
+          ++seen.frames;
+          if (f.number !== e.detail.number) seen.inconsistent.push(`frame ${f.number} at event ${e.detail.number}`);
+          for (let i = 0; i < f.width * f.height; ++i)
+            for (let c = 0; c < 3; ++c)
+              if (f.rgb[i * 3 + c] !== f.palette[f.indexes[i] * 3 + c]) {
+                seen.inconsistent.push(`frame ${f.number}: pixel ${i} is not its palette's colour`);
+                i = f.width * f.height;
+                break;
+              }
+          kept.set(f.number, f);
+          kept.delete(f.number - 30);
+          if (reading || e.detail.number < 10) return;
+          reading = true;
+          window.korvel.screen.readScaled().then((s) => {
+            reading = false;
+            if (s && kept.has(s.number)) check(kept.get(s.number), s);
+            else ++seen.unmatched;
+          });
+        });
+      });
+      await page.goto(base + "?" + new URLSearchParams({ demo: "starfield", clock: "12:00:00.00", renderer }));
+      await page.waitForFunction(() => window.seen.scaled.length >= 5, null, { timeout: 30000 });
+      const seen = await page.evaluate(() => window.seen);
+      await page.close();
+      assert.deepEqual(seen.inconsistent, []);
+      for (const s of seen.scaled) {
+        assert.equal(s.renderer, renderer);
+        assert.deepEqual(s.failures, [], `the scaled picture of frame ${s.number}`);
+      }
+    });
+  }
+});
 
 describe("the picture on the page outlives a lost WebGL context", () => {
   test("the context given back shows the picture that stood", async () => {

@@ -48,10 +48,11 @@ async function openPage(query, frames) {
     window.addEventListener("korvel-frame", (e) => {
       window.shown.last = e.detail.number;
       if (!frames.includes(e.detail.number)) return;
+      // As README tells an outside script to read the frame of the event.
       const f = window.korvel.screen.frame();
       let rgb = "";
       for (let i = 0; i < f.rgb.length; i += 4096) rgb += String.fromCharCode(...f.rgb.subarray(i, i + 4096));
-      window.shown.grabs[e.detail.number] = { width: f.width, height: f.height, rgb: btoa(rgb) };
+      window.shown.grabs[e.detail.number] = { number: f.number, width: f.width, height: f.height, rgb: btoa(rgb) };
     });
   }, frames);
   await page.goto(base + "?" + new URLSearchParams(query));
@@ -94,6 +95,7 @@ for (const settings of [{ clock: CLOCK }, { clock: CLOCK, fpu: "0" }]) {
       }
       const grab = grabs[expected.frame];
       assert.ok(grab, `the page never showed frame ${expected.frame}`);
+      assert.equal(grab.number, expected.frame);
       assert.deepEqual([grab.width, grab.height], [width, height]);
       const shown = Buffer.from(grab.rgb, "base64");
       let differing = 0, first = -1;

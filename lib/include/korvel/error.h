@@ -29,11 +29,18 @@ extern ExitHook mouse_exit_hook;
 void shutdown();
 
 /// Runs the exit sequence, writes the banner and `message` on the text screen
-/// (standard output) and ends the process with exit status 1.
+/// (standard output) and one line on standard error, and ends the process
+/// with exit status 1.
 ///
-/// The output is "\nROZARODID run-time error:\n", the message, and "\n": the
-/// message is written after text mode is set, so it stays on the screen.
-/// Every error of the library ends here with its own one-line message.
+/// The text screen gets "\nROZARODID run-time error:\n", the message, and
+/// "\n": the message is written after text mode is set, so it stays on the
+/// screen. Standard error gets the program's name (as it was started), ": "
+/// and the message with each of its line breaks made a space, as a command
+/// names its errors: "starfield: Unable to read file.". That line is for
+/// whoever started the program and may not see the text screen (the window
+/// is gone, the output went into a file); the browser build leaves it out,
+/// since its page keeps the text screen in view. Every error of the library
+/// ends here with its own message.
 [[noreturn]] void fatal_error(const char* message);
 
 } // namespace korvel

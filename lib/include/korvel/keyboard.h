@@ -18,11 +18,13 @@ namespace korvel {
 /// 1 while the key with this table index is down, else 0.
 ///
 /// The index is the scan code without bit 7, plus 0x80 for a code that
-/// followed an 0xE0 prefix. Entry 255 is 1 when the latest key event was a
-/// press, 0 when it was a release: "any key" for a loop that waits for one.
-/// All 0 until the routine is installed; it keeps its last state after removal.
+/// followed an 0xE0 prefix; <korvel/keys.h> names them
+/// (`key_down[key::escape]`). Entry 255 (key::latest_was_press) is 1 when the
+/// latest key event was a press, 0 when it was a release: "any key" for a
+/// loop that waits for one. All 0 until the routine is installed; it keeps its
+/// last state after removal.
 extern uint8_t key_down[256];
-/// Table index of the latest make or break code.
+/// Table index of the latest make or break code: a name of <korvel/keys.h>.
 extern uint8_t last_key;
 /// 0x80 between an 0xE0 byte and the byte after it, otherwise 0.
 extern uint8_t key_prefix;

@@ -8,6 +8,7 @@
 #include <korvel/error.h>
 #include <korvel/gfx.h>
 #include <korvel/keyboard.h>
+#include <korvel/keys.h>
 #include <korvel/memory.h>
 #include <korvel/modex.h>
 #include <korvel/mouse.h>

@@ -211,7 +211,9 @@ TEST(Dpmi, ACallbackHandsTheCallersRegistersToItsRoutine) {
     Machine::get().far_call(at, from_driver);
     EXPECT_EQ(seen.eax, 0x000Bu);
     EXPECT_EQ(seen.ecx, 100u);
-    EXPECT_EQ(Machine::get().audit(), std::vector<std::string>{"1 real-mode callback not freed"});
+    EXPECT_EQ(Machine::get().audit(),
+              std::vector<std::string>{"1 real-mode callback not freed: free it (DPMI function "
+                                       "0304h) (korvel: call shutdown() before leaving)"});
     EXPECT_TRUE(test::free_real_mode_callback(at));
     EXPECT_FALSE(test::free_real_mode_callback(at)) << "freed twice";
     EXPECT_TRUE(Machine::get().audit().empty());
@@ -235,6 +237,53 @@ TEST(Audit, WhatIsLeftBehindTurnsSuccessIntoStatusThree) {
     EXPECT_NE(r.err.find("korvel machine: vector 9 is"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("korvel machine: the screen was left in video mode 13"), std::string::npos)
         << r.err;
+}
+
+// Each line says what was left, then what the program should have done before
+// it left: in the terms of any DOS program, and the one call of korvel's that
+// does it all.
+TEST(Audit, EachLineSaysWhatTheProgramShouldHaveDone) {
+    auto r = test::run_in_child([] {
+        test::set_bios_mode(0x13);
+        test::set_protected_vector(9, test::program_code(counting_routine));
+        static pc::RealModeRegs regs;
+        std::optional<pc::RealPtr> at = test::allocate_real_mode_callback(callback, &regs);
+        if (!at) return;
+        pc::RealModeRegs r{};
+        r.eax = 0x000C;
+        r.ecx = 0x001F;
+        r.edx = at->offset;
+        r.es = at->segment;
+        test::real_mode_call(0x33, r);
+    });
+    EXPECT_EQ(r.status, 3);
+    struct Line {
+        std::string starts, ends;
+    };
+    const std::string way_out = " (korvel: call shutdown() before leaving)";
+    const std::vector<Line> expected = {
+        {"korvel machine: vector 9 is ",
+         ": the keyboard routine is still installed; give vector 9 back" + way_out},
+        {"korvel machine: the mouse driver still calls ",
+         " (mask 001F): the event handler is still installed; give the driver its previous "
+         "handler back (int 33h, function 0Ch or 14h)" +
+             way_out},
+        {"korvel machine: 1 real-mode callback not freed: free it (DPMI function 0304h)", way_out},
+        {"korvel machine: the screen was left in video mode 13, not text mode: set text mode 3 "
+         "(int 10h, AX=0003h)",
+         way_out},
+    };
+    std::vector<std::string> lines;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), expected.size()) << r.err;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind(expected[i].starts, 0), 0u) << lines[i];
+        EXPECT_TRUE(lines[i].size() >= expected[i].ends.size() &&
+                    lines[i].compare(lines[i].size() - expected[i].ends.size(), std::string::npos,
+                                     expected[i].ends) == 0)
+            << lines[i];
+    }
 }
 
 TEST(Audit, AFailureStatusIsKept) {
