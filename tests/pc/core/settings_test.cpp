@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,15 +270,16 @@ class StopLines : public testing::Test {
         fs::resize_file(too_large, (16u << 20) + 1);
     }
 
-    // Runs the machine's start with `env` added, headless, at most 20 s: a
+    // Runs `body` in a child with `env` added, headless, for 10 s at most: a
     // setting that holds the start for ever fails here too.
-    test::ChildResult start(const test::Environment& env) {
+    static test::ChildResult in_child(const std::function<void()>& body,
+                                      const test::Environment& env) {
         test::Environment all{{"KORVEL_DISPLAY", "headless"}};
         all.insert(all.end(), env.begin(), env.end());
-        test::Started child = test::start_in_child([] { pc::Machine::get(); }, all);
+        test::Started child = test::start_in_child(body, all);
         bool timed_out = false;
-        test::ChildResult r = test::finish(child, 20, &timed_out);
-        EXPECT_FALSE(timed_out) << "the start never ends";
+        test::ChildResult r = test::finish(child, 10, &timed_out);
+        EXPECT_FALSE(timed_out) << "it never ends";
         return r;
     }
 
@@ -388,13 +391,14 @@ TEST_F(StopLines, OneRowPerRule) {
     };
     for (const StopRow& row : rows) {
         SCOPED_TRACE(row.rule);
-        test::ChildResult r = start(row.env);
+        test::ChildResult r = in_child([] { pc::Machine::get(); }, row.env);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "korvel: " + row.line + "\n");
         EXPECT_EQ(r.out, "");
         if (row.env.size() == 1 && row.env[0].first.size() < 64) {
-            EXPECT_EQ(pc::check_setting(row.env[0].first, row.env[0].second), row.line)
-                << "as the page is told";
+            const auto& [name, value] = row.env[0];
+            r = in_child([&] { std::fputs(pc::check_setting(name, value).c_str(), stdout); }, {});
+            EXPECT_EQ(r.out, row.line) << "as the page is told";
         }
     }
     EXPECT_FALSE(fs::exists(dir.file("both"))) << "nothing is written before the stop";
