@@ -268,6 +268,7 @@ class StopLines : public testing::Test {
         // A sparse file a byte past the most that is read.
         std::ofstream(too_large).close();
         fs::resize_file(too_large, (16u << 20) + 1);
+        std::ofstream(module).close();
     }
 
     // Runs `body` in a child with `env` added, headless, for 10 s at most: a
@@ -286,7 +287,8 @@ class StopLines : public testing::Test {
     test::TempDir dir;
     const std::string missing = dir.file("missing"), plain = dir.file("plain"),
                       folder_gif = dir.file("folder.gif"), script = dir.file("script"),
-                      fifo = dir.file("fifo"), too_large = dir.file("too-large");
+                      fifo = dir.file("fifo"), too_large = dir.file("too-large"),
+                      module = dir.file("\x1b[2Jmodule.so");
 };
 
 TEST_F(StopLines, OneRowPerRule) {
@@ -358,6 +360,11 @@ TEST_F(StopLines, OneRowPerRule) {
         {"an input recording in a missing directory",
          {{"KORVEL_RECORD_INPUT", missing + "/in"}},
          "KORVEL_RECORD_INPUT=\"" + missing + "/in\" cannot be written" + absent},
+
+        {"a window module, escaped",
+         {{"DISPLAY", ":4711"}, {"KORVEL_DISPLAY", "window"}, {"KORVEL_WINDOW_MODULE", module}},
+         "KORVEL_DISPLAY=window, but no window can be opened: " + dir.file("\\x1B[2Jmodule.so") +
+             ": file too short"},
 
         {"an input file that is a device",
          {{"KORVEL_INPUT", "@/dev/zero"}},
