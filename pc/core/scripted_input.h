@@ -33,6 +33,7 @@ struct ScriptedEvent {
     int32_t dx_eighths = 0; // mouse motion, in eighths of a pixel
     int32_t dy_eighths = 0;
 };
+static_assert(sizeof(ScriptedEvent) == 16);
 
 // The most a file of scripted input may hold: hours of a recorded session,
 // the mouse moving in every frame. Read, it takes its own size and

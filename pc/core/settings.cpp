@@ -1,15 +1,8 @@
 #include "pc/core/settings.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pc/core/decimal.h"
@@ -31,9 +24,8 @@ struct BadSetting {
     throw BadSetting{quoted_setting(name, value) + " is not valid: expected " + expected};
 }
 
-// A name the host cannot give the machine what it needs for (a directory
-// that takes no files, a file that cannot be made): said with the host's
-// reason.
+// A directory or a file the host will not let the machine write: said with
+// the host's reason.
 [[noreturn]] void unwritable(const std::string& name, const std::string& value,
                              const std::string& problem) {
     throw BadSetting{quoted_setting(name, value) + " cannot be written: " + problem};
@@ -251,7 +243,7 @@ struct NamedFile {
 
 // Two settings naming one file, at least one of them to write it: the input
 // script overwritten by the recording of its own replay, two writers over
-// each other. Told by what the names are, not how they are written
+// each other. Told by the files the names lead to, however they are spelt
 // (same_file), and refused before anything is opened.
 std::string files_in_conflict(const Settings& s) {
     const NamedFile files[] = {
