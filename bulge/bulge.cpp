@@ -11,7 +11,7 @@
 #include <korvel/korvel.h>
 
 char wallpaper_name[13] = "bulge_wp.000";
-char wallpaper_folder[512] = "";
+char wallpaper_folder[PATH_MAX] = "";
 korvel::Bitmap* wallpaper = nullptr;
 korvel::Bitmap* lens_bitmap = nullptr;
 korvel::Bitmap* save_bitmap = nullptr;

@@ -1,6 +1,7 @@
 // The bulge program's state and its three drawing steps. The program is one
 // file; this header lets the tests build it a second time and watch it run.
 #pragma once
+#include <climits>
 #include <cstdint>
 
 #include <korvel/bitmap.h>
@@ -8,8 +9,9 @@
 // "bulge_wp.NNN": the digits are rewritten while counting and when choosing.
 extern char wallpaper_name[13];
 // The folder the wallpapers are looked for in, ending in '/', or empty for the
-// current directory.
-extern char wallpaper_folder[512];
+// current directory: as long as any path the host takes, so that an installed
+// bulge runs however deep it is installed.
+extern char wallpaper_folder[PATH_MAX];
 // The picture tiled over the whole screen: the source of every lens pixel and
 // of every wipe.
 extern korvel::Bitmap* wallpaper;

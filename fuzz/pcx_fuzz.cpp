@@ -47,7 +47,7 @@ void check_bitmap(const Bitmap* b) {
 } // namespace
 
 // The wrapped fatal_error: every reference to it from the library lands here.
-extern "C" [[noreturn]] void __wrap__Z11fatal_errorPKc(const char* message) {
+extern "C" [[noreturn]] void __wrap__ZN6korvel11fatal_errorEPKc(const char* message) {
     if (!damaged_file_message(message)) {
         std::fprintf(stderr, "pcx_fuzz: unexpected fatal error: %s\n", message);
         std::abort();

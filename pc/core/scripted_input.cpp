@@ -1,12 +1,11 @@
 #include "pc/core/scripted_input.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 
 #include "pc/core/decimal.h"
+#include "pc/core/printable.h"
 
 namespace pc {
 
@@ -22,22 +21,56 @@ constexpr size_t shown_event_length = 40;
 constexpr uint64_t motion_limit_pixels = 1u << 20;
 constexpr uint64_t all_buttons = 7;
 
-std::string trim(const std::string& s) {
+// The blanks of the C locale, whatever the program's locale is.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trim(std::string_view s) {
     size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    while (a < b && is_blank(s[a])) ++a;
+    while (b > a && is_blank(s[b - 1])) --b;
     return s.substr(a, b - a);
 }
 
+// The blank-separated words of `s`, up to `words.size()`; the count, or
+// words.size() + 1 when there are more.
+template <size_t N> size_t split_words(std::string_view s, std::array<std::string_view, N>& words) {
+    size_t count = 0, i = 0;
+    for (;;) {
+        while (i < s.size() && is_blank(s[i])) ++i;
+        if (i == s.size()) return count;
+        size_t start = i;
+        while (i < s.size() && !is_blank(s[i])) ++i;
+        if (count == N) return N + 1;
+        words[count++] = s.substr(start, i - start);
+    }
+}
+
+std::optional<uint8_t> parse_hex_byte(std::string_view hex) {
+    if (hex.empty() || hex.size() > 2) return std::nullopt;
+    unsigned value = 0;
+    for (char c : hex) {
+        unsigned digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                         : c >= 'a' && c <= 'f' ? unsigned(c - 'a' + 10)
+                         : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                                : 16u;
+        if (digit == 16) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return uint8_t(value);
+}
+
 // Pixels with up to three decimals, a whole number of eighths: "-1.375".
-std::optional<int32_t> parse_eighths(const std::string& s) {
+std::optional<int32_t> parse_eighths(std::string_view s) {
     if (s.empty()) return std::nullopt;
     bool negative = s[0] == '-';
-    std::string body = (s[0] == '-' || s[0] == '+') ? s.substr(1) : s;
+    std::string_view body = (s[0] == '-' || s[0] == '+') ? s.substr(1) : s;
     size_t point = body.find('.');
-    std::string whole = body.substr(0, point);
-    std::string fraction = point == std::string::npos ? "" : body.substr(point + 1);
-    if (point != std::string::npos && (fraction.empty() || fraction.size() > 3))
+    std::string_view whole = body.substr(0, point);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+    if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 3))
         return std::nullopt;
     auto pixels = parse_decimal(whole, motion_limit_pixels);
     if (!pixels) return std::nullopt;
@@ -55,33 +88,29 @@ std::optional<int32_t> parse_eighths(const std::string& s) {
     return int32_t(negative ? -eighths : eighths);
 }
 
-std::optional<ScriptedEvent> parse_event(const std::string& item) {
+std::optional<ScriptedEvent> parse_event(std::string_view item) {
     size_t colon = item.find(':');
-    if (colon == std::string::npos) return std::nullopt;
+    if (colon == std::string_view::npos) return std::nullopt;
     ScriptedEvent e;
     auto frame = parse_decimal(trim(item.substr(0, colon)), 0xFFFFFFFFu);
     if (!frame || *frame == 0) return std::nullopt;
     e.frame = uint32_t(*frame);
-    std::istringstream words(item.substr(colon + 1));
-    std::vector<std::string> w;
-    for (std::string word; words >> word;) w.push_back(word);
-    if (w.size() == 2 && w[0] == "key") {
-        const std::string& hex = w[1];
-        if (hex.empty() || hex.size() > 2 || !std::all_of(hex.begin(), hex.end(), [](char c) {
-                return std::isxdigit(static_cast<unsigned char>(c));
-            }))
-            return std::nullopt;
+    std::array<std::string_view, 4> w;
+    size_t words = split_words(item.substr(colon + 1), w);
+    if (words == 2 && w[0] == "key") {
+        auto byte = parse_hex_byte(w[1]);
+        if (!byte) return std::nullopt;
         e.kind = ScriptedEvent::Kind::key;
-        e.scan_code = uint8_t(std::strtoul(hex.c_str(), nullptr, 16));
+        e.scan_code = *byte;
         return e;
     }
-    if ((w.size() == 3 || w.size() == 4) && w[0] == "mouse") {
+    if ((words == 3 || words == 4) && w[0] == "mouse") {
         auto dx = parse_eighths(w[1]), dy = parse_eighths(w[2]);
         if (!dx || !dy) return std::nullopt;
         e.kind = ScriptedEvent::Kind::mouse;
         e.dx_eighths = *dx;
         e.dy_eighths = *dy;
-        if (w.size() == 4) {
+        if (words == 4) {
             auto b = parse_decimal(w[3], all_buttons);
             if (!b) return std::nullopt;
             e.buttons = uint8_t(*b);
@@ -89,6 +118,26 @@ std::optional<ScriptedEvent> parse_event(const std::string& item) {
         return e;
     }
     return std::nullopt;
+}
+
+// Calls `each(line_number, item)` for every event's text in `text`, trimmed,
+// in order: lines, without their comments, split at ';'. Stops when `each`
+// returns false.
+template <typename Each> void for_each_item(std::string_view text, Each each) {
+    size_t line_number = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++line_number;
+        line = line.substr(0, line.find('#'));
+        for (size_t from = 0; from < line.size();) {
+            size_t semicolon = std::min(line.find(';', from), line.size());
+            std::string_view item = trim(line.substr(from, semicolon - from));
+            from = semicolon + 1;
+            if (!item.empty() && !each(line_number, item)) return;
+        }
+    }
 }
 
 std::string format_eighths(int32_t eighths) {
@@ -107,49 +156,31 @@ std::string format_eighths(int32_t eighths) {
 
 } // namespace
 
-std::string printable(const std::string& text, size_t limit) {
-    std::string out;
-    size_t shown = std::min(text.size(), limit);
-    for (size_t i = 0; i < shown; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-    }
-    if (text.size() > limit) out += "...";
-    return out;
-}
-
-ScriptedInput parse_scripted_input(const std::string& text, bool by_line) {
+ScriptedInput parse_scripted_input(std::string_view text, bool by_line) {
     ScriptedInput result;
-    size_t line_number = 0, event_number = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        ++line_number;
-        line = line.substr(0, line.find('#'));
-        std::istringstream items(line);
-        for (std::string raw; std::getline(items, raw, ';');) {
-            std::string item = trim(raw);
-            if (item.empty()) continue;
-            ++event_number;
-            std::optional<ScriptedEvent> e = parse_event(item);
-            if (!e) {
-                result.error = (by_line ? "line " + std::to_string(line_number)
-                                        : "event " + std::to_string(event_number)) +
-                               ": \"" + printable(item, shown_event_length) + "\"";
-                result.events.clear();
-                return result;
-            }
-            result.events.push_back(*e);
+    size_t count = 0;
+    for_each_item(text, [&](size_t, std::string_view) { return ++count, true; });
+    result.events.reserve(count);
+    size_t event_number = 0;
+    for_each_item(text, [&](size_t line_number, std::string_view item) {
+        ++event_number;
+        std::optional<ScriptedEvent> e = parse_event(item);
+        if (!e) {
+            result.error = (by_line ? "line " + std::to_string(line_number)
+                                    : "event " + std::to_string(event_number)) +
+                           ": \"" + printable(item, shown_event_length) + "\"";
+            result.events = {};
+            return false;
         }
-    }
-    std::stable_sort(
-        result.events.begin(), result.events.end(),
-        [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+        result.events.push_back(*e);
+        return true;
+    });
+    // A recording is in frame order already, and costs no sorting.
+    auto by_frame = [](const ScriptedEvent& a, const ScriptedEvent& b) {
+        return a.frame < b.frame;
+    };
+    if (!std::is_sorted(result.events.begin(), result.events.end(), by_frame))
+        std::stable_sort(result.events.begin(), result.events.end(), by_frame);
     return result;
 }
 

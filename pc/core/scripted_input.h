@@ -10,9 +10,11 @@
 // Events are separated by ';' or by line ends; '#' starts a comment that runs
 // to the end of its line.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -23,13 +25,20 @@ struct ScriptedEvent {
     // back to exactly the reports it was made of.
     static constexpr int32_t eighths_per_pixel = 8;
 
-    enum class Kind { key, mouse } kind = Kind::key;
+    // Laid out in 16 bytes: a long recording is kept whole in memory.
+    enum class Kind : uint8_t { key, mouse } kind = Kind::key;
+    uint8_t scan_code = 0;          // key
+    std::optional<uint8_t> buttons; // mouse: bits as above; absent = unchanged
     uint32_t frame = 0;
-    uint8_t scan_code = 0;  // key
     int32_t dx_eighths = 0; // mouse motion, in eighths of a pixel
     int32_t dy_eighths = 0;
-    std::optional<uint8_t> buttons; // mouse: bits as above; absent = unchanged
 };
+static_assert(sizeof(ScriptedEvent) == 16);
+
+// The most a file of scripted input may hold: hours of a recorded session,
+// the mouse moving in every frame. Read, it takes its own size and
+// sizeof(ScriptedEvent) an event of memory.
+inline constexpr size_t largest_input_file = size_t(16) << 20;
 
 // The accepted form, for error lines.
 extern const char scripted_input_form[];
@@ -42,16 +51,12 @@ struct ScriptedInput {
 };
 
 // Parses text. `by_line` counts places by line (a file) rather than by event
-// (a setting's value).
-ScriptedInput parse_scripted_input(const std::string& text, bool by_line);
+// (a setting's value). The events take sizeof(ScriptedEvent) each and no
+// more: they are counted before they are read.
+ScriptedInput parse_scripted_input(std::string_view text, bool by_line);
 
 // The line a recording writes for one event, without its line end; it reads
 // back to the same event.
 std::string format_scripted_event(const ScriptedEvent& e);
-
-// `text` cut to `limit` characters (with "..." when cut), with control and
-// non-ASCII bytes, quotes and backslashes escaped as \xNN: safe to show in
-// quotes on one line.
-std::string printable(const std::string& text, size_t limit);
 
 } // namespace pc

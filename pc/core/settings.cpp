@@ -1,18 +1,13 @@
 #include "pc/core/settings.h"
 
-#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pc/core/decimal.h"
+#include "pc/core/host_files.h"
+#include "pc/core/printable.h"
 #include "pc/core/setting_names.h"
 #include "pc/core/stop.h"
 
@@ -23,10 +18,17 @@ struct BadSetting {
     std::string line;
 };
 
-// The value is shown whole but escaped, so that the report stays one line.
+// The value is shown escaped and cut (quoted_setting), so that the report
+// stays one line of bounded length.
 [[noreturn]] void bad(const std::string& name, const std::string& value, const char* expected) {
-    throw BadSetting{name + "=\"" + printable(value, value.size()) + "\" is not valid: expected " +
-                     expected};
+    throw BadSetting{quoted_setting(name, value) + " is not valid: expected " + expected};
+}
+
+// A directory or a file the host will not let the machine write: said with
+// the host's reason.
+[[noreturn]] void unwritable(const std::string& name, const std::string& value,
+                             const std::string& problem) {
+    throw BadSetting{quoted_setting(name, value) + " cannot be written: " + problem};
 }
 
 std::optional<uint64_t> parse_number(const std::string& s, uint64_t limit) {
@@ -87,49 +89,24 @@ std::vector<FrameRange> parse_frame_list(const std::string& name, const std::str
     return list;
 }
 
-// The whole of a file of scripted input, or why it cannot be had. A pipe is
-// welcome here (a script's output), so the file is read as a stream.
-std::optional<std::string> read_whole_file(const std::string& path, std::string& problem) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            problem = std::strerror(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return text;
-}
-
-// KORVEL_INPUT: the events themselves, or "@path" for a file of them.
-std::vector<ScriptedEvent> parse_input(const std::string& name, const std::string& v) {
+// KORVEL_INPUT: the events themselves, or "@path" for a file of them: a
+// regular file, of largest_input_file bytes at most.
+std::vector<ScriptedEvent> parse_input(Settings& s, const std::string& name, const std::string& v) {
     const bool from_file = !v.empty() && v[0] == '@';
-    std::string text = v;
+    std::string file_text;
     std::string place = name;
     if (from_file) {
         std::string path = v.substr(1);
-        place = name + "=@" + printable(path, path.size());
-        std::string problem;
-        auto contents = read_whole_file(path, problem);
-        if (!contents) throw BadSetting{place + " cannot be read: " + problem};
-        text = *contents;
+        place = name + "=@" + printable(path, shown_value_length);
+        std::string problem = read_regular_file(path, largest_input_file, file_text);
+        if (!problem.empty()) throw BadSetting{place + " cannot be read: " + problem};
+        s.input_file = path;
     }
-    ScriptedInput input = parse_scripted_input(text, from_file);
+    ScriptedInput input = parse_scripted_input(from_file ? file_text : v, from_file);
     if (!input.error.empty())
         throw BadSetting{place + " " + input.error + " is not valid: expected " +
                          scripted_input_form};
-    return input.events;
+    return std::move(input.events);
 }
 
 uint32_t parse_clock(const std::string& name, const std::string& v) {
@@ -160,6 +137,16 @@ uint64_t parse_memory(const std::string& name, const std::string& v) {
     return *n * unit;
 }
 
+// A file to be made: named by a path that does not end in '/', and its
+// directory must exist and take new files, checked now rather than when the
+// first line or frame is written.
+std::string parse_new_file(const std::string& name, const std::string& v) {
+    if (v.empty() || v.back() == '/')
+        bad(name, v, "a file path whose directory exists and is writable");
+    if (std::string problem = new_file_problem(v); !problem.empty()) unwritable(name, v, problem);
+    return v;
+}
+
 // A file name ending in .gif: a value meant for another setting (a
 // directory, a flag) would otherwise become a file of that name.
 std::string parse_gif_path(const std::string& name, const std::string& v) {
@@ -171,20 +158,13 @@ std::string parse_gif_path(const std::string& name, const std::string& v) {
         return tail == suffix && v[v.size() - suffix.size() - 1] != '/';
     };
     if (!ends_in_gif()) bad(name, v, "a file name ending in .gif");
-    return v;
+    return parse_new_file(name, v);
 }
 
-// A file to be created: its directory must exist and take new files.
-std::string parse_new_file(const std::string& name, const std::string& v) {
-    const char* expected = "a file path whose directory exists and is writable";
-    if (v.empty() || v.back() == '/') bad(name, v, expected);
-    size_t slash = v.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : v.substr(0, slash);
-    struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        access(dir.c_str(), W_OK | X_OK) != 0)
-        bad(name, v, expected);
-    if (stat(v.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) bad(name, v, expected);
+// A directory files are written into: it must exist and take them now.
+std::string parse_output_dir(const std::string& name, const std::string& v) {
+    if (v.empty()) bad(name, v, "a directory");
+    if (std::string problem = directory_problem(v); !problem.empty()) unwritable(name, v, problem);
     return v;
 }
 
@@ -214,26 +194,19 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
          [](Settings& s, const std::string& n, const std::string& v) {
              s.esc_at_frame = parse_frame(n, v, v, "a frame number from 1");
          }},
-        {"KORVEL_CAPTURE",
-         [](Settings& s, const std::string& n, const std::string& v) {
-             if (v.empty()) bad(n, v, "a directory");
-             s.capture_dir = v;
-         }},
+        {"KORVEL_CAPTURE", [](Settings& s, const std::string& n,
+                              const std::string& v) { s.capture_dir = parse_output_dir(n, v); }},
         {"KORVEL_CAPTURE_FRAMES",
          [](Settings& s, const std::string& n, const std::string& v) {
              s.capture_frames = parse_frame_list(n, v);
          }},
-        {"KORVEL_INSPECT",
-         [](Settings& s, const std::string& n, const std::string& v) {
-             if (v.empty()) bad(n, v, "a directory");
-             s.inspect_dir = v;
-         }},
+        {"KORVEL_INSPECT", [](Settings& s, const std::string& n,
+                              const std::string& v) { s.inspect_dir = parse_output_dir(n, v); }},
         {"KORVEL_INPUT", [](Settings& s, const std::string& n,
-                            const std::string& v) { s.input = parse_input(n, v); }},
+                            const std::string& v) { s.input = parse_input(s, n, v); }},
         {"KORVEL_RECORD_INPUT",
          [](Settings& s, const std::string& n, const std::string& v) {
-             if (v.empty()) bad(n, v, "a file to write");
-             s.record_input = v;
+             s.record_input = parse_new_file(n, v);
          }},
         {"KORVEL_CLOCK", [](Settings& s, const std::string& n,
                             const std::string& v) { s.clock_hundredths = parse_clock(n, v); }},
@@ -251,17 +224,44 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
          }},
         {"KORVEL_FULLSCREEN", [](Settings& s, const std::string& n,
                                  const std::string& v) { s.fullscreen = parse_bool(n, v); }},
-        {"KORVEL_SHOTS",
-         [](Settings& s, const std::string& n, const std::string& v) {
-             if (v.empty()) bad(n, v, "a directory");
-             s.shots_dir = v;
-         }},
+        {"KORVEL_SHOTS", [](Settings& s, const std::string& n,
+                            const std::string& v) { s.shots_dir = parse_output_dir(n, v); }},
         {"KORVEL_RECORD", [](Settings& s, const std::string& n,
                              const std::string& v) { s.record_path = parse_gif_path(n, v); }},
         {"KORVEL_TRACE", [](Settings& s, const std::string& n,
                             const std::string& v) { s.trace_file = parse_new_file(n, v); }},
     };
     return table;
+}
+
+// A file the machine reads or writes, by the setting that names it.
+struct NamedFile {
+    const char* setting;
+    const std::optional<std::string>& path;
+    bool written;
+};
+
+// Two settings naming one file, at least one of them to write it: the input
+// script overwritten by the recording of its own replay, two writers over
+// each other. Told by the files the names lead to, however they are spelt
+// (same_file), and refused before anything is opened.
+std::string files_in_conflict(const Settings& s) {
+    const NamedFile files[] = {
+        {"KORVEL_INPUT", s.input_file, false},
+        {"KORVEL_RECORD_INPUT", s.record_input, true},
+        {"KORVEL_RECORD", s.record_path, true},
+        {"KORVEL_TRACE", s.trace_file, true},
+    };
+    for (const NamedFile& later : files) {
+        if (!later.path || !later.written) continue;
+        for (const NamedFile& earlier : files) {
+            if (&earlier == &later) break;
+            if (!earlier.path || !same_file(*earlier.path, *later.path)) continue;
+            return quoted_setting(later.setting, *later.path) + " is the file " + earlier.setting +
+                   (earlier.written ? " writes" : " reads") + ": give each its own file";
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -289,7 +289,7 @@ std::string check_setting(const std::string& name, const std::string& value) {
 
 std::string check_setting_name(const std::string& name) {
     if (is_known_setting_name(name)) return {};
-    return "unknown setting " + printable(name, name.size()) + " (did you mean " +
+    return "unknown setting " + printable(name, shown_value_length) + " (did you mean " +
            nearest_setting_name(name) + "?)";
 }
 
@@ -311,6 +311,8 @@ Settings settings_from_environment() {
             stop_with_setting_error(e.line);
         }
     }
+    if (std::string problem = files_in_conflict(s); !problem.empty())
+        stop_with_setting_error(problem);
     return s;
 }
 

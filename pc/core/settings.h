@@ -25,6 +25,7 @@ struct Settings {
     std::optional<std::string> capture_dir;   // KORVEL_CAPTURE
     std::vector<FrameRange> capture_frames;   // empty: every frame
     std::vector<ScriptedEvent> input;         // KORVEL_INPUT, in frame order
+    std::optional<std::string> input_file;    // KORVEL_INPUT=@file: the file read
     std::optional<std::string> record_input;  // KORVEL_RECORD_INPUT: a file to write
     std::optional<uint32_t> clock_hundredths; // KORVEL_CLOCK, since midnight
     bool fpu = true;                          // KORVEL_FPU
@@ -43,7 +44,9 @@ struct Settings {
 
 // Reads every KORVEL_ variable. A bad value is reported in one line naming the
 // variable and the accepted form, and the process ends with status 2; so is
-// a KORVEL_ name that is no setting, with the nearest one that is.
+// a KORVEL_ name that is no setting, with the nearest one that is, a
+// directory or file to write that the host would not let be written, and two
+// settings naming one file where one of them writes it.
 Settings settings_from_environment();
 
 // Why the environment's KORVEL_ name `name` is not one the machine knows

@@ -6,7 +6,13 @@
 
 #include "pc/core/exit_sequence.h"
 
+#include "pc/core/printable.h"
+
 namespace pc {
+
+std::string quoted_setting(std::string_view name, std::string_view value) {
+    return std::string(name) + "=\"" + printable(value, shown_value_length) + "\"";
+}
 
 std::string setting_error_text(std::string_view line) {
     return "korvel: " + std::string(line);

@@ -4,12 +4,22 @@
 // Other stops in the middle of a run have statuses of their own
 // (lost_output_status in exit_sequence.h, the last resort of KORVEL_FRAMES).
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace pc {
 
 inline constexpr int setting_error_status = 2;
+
+// As much of a value as a stop line shows: a whole path of any usual depth,
+// and a line a terminal still shows whole.
+inline constexpr size_t shown_value_length = 256;
+
+// NAME="VALUE", as every line about a setting shows it: the value escaped and
+// cut to shown_value_length characters (printable), so that whatever the
+// environment holds the line stays one line of bounded length.
+std::string quoted_setting(std::string_view name, std::string_view value);
 
 // "korvel: <line>", as the stop prints it.
 std::string setting_error_text(std::string_view line);

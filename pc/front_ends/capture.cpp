@@ -162,30 +162,8 @@ std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t 
     return file.place();
 }
 
-std::string capture_dir_problem(const std::string& dir) {
-    struct stat st {};
-    if (stat(dir.c_str(), &st) != 0) return std::strerror(errno);
-    if (!S_ISDIR(st.st_mode)) return "not a directory";
-    // Asking for permission is not enough (a root user, a read-only mount):
-    // make a file's temporary there, which goes again unnamed.
-    WholeFile probe;
-    std::string problem;
-    if (probe.open(dir + "/korvel-probe", problem)) return {};
-    // "cannot create PATH: reason": the reason is what the setting's line needs.
-    size_t reason = problem.rfind(": ");
-    return reason == std::string::npos ? problem : problem.substr(reason + 2);
-}
-
-void require_writable_dir(const char* setting, const std::string& dir) {
-    std::string problem = capture_dir_problem(dir);
-    if (!problem.empty())
-        stop_with_setting_error(std::string(setting) + "=\"" + dir +
-                                "\" cannot be written: " + problem);
-}
-
 std::unique_ptr<FrontEnd> with_capture(std::unique_ptr<FrontEnd> shown, const Settings& s) {
     if (!s.capture_dir) return shown;
-    require_writable_dir("KORVEL_CAPTURE", *s.capture_dir);
     return std::make_unique<Capture>(std::move(shown), *s.capture_dir, s.capture_frames);
 }
 

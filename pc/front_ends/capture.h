@@ -36,20 +36,11 @@ std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t 
 // width x height picture stretched over a 4:3 screen.
 std::pair<uint32_t, uint32_t> pixels_per_unit_4_3(uint32_t width, uint32_t height);
 
-// Why `dir` cannot take capture files, or empty when it can: it must be an
-// existing directory in which a file can be created.
-std::string capture_dir_problem(const std::string& dir);
-
-// Stops at start with one line naming `setting` and status 2 when `dir`
-// cannot take files (capture_dir_problem).
-void require_writable_dir(const char* setting, const std::string& dir);
-
 // Wraps a front end so that the frames KORVEL_CAPTURE_FRAMES selects are
-// written to the KORVEL_CAPTURE directory as frame_000001.png, ... The
-// directory is checked here, at start: when it cannot be written the process
-// ends with one line naming KORVEL_CAPTURE and status 2. A frame that cannot
-// be written later stops the run with one line and lost_output_status.
-// Without a capture directory the front end is returned as it is.
+// written to the KORVEL_CAPTURE directory as frame_000001.png, ... (the
+// settings made sure at start that it takes files). A frame that cannot be
+// written later stops the run with one line and lost_output_status. Without
+// a capture directory the front end is returned as it is.
 std::unique_ptr<FrontEnd> with_capture(std::unique_ptr<FrontEnd> shown, const Settings& s);
 
 } // namespace pc

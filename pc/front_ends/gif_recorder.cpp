@@ -376,8 +376,8 @@ std::unique_ptr<FrontEnd> with_record(std::unique_ptr<FrontEnd> shown, const Set
     std::string problem;
     auto recorder = GifRecorder::start(*s.record_path, problem);
     if (!recorder)
-        stop_with_setting_error("KORVEL_RECORD=\"" + *s.record_path +
-                                "\" cannot be written: " + problem);
+        stop_with_setting_error(quoted_setting("KORVEL_RECORD", *s.record_path) +
+                                " cannot be written: " + problem);
     return std::make_unique<Recording>(std::move(shown), std::move(recorder), s.capture_frames);
 }
 

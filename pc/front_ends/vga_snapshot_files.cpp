@@ -98,7 +98,6 @@ std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& s) {
 
 std::unique_ptr<FrontEnd> with_inspection(std::unique_ptr<FrontEnd> shown, const Settings& s) {
     if (!s.inspect_dir) return shown;
-    require_writable_dir("KORVEL_INSPECT", *s.inspect_dir);
     return std::make_unique<InspectFiles>(std::move(shown), *s.inspect_dir, s.capture_frames);
 }
 

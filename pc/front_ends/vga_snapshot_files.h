@@ -21,11 +21,9 @@ namespace pc {
 std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& snapshot);
 
 // Wraps a front end so that the chosen frames are inspected into the
-// KORVEL_INSPECT directory. The directory is checked here, at start, as the
-// capture directory is: when it cannot be written the process ends with one
-// line naming KORVEL_INSPECT and status 2. A set that cannot be written later
-// stops the run with one line and lost_output_status. Without it the front
-// end is returned as it is.
+// KORVEL_INSPECT directory (the settings made sure at start that it takes
+// files). A set that cannot be written later stops the run with one line and
+// lost_output_status. Without it the front end is returned as it is.
 std::unique_ptr<FrontEnd> with_inspection(std::unique_ptr<FrontEnd> shown, const Settings& s);
 
 } // namespace pc

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pc/core/printable.h"
 #include "pc/core/stop.h"
 
 namespace pc {
@@ -23,8 +24,8 @@ InputRecorder::InputRecorder(const std::string& path, uint32_t start_time_of_day
         fd_ < 0 ? std::strerror(errno)
                 : write_line("# KORVEL_CLOCK=" + clock_setting_text(start_time_of_day));
     if (!problem.empty())
-        stop_with_setting_error("KORVEL_RECORD_INPUT=\"" + printable(path, path.size()) +
-                                "\" cannot be written: " + problem);
+        stop_with_setting_error(quoted_setting("KORVEL_RECORD_INPUT", path) +
+                                " cannot be written: " + problem);
 }
 
 InputRecorder::~InputRecorder() {
@@ -34,7 +35,8 @@ InputRecorder::~InputRecorder() {
 std::string InputRecorder::record(const ScriptedEvent& e) {
     std::string problem = write_line(format_scripted_event(e));
     if (problem.empty()) return {};
-    return "KORVEL_RECORD_INPUT: cannot write " + printable(path_, path_.size()) + ": " + problem;
+    return "KORVEL_RECORD_INPUT: cannot write " + printable(path_, shown_value_length) + ": " +
+           problem;
 }
 
 std::string InputRecorder::write_line(const std::string& line) {

@@ -84,8 +84,8 @@ Machine::Machine(Settings settings, Display display)
     if (settings_.trace_file) {
         std::string problem;
         if (!trace_.write_to(*settings_.trace_file, problem))
-            stop_with_setting_error("KORVEL_TRACE=\"" + *settings_.trace_file +
-                                    "\" cannot be written: " + problem);
+            stop_with_setting_error(quoted_setting("KORVEL_TRACE", *settings_.trace_file) +
+                                    " cannot be written: " + problem);
         tracing_ = watched_ = true;
     }
     bios_keyboard_reset(*this);

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,7 +165,22 @@ TEST_F(BulgeProgram, AWallpaperThatIsAPipeIsRefusedAtOnce) {
 struct FolderCase {
     const char* name;
     bool in_current, beside_program;
+    // Installed as deep as a path goes: the wallpaper's path is as long as
+    // the host takes (PATH_MAX less its end).
+    bool deep = false;
 };
+
+// A folder inside `dir` whose wallpapers' paths are `length` characters long.
+std::string folder_with_wallpaper_paths_of(const std::string& dir, size_t length) {
+    const size_t folder_length = length - std::string("/bulge_wp.000").size();
+    std::string folder = dir;
+    while (folder.size() < folder_length) {
+        size_t part = std::min<size_t>(200, folder_length - folder.size() - 1);
+        folder += "/" + std::string(part, 'd');
+    }
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 void PrintTo(const FolderCase& c, std::ostream* os) {
     *os << c.name;
@@ -174,12 +191,19 @@ class BulgeWallpaperFolder : public BulgeProgram, public testing::WithParamInter
 TEST_P(BulgeWallpaperFolder, CurrentDirectoryFirstThenBesideTheProgram) {
     const FolderCase& c = GetParam();
     test::TempDir current, installed;
-    const std::string copy = installed.file("bulge");
+    const std::string folder =
+        c.deep ? folder_with_wallpaper_paths_of(installed.path(), PATH_MAX - 1) : installed.path();
+    const std::string copy = folder + "/bulge";
     std::filesystem::copy_file(program, copy);
     const pcx_writer::Picture here = bulge_test::patterned(100, 100, 3);
     const pcx_writer::Picture there = bulge_test::patterned(64, 50, 4);
     if (c.in_current) bulge_test::write_wallpaper(current, 0, here);
-    if (c.beside_program) bulge_test::write_wallpaper(installed, 0, there);
+    if (c.beside_program) {
+        const std::vector<uint8_t> bytes = pcx_writer::encode(there);
+        std::ofstream out(folder + "/" + bulge_test::wallpaper_file(0), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
 
     test::Environment env{
         {"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "2"}, {"KORVEL_CAPTURE", frames.path()}};
@@ -204,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BulgeWallpaperFolder,
                          testing::Values(FolderCase{"OnlyInTheCurrentDirectory", true, false},
                                          FolderCase{"OnlyBesideTheProgram", false, true},
                                          FolderCase{"BothTheCurrentDirectoryWins", true, true},
-                                         FolderCase{"NeitherStopsWithAMessage", false, false}),
+                                         FolderCase{"NeitherStopsWithAMessage", false, false},
+                                         FolderCase{"BesideTheProgramDeepDown", false, true, true}),
                          [](const testing::TestParamInfo<FolderCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "pc/core/settings.h"
 #include "pc/machine/machine.h"
@@ -28,8 +32,11 @@ TEST_P(SettingForms, AreAcceptedOrRefusedWithTheAcceptedForm) {
     if (c.good) {
         EXPECT_EQ(error, "") << c.name << "=" << c.value;
     } else {
+        // The accepted form, or for a name of the host's, why the host refuses it.
         EXPECT_NE(error.find(c.name), std::string::npos) << error;
-        EXPECT_NE(error.find("expected"), std::string::npos) << error;
+        EXPECT_TRUE(error.find(" is not valid: expected ") != std::string::npos ||
+                    error.find(" cannot be written: ") != std::string::npos)
+            << error;
     }
 }
 
@@ -81,8 +88,8 @@ TEST(Settings, AnUnwritableTraceStopsTheMachineWithOneLineAndStatusTwo) {
     auto r = test::run_in_child([] { pc::Machine::get(); },
                                 {{"KORVEL_TRACE", "/no/such/directory/ports.txt"}});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "korvel: KORVEL_TRACE=\"/no/such/directory/ports.txt\" is not valid: "
-                     "expected a file path whose directory exists and is writable\n");
+    EXPECT_EQ(r.err, "korvel: KORVEL_TRACE=\"/no/such/directory/ports.txt\" cannot be written: "
+                     "No such file or directory\n");
 }
 
 TEST(Settings, ScriptedInputIsKeptInFrameOrder) {
@@ -229,6 +236,181 @@ TEST(ScriptedEventText, ReadsBackAsWritten) {
         ASSERT_EQ(in.events.size(), 1u) << line;
         EXPECT_EQ(pc::format_scripted_event(in.events[0]), line);
     }
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- the line each rule stops with ---------------------------------------------
+
+// One row per rule: the settings (one, or two that clash) and the one line the
+// machine stops with at start, status 2 and nothing else. A value is always
+// shown escaped and cut, whatever it holds.
+struct StopRow {
+    const char* rule;
+    test::Environment env;
+    std::string line;
+};
+
+class StopLines : public testing::Test {
+  protected:
+    StopLines() {
+        std::ofstream(plain) << "x";
+        fs::create_directory(folder_gif);
+        fs::create_directory(dir.file("sub"));
+        std::ofstream(script) << "1:key 1E\n";
+        fs::create_hard_link(script, dir.file("script-link"));
+        fs::create_symlink(script, dir.file("script-symlink"));
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // A sparse file a byte past the most that is read.
+        std::ofstream(too_large).close();
+        fs::resize_file(too_large, (16u << 20) + 1);
+        std::ofstream(module).close();
+    }
+
+    // Runs `body` in a child with `env` added, headless, for 10 s at most: a
+    // setting that holds the start for ever fails here too.
+    static test::ChildResult in_child(const std::function<void()>& body,
+                                      const test::Environment& env) {
+        test::Environment all{{"KORVEL_DISPLAY", "headless"}};
+        all.insert(all.end(), env.begin(), env.end());
+        test::Started child = test::start_in_child(body, all);
+        bool timed_out = false;
+        test::ChildResult r = test::finish(child, 10, &timed_out);
+        EXPECT_FALSE(timed_out) << "it never ends";
+        return r;
+    }
+
+    test::TempDir dir;
+    const std::string missing = dir.file("missing"), plain = dir.file("plain"),
+                      folder_gif = dir.file("folder.gif"), script = dir.file("script"),
+                      fifo = dir.file("fifo"), too_large = dir.file("too-large"),
+                      module = dir.file("\x1b[2Jmodule.so");
+};
+
+TEST_F(StopLines, OneRowPerRule) {
+    const std::string absent = ": No such file or directory";
+    const std::string long_value(127 * 1024, 'x');
+    const std::string shown_long = std::string(256, 'x') + "...";
+    const std::string own_file = ": give each its own file";
+    const StopRow rows[] = {
+        {"a word of a list",
+         {{"KORVEL_DISPLAY", "tv"}},
+         "KORVEL_DISPLAY=\"tv\" is not valid: expected window or headless"},
+        {"a frame from 1",
+         {{"KORVEL_FRAMES", "0"}},
+         "KORVEL_FRAMES=\"0\" is not valid: expected a frame number from 1"},
+        {"a clock",
+         {{"KORVEL_CLOCK", "24:00:00.00"}},
+         "KORVEL_CLOCK=\"24:00:00.00\" is not valid: expected a time of day HH:MM:SS.hh, such "
+         "as 13:45:00.00"},
+        {"an event",
+         {{"KORVEL_INPUT", "1:key 1E;2:mouse 5"}},
+         "KORVEL_INPUT event 2: \"2:mouse 5\" is not valid: expected events separated by ';' or "
+         "lines, each FRAME:key XX (a scan-code byte in hex) or FRAME:mouse DX DY [BUTTONS]"},
+        {"a value of any length, cut",
+         {{"KORVEL_DISPLAY", long_value}},
+         "KORVEL_DISPLAY=\"" + shown_long + "\" is not valid: expected window or headless"},
+        {"a name of any length, cut",
+         {{"KORVEL_" + long_value, "1"}},
+         "unknown setting KORVEL_" + std::string(249, 'x') + "... (did you mean KORVEL_DISPLAY?)"},
+
+        {"a capture directory that is missing",
+         {{"KORVEL_CAPTURE", missing}},
+         "KORVEL_CAPTURE=\"" + missing + "\" cannot be written" + absent},
+        {"a capture directory that is a file",
+         {{"KORVEL_CAPTURE", plain}},
+         "KORVEL_CAPTURE=\"" + plain + "\" cannot be written: not a directory"},
+        {"a capture directory, escaped",
+         {{"KORVEL_CAPTURE", dir.file("a\nb\x1b[31m")}},
+         "KORVEL_CAPTURE=\"" + dir.file("a\\x0Ab\\x1B[31m") + "\" cannot be written" + absent},
+        {"a capture directory, cut",
+         {{"KORVEL_CAPTURE", long_value}},
+         "KORVEL_CAPTURE=\"" + shown_long + "\" cannot be written: File name too long"},
+        {"an inspection directory, escaped",
+         {{"KORVEL_INSPECT", dir.file("\x1b]0;t\a")}},
+         "KORVEL_INSPECT=\"" + dir.file("\\x1B]0;t\\x07") + "\" cannot be written" + absent},
+        {"an inspection directory that is a file",
+         {{"KORVEL_INSPECT", plain}},
+         "KORVEL_INSPECT=\"" + plain + "\" cannot be written: not a directory"},
+        {"a screenshot directory, at start",
+         {{"KORVEL_SHOTS", missing}},
+         "KORVEL_SHOTS=\"" + missing + "\" cannot be written" + absent},
+
+        {"a recording's extension",
+         {{"KORVEL_RECORD", dir.file("run.png")}},
+         "KORVEL_RECORD=\"" + dir.file("run.png") +
+             "\" is not valid: expected a file name ending in .gif"},
+        {"a recording in a missing directory, escaped",
+         {{"KORVEL_RECORD", missing + "\n/run.gif"}},
+         "KORVEL_RECORD=\"" + missing + "\\x0A/run.gif\" cannot be written" + absent},
+        {"a recording that is a directory",
+         {{"KORVEL_RECORD", folder_gif}},
+         "KORVEL_RECORD=\"" + folder_gif + "\" cannot be written: Is a directory"},
+        {"a trace in a missing directory, escaped",
+         {{"KORVEL_TRACE", missing + "\r/ports"}},
+         "KORVEL_TRACE=\"" + missing + "\\x0D/ports\" cannot be written" + absent},
+        {"a trace without a name",
+         {{"KORVEL_TRACE", dir.path() + "/"}},
+         "KORVEL_TRACE=\"" + dir.path() +
+             "/\" is not valid: expected a file path whose directory exists and is writable"},
+        {"an input recording in a missing directory",
+         {{"KORVEL_RECORD_INPUT", missing + "/in"}},
+         "KORVEL_RECORD_INPUT=\"" + missing + "/in\" cannot be written" + absent},
+
+        {"a window module, escaped",
+         {{"DISPLAY", ":4711"}, {"KORVEL_DISPLAY", "window"}, {"KORVEL_WINDOW_MODULE", module}},
+         "KORVEL_DISPLAY=window, but no window can be opened: " + dir.file("\\x1B[2Jmodule.so") +
+             ": file too short"},
+
+        {"an input file that is a device",
+         {{"KORVEL_INPUT", "@/dev/zero"}},
+         "KORVEL_INPUT=@/dev/zero cannot be read: not a regular file"},
+        {"an input file that is a pipe without a writer",
+         {{"KORVEL_INPUT", "@" + fifo}},
+         "KORVEL_INPUT=@" + fifo + " cannot be read: not a regular file"},
+        {"an input file past the bound",
+         {{"KORVEL_INPUT", "@" + too_large}},
+         "KORVEL_INPUT=@" + too_large +
+             " cannot be read: larger than 16 MiB, the most that is read"},
+
+        {"the input file recorded over",
+         {{"KORVEL_INPUT", "@" + script}, {"KORVEL_RECORD_INPUT", script}},
+         "KORVEL_RECORD_INPUT=\"" + script + "\" is the file KORVEL_INPUT reads" + own_file},
+        {"the input file recorded over by another name",
+         {{"KORVEL_INPUT", "@" + script}, {"KORVEL_RECORD_INPUT", dir.path() + "/sub/../script"}},
+         "KORVEL_RECORD_INPUT=\"" + dir.path() + "/sub/../script\" is the file KORVEL_INPUT reads" +
+             own_file},
+        {"the input file recorded over through a hard link",
+         {{"KORVEL_INPUT", "@" + script}, {"KORVEL_RECORD_INPUT", dir.file("script-link")}},
+         "KORVEL_RECORD_INPUT=\"" + dir.file("script-link") + "\" is the file KORVEL_INPUT reads" +
+             own_file},
+        {"the input file recorded over through a symbolic link",
+         {{"KORVEL_INPUT", "@" + dir.file("script-symlink")}, {"KORVEL_RECORD_INPUT", script}},
+         "KORVEL_RECORD_INPUT=\"" + script + "\" is the file KORVEL_INPUT reads" + own_file},
+        {"two writers of one new file",
+         {{"KORVEL_RECORD_INPUT", dir.file("both")}, {"KORVEL_TRACE", dir.path() + "/sub/../both"}},
+         "KORVEL_TRACE=\"" + dir.path() + "/sub/../both\" is the file KORVEL_RECORD_INPUT writes" +
+             own_file},
+    };
+    for (const StopRow& row : rows) {
+        SCOPED_TRACE(row.rule);
+        test::ChildResult r = in_child([] { pc::Machine::get(); }, row.env);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "korvel: " + row.line + "\n");
+        EXPECT_EQ(r.out, "");
+        if (row.env.size() == 1 && row.env[0].first.size() < 64) {
+            const auto& [name, value] = row.env[0];
+            r = in_child([&] { std::fputs(pc::check_setting(name, value).c_str(), stdout); }, {});
+            EXPECT_EQ(r.out, row.line) << "as the page is told";
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.file("both"))) << "nothing is written before the stop";
+    std::ifstream kept(script);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "1:key 1E\n");
 }
 
 } // namespace

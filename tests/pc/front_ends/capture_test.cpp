@@ -166,36 +166,4 @@ INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped, testing::Values(SIGINT, SIGTER
                              return std::string(i.param == SIGINT ? "Sigint" : "Sigterm");
                          });
 
-TEST(CaptureDir, MustBeAnExistingWritableDirectory) {
-    test::TempDir dir;
-    EXPECT_EQ(pc::capture_dir_problem(dir.path()), "");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the probe file is taken away";
-    EXPECT_NE(pc::capture_dir_problem(dir.file("missing")), "");
-    std::ofstream(dir.file("plain")) << "x";
-    EXPECT_EQ(pc::capture_dir_problem(dir.file("plain")), "not a directory");
-}
-
-// Every setting that names a directory to write frames to: captures and the
-// VGA snapshots.
-class OutputDir : public testing::TestWithParam<const char*> {};
-
-TEST_P(OutputDir, ThatCannotBeWrittenStopsTheMachineAtStart) {
-    const std::string setting = GetParam();
-    test::TempDir dir;
-    std::ofstream(dir.file("plain")) << "x";
-    for (const std::string& bad : {dir.file("missing"), dir.file("plain")}) {
-        auto r = test::run_in_child([] { pc::Machine::get(); },
-                                    {{"KORVEL_DISPLAY", "headless"}, {setting, bad}});
-        EXPECT_EQ(r.status, 2) << bad;
-        EXPECT_EQ(r.err.rfind("korvel: " + setting + "=\"" + bad + "\" cannot be written: ", 0), 0u)
-            << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, OutputDir, testing::Values("KORVEL_CAPTURE", "KORVEL_INSPECT"),
-                         [](const testing::TestParamInfo<const char*>& i) {
-                             return std::string(i.param);
-                         });
-
 } // namespace

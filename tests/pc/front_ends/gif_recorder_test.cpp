@@ -346,7 +346,7 @@ void frames_then_exit(int status) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, RecordingOpenAtExit,
     testing::Values(
-        // A later setting refused at start, once the recording was started.
+        // A setting refused at start: no recording is left behind.
         OpenAtExit{"ASettingRefusedAtStart",
                    {{"KORVEL_INSPECT", "/nonexistent"}},
                    [] { pc::Machine::get(); },
@@ -356,13 +356,25 @@ INSTANTIATE_TEST_SUITE_P(
         OpenAtExit{"AProgramExitingWithoutLeaving", {}, [] { frames_then_exit(0); }, 3, true}),
     [](const testing::TestParamInfo<OpenAtExit>& i) { return std::string(i.param.name); });
 
+// Before a frame is drawn: a directory in the recording's place would take
+// the whole run and then fail its last step.
 TEST(RecordedRunEnds, AFileThatCannotBeMadeStopsAtStart) {
-    auto r = test::run_program(
-        bin_dir + "/starfield", {},
-        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_RECORD", "/nonexistent/run.gif"}}, bin_dir);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "korvel: KORVEL_RECORD=\"/nonexistent/run.gif\" cannot be written: cannot "
-                     "create /nonexistent/run.gif: No such file or directory\n");
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.file("taken.gif"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"/nonexistent/run.gif", "No such file or directory"},
+        {dir.file("taken.gif"), "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        auto r = test::run_program(
+            bin_dir + "/starfield", {},
+            {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "3"}, {"KORVEL_RECORD", path}},
+            bin_dir);
+        EXPECT_EQ(r.status, 2) << path;
+        EXPECT_EQ(r.err,
+                  "korvel: KORVEL_RECORD=\"" + path + "\" cannot be written: " + reason + "\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 } // namespace

@@ -423,9 +423,15 @@ TEST_F(WindowTest, ScreenshotChordsWriteTheFrameOnShowAndNeverReachTheProgram) {
         << r.err;
 }
 
+// The folder is checked at start; one taken away during the run fails the
+// shot alone.
 TEST_F(WindowTest, AShotThatCannotBeWrittenIsOneLineAndTheProgramGoesOn) {
-    unsigned long w = start_demo("starfield", {{"KORVEL_SHOTS", "/nonexistent"}});
+    test::TempDir parent;
+    const std::string shots = parent.file("shots");
+    ASSERT_TRUE(std::filesystem::create_directory(shots));
+    unsigned long w = start_demo("starfield", {{"KORVEL_SHOTS", shots}});
     ASSERT_NE(w, 0u);
+    ASSERT_TRUE(std::filesystem::remove(shots));
     sleep_ms(300);
     xdotool({"key", "alt+F12"});
     sleep_ms(500);
@@ -434,7 +440,7 @@ TEST_F(WindowTest, AShotThatCannotBeWrittenIsOneLineAndTheProgramGoesOn) {
     auto r = test::finish(child_, 10);
     // The program left cleanly, but the shot asked for is not there.
     EXPECT_EQ(r.status, pc::lost_output_status);
-    EXPECT_EQ(r.err.rfind("korvel: no screenshot: cannot create /nonexistent/starfield-", 0), 0u)
+    EXPECT_EQ(r.err.rfind("korvel: no screenshot: cannot create " + shots + "/starfield-", 0), 0u)
         << r.err;
     EXPECT_NE(r.err.find(".png: No such file or directory\n"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
