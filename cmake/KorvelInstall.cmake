@@ -15,6 +15,29 @@
 include(CMakePackageConfigHelpers)
 set(KORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korvel)
 set(KORVEL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/korvel)
+set(KORVEL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/korvel)
+
+# korvel_module_dir_from(dir out): the installed window module's folder as
+# seen from the installed folder `dir`, for a program or library there to
+# find it from its own real location: relative, so that the whole tree may
+# be moved or unpacked under another prefix, or absolute where the module's
+# folder was given as an absolute install directory. (The prefix may still
+# change at install time, `--prefix` or a package's; the relative path
+# between two folders under it does not.)
+function(korvel_module_dir_from dir out)
+    if(IS_ABSOLUTE ${KORVEL_MODULE_DIR})
+        set(${out} ${KORVEL_MODULE_DIR} PARENT_SCOPE)
+        return()
+    endif()
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} NORMALIZE)
+    cmake_path(ABSOLUTE_PATH KORVEL_MODULE_DIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} NORMALIZE
+               OUTPUT_VARIABLE module)
+    cmake_path(RELATIVE_PATH module BASE_DIRECTORY ${dir} OUTPUT_VARIABLE relative)
+    if(relative STREQUAL "")
+        set(relative .)
+    endif()
+    set(${out} ${relative} PARENT_SCOPE)
+endfunction()
 
 # korvel_install_program(name [DATA file...]): installs one of the tree's
 # programs with its run-time data beside it, and a link
@@ -27,6 +50,10 @@ function(korvel_install_program name)
         return()
     endif()
     korvel_carry_cxx_runtime(${name})
+    set_target_properties(${name} PROPERTIES KORVEL_INSTALLED_PROGRAM ON)
+    if(NOT KORVEL_INSTALL)
+        return()
+    endif()
     install(TARGETS ${name} RUNTIME DESTINATION ${KORVEL_PROGRAM_DIR} COMPONENT programs)
     if(arg_DATA)
         install(FILES ${arg_DATA} DESTINATION ${KORVEL_PROGRAM_DIR} COMPONENT programs)
@@ -48,7 +75,7 @@ function(korvel_install)
     if(TARGET korvel_window_module)
         # Loaded by the machine when a window is wanted; nothing links it.
         install(TARGETS korvel_window_module
-            LIBRARY DESTINATION ${KORVEL_INSTALLED_MODULE_DIR} COMPONENT runtime)
+            LIBRARY DESTINATION ${KORVEL_MODULE_DIR} COMPONENT runtime)
     endif()
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/korvel
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
@@ -90,8 +117,17 @@ function(korvel_install)
     set(KORVEL_PC_PREFIX "\${pcfiledir}/${up}")
     string(REGEX REPLACE "/$" "" KORVEL_PC_PREFIX "${KORVEL_PC_PREFIX}")
     set(KORVEL_PC_REQUIRES_PRIVATE "libpng libgif")
+    # A program linked from this file finds the window module of this tree
+    # by its run path, as one built with the CMake package does.
+    if(IS_ABSOLUTE ${KORVEL_MODULE_DIR})
+        set(KORVEL_PC_MODULE_DIR ${KORVEL_MODULE_DIR})
+    else()
+        set(KORVEL_PC_MODULE_DIR "\${prefix}/${KORVEL_MODULE_DIR}")
+    endif()
+    set(KORVEL_PC_MODULE_LINK " -Wl,-rpath,\${windowmoduledir}")
     if(EMSCRIPTEN)
         set(KORVEL_PC_REQUIRES_PRIVATE "")
+        set(KORVEL_PC_MODULE_LINK "")
     endif()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/korvel.pc.in ${PROJECT_BINARY_DIR}/korvel.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/korvel.pc

@@ -56,7 +56,8 @@ Display open_display(const Settings& s) {
     if (s.display != DisplayKind::headless) {
         const bool asked = s.display == DisplayKind::window;
         std::string why;
-        if (auto window = open_window(window_options(s), why)) {
+        bool no_display = false;
+        if (auto window = open_window(window_options(s), why, no_display)) {
             d.front_end = with_inspection(
                 with_record(
                     with_capture(
@@ -71,8 +72,8 @@ Display open_display(const Settings& s) {
         if (asked) {
             stop_with_setting_error("KORVEL_DISPLAY=window, but no window can be opened: " + why);
         }
-        std::fprintf(stderr, "korvel: no display to open a window on (%s); running headless\n",
-                     why.c_str());
+        std::fprintf(stderr, "korvel: %s (%s); running headless\n",
+                     no_display ? "no display to open a window on" : "no window", why.c_str());
     }
     d.front_end = with_inspection(with_record(with_capture(std::make_unique<Headless>(), s), s), s);
     d.real_time = false;

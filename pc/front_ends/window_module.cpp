@@ -1,7 +1,6 @@
 #include "pc/front_ends/window_module.h"
 
-#include <climits>
-#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
@@ -9,66 +8,57 @@
 #include "pc/core/stop.h"
 #include "pc/front_ends/common/machine_input.h"
 #include "pc/front_ends/window/window_module_abi.h"
+#include "pc/front_ends/window_module_places.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
 
 namespace {
 
-const char module_name[] = "libkorvel-window.so";
-
-std::string real_program_dir() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    path[n] = 0;
-    char resolved[PATH_MAX];
-    if (!realpath(path, resolved)) return {};
-    std::string p = resolved;
-    return p.substr(0, p.rfind('/'));
+std::string listed(const std::vector<std::string>& files) {
+    std::string list;
+    for (const std::string& f : files) list += (list.empty() ? "" : ", ") + f;
+    return list;
 }
 
-std::vector<std::string> module_candidates() {
-    std::vector<std::string> c;
-    if (const char* v = std::getenv("KORVEL_WINDOW_MODULE"); v && *v) return {v};
-    if (std::string dir = real_program_dir(); !dir.empty()) {
-        c.push_back(dir + "/" + module_name);
-        // The build's programs in bin/, its tests in tests/: the module in lib/.
-        c.push_back(dir + "/../lib/" + module_name);
-#ifdef KORVEL_MODULE_FROM_PROGRAMS
-        c.push_back(dir + "/" KORVEL_MODULE_FROM_PROGRAMS "/" + module_name);
-#endif
-    }
-#ifdef KORVEL_INSTALLED_MODULE_DIR
-    c.push_back(KORVEL_INSTALLED_MODULE_DIR "/" + std::string(module_name));
-#endif
-#ifdef KORVEL_BUILD_MODULE_DIR
-    c.push_back(KORVEL_BUILD_MODULE_DIR "/" + std::string(module_name));
-#endif
-    return c;
-}
-
-// The entry of the first module that loads; loaded once, kept for the life
-// of the process (SDL's exit handler lives in it).
+// The entry of the first module of this build that loads; loaded once, and
+// kept for the life of the process (SDL's exit handler lives in it). A
+// module that is there but cannot be loaded, or is of another build, is
+// passed over for the next, and said if none fits.
 WindowModuleEntry load_module(std::string& error) {
     static WindowModuleEntry entry = nullptr;
     static std::string failure;
     static bool tried = false;
     if (!tried) {
         tried = true;
+        const WindowModulePlaces places = window_module_places();
         std::string why;
-        for (const std::string& path : module_candidates()) {
+        for (const std::string& path : places.files) {
             if (access(path.c_str(), F_OK) != 0) continue;
             void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!module) {
-                why = dlerror();
+                if (why.empty())
+                    why = "the window module " + path + " cannot be loaded (" + dlerror() + ")";
+                continue;
+            }
+            const auto* abi =
+                static_cast<const char* const*>(dlsym(module, window_module_abi_name));
+            if (!abi || std::strcmp(*abi, window_module_abi) != 0) {
+                if (why.empty())
+                    why = "the window module " + path + " is of another build (" +
+                          (abi ? *abi : "unnamed") + ", not " + window_module_abi + ")";
+                dlclose(module);
                 continue;
             }
             entry = reinterpret_cast<WindowModuleEntry>(dlsym(module, window_module_entry));
             if (entry) break;
-            why = path + ": no " + window_module_entry;
+            if (why.empty()) why = "the window module " + path + " has no " + window_module_entry;
         }
-        if (!entry) failure = why.empty() ? std::string("no ") + module_name + " found" : why;
+        if (!entry && why.empty())
+            why = places.named ? "KORVEL_WINDOW_MODULE=" + places.files[0] + ": no such file"
+                               : "no window module at " + listed(places.files) +
+                                     "; KORVEL_WINDOW_MODULE names another file";
+        if (!entry) failure = why;
     }
     if (!entry) error = failure;
     return entry;
@@ -92,10 +82,17 @@ const WindowHost& machine_window_host() {
     return host;
 }
 
-std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::string& error) {
+std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::string& error,
+                                            bool& no_display) {
     WindowModuleEntry entry = load_module(error);
+    no_display = false;
     if (!entry) return nullptr;
-    return std::unique_ptr<WindowFrontEnd>(entry(window_module_abi, &options, &host, &error));
+    // The module opens a window wherever the environment names a display,
+    // so a window it cannot open is a display there is not.
+    auto window =
+        std::unique_ptr<WindowFrontEnd>(entry(window_module_abi, &options, &host, &error));
+    no_display = !window;
+    return window;
 }
 
 } // namespace pc

@@ -1,11 +1,7 @@
 // The window front end, loaded when a window is wanted: SDL and the display
 // libraries are mapped only then, so that a run without a window carries
-// none of them.
-//
-// The module (libkorvel-window.so) is looked for in this order: the path
-// in KORVEL_WINDOW_MODULE; beside the program's real location; where the
-// installed programs find it from theirs; the build's lib/ folder; the
-// installed lib/korvel/.
+// none of them. Where the module (libkorvel-window.so) is looked for:
+// window_module_places.h.
 #pragma once
 #include <memory>
 #include <string>
@@ -14,8 +10,11 @@
 
 namespace pc {
 
-// A window front end, or null with why not in `error` (no module found, or
-// the window cannot be opened).
-std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::string& error);
+// A window front end, or null with why not in `error`: either no module of
+// this build could be found and loaded (`no_display` false; `error` names
+// the files tried, or the one that did not fit and why), or the module found
+// no display to open a window on (`no_display` true).
+std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::string& error,
+                                            bool& no_display);
 
 } // namespace pc

@@ -13,6 +13,9 @@ namespace pc {
 #endif
 inline constexpr const char* window_module_abi = KORVEL_WINDOW_MODULE_ABI;
 inline constexpr const char* window_module_entry = "korvel_window_open";
+// The module's build, a `const char*` the machine reads before it calls the
+// entry: a module of another build is passed over, not run.
+inline constexpr const char* window_module_abi_name = "korvel_window_abi";
 using WindowModuleEntry = WindowFrontEnd* (*)(const char* abi, const WindowOptions*,
                                               const WindowHost*, std::string* error);
 

@@ -41,8 +41,9 @@ TEST(DisplayChoice, HeadlessMapsNoDisplayLibrary) {
     EXPECT_EQ(r.out, "none\n");
 }
 
-// Without the window module, a window asked for is the error it always
-// was, and an automatic choice runs headless, saying so in one line.
+// Without the window module a window asked for is the error it always was,
+// and an automatic choice runs headless; either says what was looked for,
+// and neither takes it for a display that is not there.
 TEST(DisplayChoice, WithoutTheWindowModuleAWindowCannotBeOpened) {
     for (const char* display : {"window", ""}) {
         auto r = test::run_in_child([display] {
@@ -53,15 +54,39 @@ TEST(DisplayChoice, WithoutTheWindowModuleAWindowCannotBeOpened) {
             pc::Machine::get();
             std::printf("%s\n", maps_sdl() ? "SDL" : "none");
         });
-        const std::string line =
-            *display ? "korvel: KORVEL_DISPLAY=window, but no window can be opened: "
-                     : "korvel: no display to open a window on (";
+        const std::string why =
+            "KORVEL_WINDOW_MODULE=/nonexistent/libkorvel-window.so: no such file";
         EXPECT_EQ(r.status, *display ? 2 : 0) << r.err;
-        EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("libkorvel-window.so"), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err,
+                  *display
+                      ? "korvel: KORVEL_DISPLAY=window, but no window can be opened: " + why + "\n"
+                      : "korvel: no window (" + why + "); running headless\n");
         EXPECT_EQ(r.out, *display ? "" : "none\n");
     }
 }
+
+#ifdef KORVEL_STALE_WINDOW_MODULE
+// A module of another build, as an older install leaves behind, is not run:
+// it would see other layouts of everything the machine hands it.
+TEST(DisplayChoice, AWindowModuleOfAnotherBuildIsNotRun) {
+    for (const char* display : {"window", ""}) {
+        auto r = test::run_in_child([display] {
+            without_display();
+            setenv("DISPLAY", ":4711", 1);
+            setenv("KORVEL_WINDOW_MODULE", KORVEL_STALE_WINDOW_MODULE, 1);
+            if (*display) setenv("KORVEL_DISPLAY", display, 1);
+            pc::Machine::get();
+        });
+        const std::string why = std::string("the window module ") + KORVEL_STALE_WINDOW_MODULE +
+                                " is of another build (0.9.0 GNU 1.0, not ";
+        const std::string line =
+            *display ? "korvel: KORVEL_DISPLAY=window, but no window can be opened: " + why
+                     : "korvel: no window (" + why;
+        EXPECT_EQ(r.status, *display ? 2 : 0) << r.err;
+        EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+#endif
 
 } // namespace
