@@ -4,9 +4,8 @@
 
 extern "C" [[gnu::visibility("default")]] const char* const korvel_window_abi = "0.9.0 GNU 1.0";
 
-extern "C" [[gnu::visibility("default")]] void* korvel_window_open(const char*, const void*,
-                                                                   const void*,
-                                                                   std::string* error) {
+extern "C" [[gnu::visibility("default")]] void*
+korvel_window_open(const char*, const void*, const void*, std::string* error) {
     *error = "the entry of a module of another build ran";
     return nullptr;
 }
