@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/core/printable.h"
 #include "pc/core/stop.h"
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/common/leave_by_escape.h"
@@ -67,8 +66,7 @@ Display open_display(const Settings& s) {
             d.real_time = true;
             return d;
         }
-        // The reason may quote KORVEL_WINDOW_MODULE's path: shown as a value is.
-        why = printable(why, shown_value_length);
+        // The reason comes escaped: it may quote paths and the environment.
         if (asked) {
             stop_with_setting_error("KORVEL_DISPLAY=window, but no window can be opened: " + why);
         }

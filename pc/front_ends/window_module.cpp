@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
+#include "pc/core/printable.h"
 #include "pc/core/stop.h"
 #include "pc/front_ends/common/machine_input.h"
 #include "pc/front_ends/window/window_module_abi.h"
@@ -15,9 +17,15 @@ namespace pc {
 
 namespace {
 
+// A path or a loader's message, as a report shows text from outside: it may
+// hold anything a file name can.
+std::string shown(std::string_view text) {
+    return printable(text, shown_value_length);
+}
+
 std::string listed(const std::vector<std::string>& files) {
     std::string list;
-    for (const std::string& f : files) list += (list.empty() ? "" : ", ") + f;
+    for (const std::string& f : files) list += (list.empty() ? "" : ", ") + shown(f);
     return list;
 }
 
@@ -37,27 +45,33 @@ WindowModuleEntry load_module(std::string& error) {
             if (access(path.c_str(), F_OK) != 0) continue;
             void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!module) {
+                // The loader names the file itself when the file is at fault,
+                // not when a library it needs is missing.
+                const std::string loader = dlerror();
                 if (why.empty())
-                    why = "the window module " + path + " cannot be loaded (" + dlerror() + ")";
+                    why = "the window module " +
+                          (loader.rfind(path, 0) == 0
+                               ? shown(loader)
+                               : shown(path) + " cannot be loaded (" + shown(loader) + ")");
                 continue;
             }
             const auto* abi =
                 static_cast<const char* const*>(dlsym(module, window_module_abi_name));
-            if (!abi || std::strcmp(*abi, window_module_abi) != 0) {
-                if (why.empty())
-                    why = "the window module " + path + " is of another build (" +
-                          (abi ? *abi : "unnamed") + ", not " + window_module_abi + ")";
-                dlclose(module);
-                continue;
-            }
-            entry = reinterpret_cast<WindowModuleEntry>(dlsym(module, window_module_entry));
+            if (abi && std::strcmp(*abi, window_module_abi) == 0)
+                entry = reinterpret_cast<WindowModuleEntry>(dlsym(module, window_module_entry));
             if (entry) break;
-            if (why.empty()) why = "the window module " + path + " has no " + window_module_entry;
+            if (why.empty())
+                why = "the window module " + shown(path) +
+                      (abi ? " is of another build (" + shown(*abi) + ", not " + window_module_abi +
+                                 ")"
+                           : std::string(" is of no build of korvel's"));
+            dlclose(module);
         }
         if (!entry && why.empty())
-            why = places.named ? "KORVEL_WINDOW_MODULE=" + places.files[0] + ": no such file"
-                               : "no window module at " + listed(places.files) +
-                                     "; KORVEL_WINDOW_MODULE names another file";
+            why = places.named
+                      ? quoted_setting("KORVEL_WINDOW_MODULE", places.files[0]) + ": no such file"
+                      : "no window module at " + listed(places.files) +
+                            "; KORVEL_WINDOW_MODULE names another file";
         if (!entry) failure = why;
     }
     if (!entry) error = failure;
@@ -92,6 +106,8 @@ std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::s
     auto window =
         std::unique_ptr<WindowFrontEnd>(entry(window_module_abi, &options, &host, &error));
     no_display = !window;
+    // It may quote the environment's DISPLAY.
+    if (!window) error = shown(error);
     return window;
 }
 

@@ -13,7 +13,8 @@ namespace pc {
 // A window front end, or null with why not in `error`: either no module of
 // this build could be found and loaded (`no_display` false; `error` names
 // the files tried, or the one that did not fit and why), or the module found
-// no display to open a window on (`no_display` true).
+// no display to open a window on (`no_display` true). The reason is made
+// printable (pc/core/printable.h), each path and message in it bounded.
 std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::string& error,
                                             bool& no_display);
 

@@ -363,8 +363,8 @@ TEST_F(StopLines, OneRowPerRule) {
 
         {"a window module, escaped",
          {{"DISPLAY", ":4711"}, {"KORVEL_DISPLAY", "window"}, {"KORVEL_WINDOW_MODULE", module}},
-         "KORVEL_DISPLAY=window, but no window can be opened: " + dir.file("\\x1B[2Jmodule.so") +
-             ": file too short"},
+         "KORVEL_DISPLAY=window, but no window can be opened: the window module " +
+             dir.file("\\x1B[2Jmodule.so") + ": file too short"},
 
         {"an input file that is a device",
          {{"KORVEL_INPUT", "@/dev/zero"}},

@@ -55,7 +55,7 @@ TEST(DisplayChoice, WithoutTheWindowModuleAWindowCannotBeOpened) {
             std::printf("%s\n", maps_sdl() ? "SDL" : "none");
         });
         const std::string why =
-            "KORVEL_WINDOW_MODULE=/nonexistent/libkorvel-window.so: no such file";
+            "KORVEL_WINDOW_MODULE=\"/nonexistent/libkorvel-window.so\": no such file";
         EXPECT_EQ(r.status, *display ? 2 : 0) << r.err;
         EXPECT_EQ(r.err,
                   *display
