@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lib/live_blocks.h"
+#include <korvel/error.h>
 #include <korvel/memory.h>
 
 namespace korvel {
@@ -23,6 +25,9 @@ Bitmap* create_bitmap(int32_t width, int32_t height) {
 
 void free_bitmap(Bitmap* bitmap) {
     if (!bitmap) return;
+    // The record is read for its two blocks, so it is checked first: a record
+    // freed already is freed memory. mem_free checks the two blocks.
+    if (!live_blocks::contains(bitmap)) fatal_error("Memory block freed twice or never allocated.");
     mem_free(bitmap->row_offsets);
     mem_free(bitmap->pixels);
     mem_free(bitmap);
@@ -30,6 +35,13 @@ void free_bitmap(Bitmap* bitmap) {
 
 void copy_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y) {
     if (source->width <= 0 || source->height <= 0) return;
+    // The copy does not clip, so a placement past an edge would write past the
+    // destination's rows, or into the next row. It is a mistake of the
+    // caller's, told at once, rather than a picture quietly cut (blit_bitmap
+    // is the copy that clips). In 64 bits, so that no position wraps.
+    if (x < 0 || y < 0 || int64_t(x) + source->width > dest->width ||
+        int64_t(y) + source->height > dest->height)
+        fatal_error("Bitmap does not fit.");
     uint8_t* to = dest->pixels + int64_t(y) * dest->width + x;
     const uint8_t* from = source->pixels;
     for (int32_t r = 0; r < source->height; ++r) {

@@ -1,6 +1,9 @@
 #include <korvel/memory.h>
 
+#include <unordered_set>
+
 #include "lib/bus.h"
+#include "lib/live_blocks.h"
 #include <korvel/error.h>
 
 namespace korvel {
@@ -8,6 +11,16 @@ namespace korvel {
 void* mem_list = nullptr;
 
 namespace {
+
+// Every live block's caller address. Made on first use and never destroyed,
+// so that blocks allocated by a program's static constructors, and the exit
+// sequence run from a fatal error during static destruction, find it there.
+std::unordered_set<const void*>& live() {
+    static auto* blocks = new std::unordered_set<const void*>;
+    return *blocks;
+}
+
+constexpr char not_live_message[] = "Memory block freed twice or never allocated.";
 
 MemBlockHeader* header_of(void* block) {
     return static_cast<MemBlockHeader*>(block) - 1;
@@ -30,11 +43,15 @@ void* mem_alloc(uint64_t size) {
     header->prev = nullptr;
     header->next = mem_list;
     mem_list = block;
+    live().insert(block);
     return block;
 }
 
 void mem_free(void* block) {
     if (!block) return;
+    // Checked before the header is read: the header of a block freed already
+    // is freed memory, and a pointer that never was a block has none.
+    if (live().erase(block) == 0) fatal_error(not_live_message);
     MemBlockHeader* h = header_of(block);
     if (h->next) header_of(h->next)->prev = h->prev;
     if (h->prev)
@@ -50,7 +67,16 @@ void mem_free_all() {
         mem_list = h->next;
         platform::heap_release(h);
     }
+    live().clear();
 }
+
+namespace live_blocks {
+
+bool contains(const void* block) {
+    return live().count(block) != 0;
+}
+
+} // namespace live_blocks
 
 int32_t mem_can_alloc(uint64_t size) {
     void* probe = platform::heap_allocate(with_header(size));

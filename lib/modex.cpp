@@ -1,7 +1,7 @@
 #include <korvel/modex.h>
 
+#include <algorithm>
 #include <iterator>
-#include <utility>
 
 #include "lib/bus.h"
 #include "pc/devices/vga/vga_registers.h"
@@ -106,56 +106,27 @@ inline uint32_t pixel_address(int32_t x, int32_t y) {
     return draw_base + row_start(y) + (uint32_t(x) >> 2);
 }
 
-// Both bitmap routines: four passes, one per plane, each streaming every
-// fourth source column into consecutive bytes of its plane.
-void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zero) {
-    const int32_t width = bitmap->width, height = bitmap->height;
-    if (width <= 0 || height <= 0) return; // nothing to draw
-    bus::out8(port::seq_index, seq::map_mask);
-    uint32_t dest = pixel_address(x, y);
-    const uint8_t* source = bitmap->pixels;
-    const uint32_t first_plane = uint32_t(x) & 3;
-    for (int32_t k = 0; k < 4; ++k) {
-        uint32_t plane = (first_plane + uint32_t(k)) & 3;
-        bus::out8(port::seq_data, uint8_t(1u << plane));
-        int32_t count = (width + 3 - k) / 4;
-        if (count > 0) {
-            // The pass's rows in one block store: each row of the plane takes
-            // every fourth byte of its bitmap row.
-            if (skip_zero)
-                bus::copy_strided_rows_nonzero(vram_selector, dest, uint32_t(row_bytes), source + k,
-                                               4, size_t(width), uint32_t(count), uint32_t(height));
-            else
-                bus::copy_strided_rows(vram_selector, dest, uint32_t(row_bytes), source + k, 4,
-                                       size_t(width), uint32_t(count), uint32_t(height));
-        }
-        // The next pass's plane wraps round to 0 one byte further right.
-        if (plane == 3) ++dest;
-    }
+// Drawing off the screen is clipped. Off-screen coordinates are outside the
+// drawing contract, but a call one pixel off must cost no more than what it
+// draws and must stay inside its page: every routine draws, reads or walks
+// only the part of what it was given that lies on the screen. On-screen
+// arguments pass every test untouched, so they draw exactly what they always
+// drew, with the same register writes. Before a mode the screen is 0 x 0 and
+// nothing is drawn.
+inline bool on_screen(int32_t x, int32_t y) {
+    return uint32_t(x) < uint32_t(screen_width) && uint32_t(y) < uint32_t(screen_height);
 }
 
-} // namespace
-
-void set_draw_page(int32_t page) {
-    uint8_t p = uint8_t(page & 3);
-    draw_base = video_window + uint32_t(page_offset[p]);
-    draw_page = p;
+// The span lo .. hi (either may be far off) cut to 0 .. size - 1; false when
+// nothing of it is left.
+inline bool clip_span(int64_t& lo, int64_t& hi, int32_t size) {
+    lo = std::max<int64_t>(lo, 0);
+    hi = std::min<int64_t>(hi, int64_t(size) - 1);
+    return lo <= hi;
 }
 
-void put_pixel(int32_t x, int32_t y, uint32_t colour) {
-    set_map_mask(1u << (x & 3));
-    bus::poke8(vram_selector, pixel_address(x, y), uint8_t(colour));
-}
-
-uint8_t get_pixel(int32_t x, int32_t y) {
-    write_indexed(port::gc_index, gc::read_map_select, uint32_t(x) & gc::plane_bits);
-    return bus::peek8(vram_selector, pixel_address(x, y));
-}
-
-void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
-    uint32_t left = uint32_t(x1), right = uint32_t(x2);
-    if (left > right) std::swap(left, right);
-    const uint8_t c = uint8_t(colour);
+// Pixels left .. right of row y, all on the screen.
+void draw_row(uint32_t left, uint32_t right, int32_t y, uint8_t c) {
     const uint32_t row = draw_base + row_start(y);
     const uint32_t gl = left >> 2, gr = right >> 2;
     const uint32_t left_planes = (uint32_t(seq::all_planes) << (left & 3)) & seq::all_planes;
@@ -177,24 +148,105 @@ void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
     }
 }
 
+// The part of a width x height bitmap placed at (x, y) that lies on the
+// screen: bitmap columns c0 .. c1 - 1 and rows r0 .. r1 - 1. False when none
+// does.
+struct Clipped {
+    int64_t c0, c1, r0, r1;
+};
+inline bool clip_bitmap(int32_t width, int32_t height, int32_t x, int32_t y, Clipped& part) {
+    part.c0 = std::max<int64_t>(0, -int64_t(x));
+    part.r0 = std::max<int64_t>(0, -int64_t(y));
+    part.c1 = std::min<int64_t>(width, int64_t(screen_width) - x);
+    part.r1 = std::min<int64_t>(height, int64_t(screen_height) - y);
+    return part.c0 < part.c1 && part.r0 < part.r1;
+}
+
+// Both bitmap routines: four passes, one per plane, each streaming every
+// fourth source column into consecutive bytes of its plane.
+void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zero) {
+    const int32_t width = bitmap->width;
+    Clipped part;
+    if (!clip_bitmap(width, bitmap->height, x, y, part)) return; // nothing to draw
+    // From here on the part on the screen is the bitmap drawn, its rows still
+    // `width` bytes apart in the source.
+    const int32_t left = int32_t(x + part.c0), top = int32_t(y + part.r0);
+    const int32_t columns = int32_t(part.c1 - part.c0);
+    const uint32_t rows = uint32_t(part.r1 - part.r0);
+    bus::out8(port::seq_index, seq::map_mask);
+    uint32_t dest = pixel_address(left, top);
+    const uint8_t* source = bitmap->pixels + part.r0 * width + part.c0;
+    const uint32_t first_plane = uint32_t(left) & 3;
+    for (int32_t k = 0; k < 4; ++k) {
+        uint32_t plane = (first_plane + uint32_t(k)) & 3;
+        bus::out8(port::seq_data, uint8_t(1u << plane));
+        int32_t count = (columns + 3 - k) / 4;
+        if (count > 0) {
+            // The pass's rows in one block store: each row of the plane takes
+            // every fourth byte of its bitmap row.
+            if (skip_zero)
+                bus::copy_strided_rows_nonzero(vram_selector, dest, uint32_t(row_bytes), source + k,
+                                               4, size_t(width), uint32_t(count), rows);
+            else
+                bus::copy_strided_rows(vram_selector, dest, uint32_t(row_bytes), source + k, 4,
+                                       size_t(width), uint32_t(count), rows);
+        }
+        // The next pass's plane wraps round to 0 one byte further right.
+        if (plane == 3) ++dest;
+    }
+}
+
+} // namespace
+
+void set_draw_page(int32_t page) {
+    uint8_t p = uint8_t(page & 3);
+    draw_base = video_window + uint32_t(page_offset[p]);
+    draw_page = p;
+}
+
+void put_pixel(int32_t x, int32_t y, uint32_t colour) {
+    if (!on_screen(x, y)) return;
+    set_map_mask(1u << (x & 3));
+    bus::poke8(vram_selector, pixel_address(x, y), uint8_t(colour));
+}
+
+uint8_t get_pixel(int32_t x, int32_t y) {
+    if (!on_screen(x, y)) return 0;
+    write_indexed(port::gc_index, gc::read_map_select, uint32_t(x) & gc::plane_bits);
+    return bus::peek8(vram_selector, pixel_address(x, y));
+}
+
+void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
+    // Either end may come first. The ends are ordered as signed values, which
+    // for ends on the screen is the order they always had.
+    int64_t left = std::min(x1, x2), right = std::max(x1, x2);
+    if (uint32_t(y) >= uint32_t(screen_height) || !clip_span(left, right, screen_width)) return;
+    draw_row(uint32_t(left), uint32_t(right), y, uint8_t(colour));
+}
+
 void vline(int32_t x, int32_t y1, int32_t y2, uint32_t colour) {
-    uint32_t top = uint32_t(y1), bottom = uint32_t(y2);
-    if (top > bottom) std::swap(top, bottom);
+    int64_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (uint32_t(x) >= uint32_t(screen_width) || !clip_span(top, bottom, screen_height)) return;
     const uint8_t c = uint8_t(colour);
     set_map_mask(1u << (x & 3));
     uint32_t at = draw_base + (uint32_t(x) >> 2) + row_start(int32_t(top));
     bus::poke8(vram_selector, at, c);
-    for (uint32_t n = bottom - top; n > 0; --n) {
+    for (int64_t n = bottom - top; n > 0; --n) {
         at += uint32_t(row_bytes);
         bus::poke8(vram_selector, at, c);
     }
 }
 
 void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
-    // Wrapping sums: the ends of a box outside every contract must not be
-    // undefined arithmetic.
-    int32_t x2 = int32_t(uint32_t(x) + uint32_t(w) - 1u);
-    for (int32_t r = 0; r < h; ++r) hline(x, x2, int32_t(uint32_t(y) + uint32_t(r)), colour);
+    // Columns x .. x + w - 1 and rows y .. y + h - 1, formed in 64 bits so
+    // that no box wraps round; each row is the horizontal line it always was
+    // (a width below 1 included), and only the rows on the screen are drawn.
+    const int64_t x2 = int64_t(x) + w - 1;
+    int64_t left = std::min<int64_t>(x, x2), right = std::max<int64_t>(x, x2);
+    int64_t top = y, bottom = int64_t(y) + h - 1;
+    if (!clip_span(left, right, screen_width) || !clip_span(top, bottom, screen_height)) return;
+    for (int64_t r = top; r <= bottom; ++r)
+        draw_row(uint32_t(left), uint32_t(right), int32_t(r), uint8_t(colour));
 }
 
 void clear_page(uint32_t colour) {
@@ -211,11 +263,16 @@ void put_bitmap_masked(const Bitmap* bitmap, int32_t x, int32_t y) {
 }
 
 void grab_bitmap(Bitmap* bitmap, int32_t x, int32_t y) {
-    uint8_t* to = bitmap->pixels;
-    for (int32_t r = 0; r < bitmap->height; ++r)
-        for (int32_t c = 0; c < bitmap->width; ++c)
-            *to++ =
-                get_pixel(int32_t(uint32_t(x) + uint32_t(c)), int32_t(uint32_t(y) + uint32_t(r)));
+    // Only the part on the screen is read; the rest of the bitmap keeps what
+    // it held.
+    const int32_t width = bitmap->width;
+    Clipped part;
+    if (!clip_bitmap(width, bitmap->height, x, y, part)) return;
+    for (int64_t r = part.r0; r < part.r1; ++r) {
+        uint8_t* to = bitmap->pixels + r * width + part.c0;
+        for (int64_t c = part.c0; c < part.c1; ++c)
+            *to++ = get_pixel(int32_t(x + c), int32_t(y + r));
+    }
 }
 
 void show_page(int32_t page) {

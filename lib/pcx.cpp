@@ -43,6 +43,13 @@ class PcxFile {
     void seek(long offset, int whence) {
         if (std::fseek(file_, offset, whence) != 0) fatal_error("File I/O error.");
     }
+    // The file's length in bytes.
+    long size() {
+        seek(0, SEEK_END);
+        long length = std::ftell(file_);
+        if (length < 0) fatal_error("File I/O error.");
+        return length;
+    }
 
   private:
     std::FILE* file_;
@@ -50,10 +57,62 @@ class PcxFile {
 
 constexpr uint8_t pcx_manufacturer = 0x0A;
 constexpr uint8_t pcx_run_length_coded = 1;
+constexpr long bits_per_pixel_offset = 3;
 constexpr long planes_offset = 65;
-constexpr long window_offset = 4;
+constexpr long bytes_per_line_offset = 66;
 constexpr long data_offset = 128;
 constexpr long palette_size = 768;
+constexpr uint8_t palette_marker = 0x0C;
+// The marker and the palette behind it end the file.
+constexpr long palette_block_size = 1 + palette_size;
+
+constexpr char not_valid_message[] = "File is not valid PCX file.";
+
+// What load_pcx and read_pcx_palette need of a file beyond pcx_info's two
+// checks: a picture of one plane of 8-bit pixels whose rows are stored as the
+// decoder cuts them, with the 256-colour palette at its end. Any other kind
+// (a wrong pixel depth or row length, no palette behind its marker, a file
+// cut short) would load as garbage.
+struct Picture {
+    int32_t width = 0, height = 0;
+    long palette_start = 0; // where the marker lies: the pixel data ends before it
+};
+
+// Reads the header fields and the palette marker; false when the file is not
+// such a picture. The header must be there in full: a file that ends inside it
+// is "Unable to read file.", as in pcx_info.
+//
+// Kept as the reader always had them, because stored pictures rely on them:
+// the version byte is not looked at (the palette is known by its marker), the
+// window may lie anywhere and its extent is taken in 16 bits, and an odd
+// window width gets the row's pad byte as an extra column (the row length
+// stored is the width rounded up to even, which is what is checked).
+bool read_picture(PcxFile& file, uint8_t planes, Picture& picture) {
+    file.seek(bits_per_pixel_offset, SEEK_SET);
+    const uint8_t bits_per_pixel = file.byte();
+    const uint16_t xmin = file.word();
+    const uint16_t ymin = file.word();
+    const uint16_t xmax = file.word();
+    const uint16_t ymax = file.word();
+    file.seek(bytes_per_line_offset, SEEK_SET);
+    const uint16_t bytes_per_line = file.word();
+
+    // The window's extent is taken in 16 bits, as the header stores it. The
+    // rounding up to even is not: a window 65535 pixels wide gives rows of
+    // 65536 bytes, which would wrap to an empty picture in 16 bits (and which
+    // no header can state as its row length, so such a file is refused).
+    const uint16_t window_width = uint16_t(xmax - xmin + 1);
+    const uint16_t window_height = uint16_t(ymax - ymin + 1);
+    picture.width = int32_t(window_width) + (window_width & 1);
+    picture.height = window_height;
+    if (bits_per_pixel != 8 || planes != 1 || bytes_per_line != picture.width) return false;
+
+    const long length = file.size();
+    if (length < data_offset + palette_block_size) return false;
+    picture.palette_start = length - palette_block_size;
+    file.seek(picture.palette_start, SEEK_SET);
+    return file.byte() == palette_marker;
+}
 
 } // namespace
 
@@ -72,31 +131,39 @@ Bitmap* load_pcx(const char* name) {
     if (!gfx.pcx_info(name, &planes) || planes != 1) return nullptr;
 
     PcxFile file(name);
-    file.seek(window_offset, SEEK_SET);
-    uint16_t xmin = file.word();
-    uint16_t ymin = file.word();
-    uint16_t xmax = file.word();
-    uint16_t ymax = file.word();
+    Picture picture;
+    if (!read_picture(file, planes, picture)) return nullptr;
 
-    // The window's extent is taken in 16 bits, as the header stores it. The
-    // rounding up to even is not: a window 65535 pixels wide gives rows of
-    // 65536 bytes, which would wrap to an empty picture in 16 bits.
-    uint16_t window_width = uint16_t(xmax - xmin + 1);
-    uint16_t window_height = uint16_t(ymax - ymin + 1);
-    int32_t width = int32_t(window_width) + (window_width & 1);
-    int32_t height = window_height;
-    Bitmap* bitmap = gfx.create_bitmap(width, height);
+    // Two bytes of data store at most 63 pixels: a header asking for more
+    // than the data before the palette can hold is a damaged file, refused
+    // before a bitmap of its size is asked of the heap.
+    const uint64_t data_bytes = uint64_t(picture.palette_start - data_offset);
+    const uint64_t pixel_count = uint64_t(picture.width) * uint64_t(picture.height);
+    if (pixel_count > data_bytes / 2 * 63 + data_bytes % 2) return nullptr;
+
+    Bitmap* bitmap = gfx.create_bitmap(picture.width, picture.height);
 
     // Runs are not confined to rows; a run longer than what is left is cut at
     // the end of the pixels, and nothing after the last byte needed is read.
+    // The data must end before the palette's marker: a file whose pixels run
+    // into it was cut short.
     file.seek(data_offset, SEEK_SET);
+    uint64_t data_left = data_bytes;
+    auto next = [&](uint8_t& b) {
+        if (data_left == 0) return false;
+        --data_left;
+        b = file.byte();
+        return true;
+    };
     uint8_t* out = bitmap->pixels;
-    uint64_t left = uint64_t(width) * uint64_t(height);
+    uint64_t left = pixel_count;
     while (left > 0) {
-        uint8_t b = file.byte();
+        uint8_t b = 0;
+        if (!next(b)) break;
         if ((b & 0xC0) == 0xC0) {
             uint64_t run = b & 0x3F;
-            uint8_t value = file.byte();
+            uint8_t value = 0;
+            if (!next(value)) break;
             if (run > left) run = left;
             std::memset(out, value, size_t(run));
             out += run;
@@ -106,13 +173,19 @@ Bitmap* load_pcx(const char* name) {
             --left;
         }
     }
+    if (left > 0) {
+        gfx.free_bitmap(bitmap);
+        return nullptr;
+    }
     return bitmap;
 }
 
 void read_pcx_palette(const char* name, uint8_t* palette) {
     uint8_t planes = 0;
-    if (!gfx.pcx_info(name, &planes)) fatal_error("File is not valid PCX file.");
+    if (!gfx.pcx_info(name, &planes)) fatal_error(not_valid_message);
     PcxFile file(name);
+    Picture picture;
+    if (!read_picture(file, planes, picture)) fatal_error(not_valid_message);
     file.seek(-palette_size, SEEK_END);
     for (long i = 0; i < palette_size; ++i) palette[i] = uint8_t(file.byte() >> 2);
 }

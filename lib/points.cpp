@@ -39,16 +39,31 @@ struct SinCos {
     int32_t s, c;
 };
 
+// An angle is a number of steps of a full turn, so a + trig_steps is the same
+// turn. The whole turns come off with one remainder per angle and call,
+// keeping the sign: angles already in -(trig_steps - 1) .. trig_steps - 1 are
+// left as they are. Tables a program put in place itself without setting
+// trig_steps have no length the library knows, and are indexed as given, as
+// they always were.
+int32_t without_turns(int32_t angle) {
+    return trig_steps > 0 ? angle % trig_steps : angle;
+}
+
+// The rotations about the origin read the entry for the angle brought into
+// 0 .. trig_steps - 1.
 SinCos look_up(int32_t angle) {
-    return {sin_table[angle], cos_table[angle]};
+    int32_t index = without_turns(angle);
+    if (index < 0 && trig_steps > 0) index += trig_steps;
+    return {sin_table[index], cos_table[index]};
 }
 
 // A negative angle turns the other way: the sine changes sign, the cosine
 // does not. This mirrors the entry for -angle rather than reading the entry
 // at trig_steps - angle, which truncation may have made differ by a unit.
 SinCos look_up_signed(int32_t angle) {
-    if (angle >= 0) return look_up(angle);
-    const uint32_t mirrored = 0u - uint32_t(angle);
+    const int32_t turned = without_turns(angle);
+    if (turned >= 0) return {sin_table[turned], cos_table[turned]};
+    const uint32_t mirrored = 0u - uint32_t(turned);
     return {-sin_table[mirrored], cos_table[mirrored]};
 }
 

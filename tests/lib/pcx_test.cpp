@@ -25,12 +25,16 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
+// A header for the window, with the row length the format stores for it:
+// the width rounded up to even, in 16 bits as the header keeps it.
 Header window(uint16_t xmin, uint16_t ymin, uint16_t xmax, uint16_t ymax) {
     Header h;
     h.xmin = xmin;
     h.ymin = ymin;
     h.xmax = xmax;
     h.ymax = ymax;
+    const uint16_t width = uint16_t(xmax - xmin + 1);
+    h.bytes_per_line = uint16_t(width + (width & 1));
     return h;
 }
 
@@ -46,10 +50,13 @@ pcx_writer::Palette ramp_palette() {
     return p;
 }
 
+Bytes palette_block() {
+    return pcx_writer::palette_block(ramp_palette());
+}
+
 // A small, complete picture file: 4 x 2 pixels, palette behind the marker.
 Bytes small_picture(Header h = window(0, 0, 3, 1)) {
-    return pcx_writer::header_bytes(h) + Bytes{1, 2, 3, 4, 5, 6, 7, 8} +
-           pcx_writer::palette_block(ramp_palette());
+    return pcx_writer::header_bytes(h) + Bytes{1, 2, 3, 4, 5, 6, 7, 8} + palette_block();
 }
 
 const std::string banner = "\nROZARODID run-time error:\n";
@@ -93,15 +100,17 @@ void PrintTo(const WindowCase& c, std::ostream* os) {
 
 class PcxWindow : public PcxTest, public testing::WithParamInterface<WindowCase> {};
 
-// The file holds exactly the pixel data the size asks for and nothing after
-// it: a decoder that read one byte too many would stop at the file's end.
+// The file holds exactly the pixel data the size asks for and the palette
+// right after it: a decoder that read one byte too many would take the marker
+// for a pixel and find the data running into it.
 TEST_P(PcxWindow, GivesTheSizeAndFillsRowAfterRow) {
     const WindowCase& c = GetParam();
     size_t count = size_t(c.width) * size_t(c.height);
     Bytes raw(count);
     for (size_t i = 0; i < count; ++i) raw[i] = uint8_t((i / 3) * 29);
-    std::string path = dir.write(
-        "w.pcx", pcx_writer::header_bytes(window(c.xmin, c.ymin, c.xmax, c.ymax)) + coded(raw));
+    std::string path =
+        dir.write("w.pcx", pcx_writer::header_bytes(window(c.xmin, c.ymin, c.xmax, c.ymax)) +
+                               coded(raw) + palette_block());
     test::start_generic_graphics();
     Bitmap* b = gfx.load_pcx(path.c_str());
     ASSERT_NE(b, nullptr);
@@ -126,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"inverted_wraps_to_empty", 5, 5, 4, 4, 0, 0},
                     WindowCase{"no_rows", 0, 8, 1, 7, 2, 0},
                     WindowCase{"full_range_wraps_to_no_columns", 0, 0, 65535, 0, 0, 1},
-                    // Rounding 65535 up to even does not wrap to 0.
-                    WindowCase{"widest", 0, 0, 65534, 0, 65536, 1}),
+                    // The widest row a header can state (65535 is refused:
+                    // its rows of 65536 bytes do not fit the 16-bit field).
+                    WindowCase{"widest", 0, 0, 65533, 0, 65534, 1}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PcxTest, OddWidthKeepsThePadByteInTheLastColumn) {
@@ -168,7 +178,7 @@ TEST_P(PcxRuns, DecodeIntoThePixels) {
     std::string path = dir.write(
         "runs.pcx",
         pcx_writer::header_bytes(window(0, 0, uint16_t(c.width - 1), uint16_t(c.height - 1))) +
-            c.data);
+            c.data + palette_block());
     test::start_generic_graphics();
     Bitmap* b = gfx.load_pcx(path.c_str());
     ASSERT_NE(b, nullptr);
@@ -190,10 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"longest_run", 64, 1, {0xFF, 0x02, 0x09}, repeat(63, 2) + Bytes{9}},
         // Runs are not confined to rows.
         RunCase{"run_across_rows", 2, 2, {0xC3, 0x04, 0x05}, {4, 4, 4, 5}},
-        // A last run longer than the space left is cut, and the file may end
-        // right after it.
+        // A last run longer than the space left is cut, and the palette may
+        // follow right after it.
         RunCase{"run_past_the_end", 4, 1, {0x01, 0xC5, 0x09}, {1, 9, 9, 9}},
-        // Whatever follows the last needed byte is never looked at.
+        // Whatever lies between the last needed byte and the palette is never
+        // looked at.
         RunCase{"rest_ignored", 2, 1, {0x01, 0x02, 0xC5}, {1, 2}}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
@@ -236,6 +247,164 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectCase{"encoding_2", 0x0A, 2}, RejectCase{"both", 0x00, 0x00}),
     [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
 
+// --- damaged pictures -----------------------------------------------------
+
+// Files that are PCX (pcx_info says so, with the plane count) but not a
+// one-plane, 8-bit picture with its palette behind the pixels. Each would
+// load as garbage; load_pcx refuses it and leaves nothing allocated, and
+// read_pcx_palette stops with the file error, unless the palette itself is
+// whole (it does not decode the pixels).
+struct DamagedCase {
+    const char* name;
+    std::function<Bytes()> file;
+    bool palette_refused = true;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Bytes with_header(void (*change)(Header&)) {
+    Header h = window(0, 0, 3, 1);
+    change(h);
+    return small_picture(h);
+}
+
+// A 40 x 30 picture as the writer makes it, 5500 bytes or so.
+Bytes rings() {
+    pcx_writer::Picture pic;
+    pic.width = 40;
+    pic.height = 30;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) pic.pixels.push_back(uint8_t((x * x + y * y) / 9 % 7 * 37));
+    pic.palette = ramp_palette();
+    return pcx_writer::encode(pic);
+}
+
+Bytes cut(Bytes b, size_t length) {
+    b.resize(length);
+    return b;
+}
+
+class PcxDamaged : public PcxTest, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(PcxDamaged, IsPcxButIsRefused) {
+    const DamagedCase& c = GetParam();
+    const Bytes file = c.file();
+    std::string path = dir.write("damaged.pcx", file);
+    test::start_generic_graphics();
+    uint8_t planes = 0x5A;
+    EXPECT_EQ(gfx.pcx_info(path.c_str(), &planes), 1);
+    EXPECT_EQ(planes, file[65]);
+    EXPECT_EQ(gfx.load_pcx(path.c_str()), nullptr);
+    EXPECT_EQ(mem_list, nullptr) << "a bitmap was left behind";
+    EXPECT_EQ(pc::Machine::get().heap().in_use(), 0u);
+    auto r = in_child([&] {
+        uint8_t palette[768];
+        gfx.read_pcx_palette(path.c_str(), palette);
+    });
+    if (c.palette_refused)
+        expect_fatal(r, "File is not valid PCX file.");
+    else
+        EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PcxDamaged,
+    testing::Values(
+        DamagedCase{"no_bits_per_pixel",
+                    [] { return with_header([](Header& h) { h.bits_per_pixel = 0; }); }},
+        DamagedCase{"one_bit", [] { return with_header([](Header& h) { h.bits_per_pixel = 1; }); }},
+        DamagedCase{"four_bits",
+                    [] { return with_header([](Header& h) { h.bits_per_pixel = 4; }); }},
+        DamagedCase{"twenty_four_bits",
+                    [] { return with_header([](Header& h) { h.bits_per_pixel = 24; }); }},
+        DamagedCase{"no_row_length",
+                    [] { return with_header([](Header& h) { h.bytes_per_line = 0; }); }},
+        DamagedCase{"rows_longer_than_the_window",
+                    [] { return with_header([](Header& h) { h.bytes_per_line = 6; }); }},
+        DamagedCase{"rows_shorter_than_the_window",
+                    [] { return with_header([](Header& h) { h.bytes_per_line = 2; }); }},
+        // An odd row length: the rows are not the ones the decoder cuts.
+        DamagedCase{"odd_width_without_its_pad",
+                    [] {
+                        Header h = window(0, 0, 2, 1);
+                        h.bytes_per_line = 3;
+                        return pcx_writer::header_bytes(h) + Bytes{1, 2, 3, 4, 5, 6} +
+                               palette_block();
+                    }},
+        // Rows of 65536 bytes cannot be stated in the header's 16 bits.
+        DamagedCase{"rows_too_long_to_state",
+                    [] {
+                        Header h = window(0, 0, 65534, 0);
+                        h.bytes_per_line = 65535;
+                        return pcx_writer::header_bytes(h) + Bytes(2082, 0xFF) + palette_block();
+                    }},
+        DamagedCase{"marker_0x0B",
+                    [] {
+                        Bytes b = small_picture();
+                        b[b.size() - 769] = 0x0B;
+                        return b;
+                    }},
+        DamagedCase{"marker_0x00",
+                    [] {
+                        Bytes b = small_picture();
+                        b[b.size() - 769] = 0x00;
+                        return b;
+                    }},
+        DamagedCase{"no_palette",
+                    [] {
+                        return pcx_writer::header_bytes(window(0, 0, 3, 1)) +
+                               Bytes{1, 2, 3, 4, 5, 6, 7, 8};
+                    }},
+        DamagedCase{"palette_one_byte_short",
+                    [] {
+                        Bytes b = small_picture();
+                        b.pop_back();
+                        return b;
+                    }},
+        // A file too short for a header, a marker and a palette.
+        DamagedCase{"header_and_640_bytes", [] { return cut(small_picture(), 768); }},
+        DamagedCase{"cut_at_nineteen_twentieths",
+                    [] {
+                        Bytes b = rings();
+                        return cut(b, b.size() * 19 / 20);
+                    }},
+        // The marker is there, but the pixels it follows are not all there: a
+        // header of 4 x 2 with seven bytes of data.
+        DamagedCase{"pixels_run_into_the_palette",
+                    [] {
+                        return pcx_writer::header_bytes(window(0, 0, 3, 1)) +
+                               Bytes{1, 2, 3, 4, 5, 6, 7} + palette_block();
+                    },
+                    false},
+        // The same, the last byte a run whose value would be the marker.
+        DamagedCase{"a_run_value_in_the_palette",
+                    [] {
+                        return pcx_writer::header_bytes(window(0, 0, 3, 1)) +
+                               Bytes{1, 2, 3, 4, 5, 6, 0xC2} + palette_block();
+                    },
+                    false}),
+    [](const testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+// What the reader always accepted and a stored picture may rely on: any
+// version byte (the palette is known by its marker), and an odd window width
+// whose rows carry a pad byte (tested above with its last column).
+TEST_F(PcxTest, AnyVersionIsRead) {
+    for (uint8_t version : {0, 2, 3, 4, 5, 0x77}) {
+        Header h = window(0, 0, 3, 1);
+        h.version = version;
+        std::string path = dir.write("version.pcx", small_picture(h));
+        test::start_generic_graphics();
+        Bitmap* b = gfx.load_pcx(path.c_str());
+        ASSERT_NE(b, nullptr) << int(version);
+        EXPECT_EQ(Bytes(b->pixels, b->pixels + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+        uint8_t palette[768];
+        gfx.read_pcx_palette(path.c_str(), palette);
+        EXPECT_EQ(palette[5], ramp_palette()[5] >> 2);
+    }
+}
+
 TEST_F(PcxTest, ThreePlanesPassInfoAndAreRefusedByLoad) {
     for (uint8_t planes : {uint8_t(3), uint8_t(0)}) {
         Header h = window(0, 0, 3, 1);
@@ -247,10 +416,12 @@ TEST_F(PcxTest, ThreePlanesPassInfoAndAreRefusedByLoad) {
         EXPECT_EQ(got, planes);
         EXPECT_EQ(gfx.load_pcx(path.c_str()), nullptr) << int(planes) << " planes";
         EXPECT_EQ(mem_list, nullptr);
-        // The palette does not care about planes.
-        uint8_t palette[768];
-        gfx.read_pcx_palette(path.c_str(), palette);
-        EXPECT_EQ(palette[767], ramp_palette()[767] >> 2);
+        // A 256-colour palette belongs to a picture of one plane only.
+        expect_fatal(in_child([&] {
+                         uint8_t palette[768];
+                         gfx.read_pcx_palette(path.c_str(), palette);
+                     }),
+                     "File is not valid PCX file.");
     }
 }
 
@@ -306,12 +477,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{"before_version", header_cut(1), Op::info, "Unable to read file."},
         ShortCase{"before_encoding", header_cut(2), Op::info, "Unable to read file."},
         ShortCase{"before_plane_count", header_cut(65), Op::info, "Unable to read file."},
-        ShortCase{"in_the_data", header_cut(128) + Bytes(10, 1), Op::load, "Unable to read file."},
-        ShortCase{"before_a_run_value", header_cut(128) + Bytes(15, 1) + Bytes{0xC1}, Op::load,
+        // The rest of the header is read before the file's end is looked at.
+        ShortCase{"before_the_row_length", header_cut(67), Op::load, "Unable to read file."},
+        ShortCase{"before_the_row_length_palette", header_cut(66), Op::palette,
                   "Unable to read file."},
-        // The palette is the last 768 bytes; a file shorter than that cannot
-        // be positioned there.
-        ShortCase{"palette_shorter_than_768", header_cut(767), Op::palette, "File I/O error."}),
+        // A whole header and no room behind it for the palette.
+        ShortCase{"palette_shorter_than_768", header_cut(767), Op::palette,
+                  "File is not valid PCX file."}),
     [](const testing::TestParamInfo<ShortCase>& info) { return std::string(info.param.name); });
 
 struct MemoryCase {
@@ -326,21 +498,47 @@ void PrintTo(const MemoryCase& c, std::ostream* os) {
 
 class PcxTooLarge : public PcxTest, public testing::WithParamInterface<MemoryCase> {};
 
-// Only the header is there: the picture must be refused before any data is
-// wanted, and the host never sees the request.
+// Data enough for the picture, in runs of 63: the file is whole, the
+// picture too large for the heap, and the host never sees the request.
 TEST_P(PcxTooLarge, IsMemoryExhausted) {
     const MemoryCase& c = GetParam();
-    std::string path = dir.write("big.pcx", pcx_writer::header_bytes(window(0, 0, c.xmax, c.ymax)));
+    const uint64_t pixels = (uint64_t(c.xmax) + 1) * (uint64_t(c.ymax) + 1);
+    Bytes data;
+    for (uint64_t n = 0; n < pixels; n += 63) data.insert(data.end(), {0xFF, 0x11});
+    std::string path = dir.write("big.pcx", pcx_writer::header_bytes(window(0, 0, c.xmax, c.ymax)) +
+                                                data + palette_block());
     expect_fatal(in_child([&] { run(Op::load, path); }, {{"KORVEL_MEMORY", c.budget}}),
                  "Memory exhausted.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PcxTooLarge,
-    testing::Values(MemoryCase{"over_a_small_budget", "1M", 1999, 1999},
-                    MemoryCase{"largest_header", "64M", 65535 - 1, 65535 - 1},
-                    MemoryCase{"largest_header_largest_budget", "4096M", 65534, 65534}),
-    [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PcxTooLarge,
+                         testing::Values(MemoryCase{"over_a_small_budget", "1M", 1999, 1999},
+                                         MemoryCase{"over_the_default_budget", "64M", 8191, 8191}),
+                         [](const testing::TestParamInfo<MemoryCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A header that asks for more pixels than its data could hold (two bytes
+// store at most 63) is a damaged file: refused before the heap is asked for a
+// bitmap of its size, however large the budget.
+TEST_F(PcxTest, AHeaderLargerThanItsDataIsRefusedBeforeAnyAllocation) {
+    for (auto [xmax, ymax] : {std::pair<uint16_t, uint16_t>{65533, 65534}, {1999, 1999}}) {
+        std::string path = dir.write("big.pcx", pcx_writer::header_bytes(window(0, 0, xmax, ymax)) +
+                                                    Bytes(100, 0xFF) + palette_block());
+        auto r = in_child(
+            [&] {
+                pc::Machine& m = pc::Machine::get();
+                const size_t mark = m.journal().entries().size();
+                std::printf("%s\n", gfx.load_pcx(path.c_str()) ? "loaded" : "refused");
+                const auto& j = m.journal().entries();
+                for (size_t i = mark; i < j.size(); ++i)
+                    if (j[i].rfind("heap alloc", 0) == 0) std::printf("%s\n", j[i].c_str());
+            },
+            {{"KORVEL_MEMORY", "4096M"}});
+        EXPECT_EQ(r.out, "refused\n") << xmax << " x " << ymax;
+        EXPECT_EQ(r.status, 0);
+    }
+}
 
 // --- the palette ----------------------------------------------------------
 
@@ -349,7 +547,6 @@ TEST_F(PcxTest, PaletteIsTheLast768BytesScaledToSixBits) {
     const uint8_t edges[] = {0, 3, 4, 252, 255};
     std::copy(std::begin(edges), std::end(edges), p.begin());
     Bytes block = pcx_writer::palette_block(p);
-    block[0] = 0x00; // the marker is not examined
     std::string path = dir.write("pal.pcx", pcx_writer::header_bytes(window(0, 0, 3, 1)) +
                                                 Bytes{1, 2, 3, 4, 5, 6, 7, 8} + block);
     test::start_generic_graphics();
@@ -359,14 +556,18 @@ TEST_F(PcxTest, PaletteIsTheLast768BytesScaledToSixBits) {
     for (size_t i = 0; i < 768; ++i) ASSERT_EQ(palette[i], p[i] >> 2) << i;
 }
 
-TEST_F(PcxTest, AFileOfExactly768BytesIsAllPalette) {
-    Bytes file = header_cut(768);
-    for (size_t i = 128; i < file.size(); ++i) file[i] = uint8_t(i);
-    std::string path = dir.write("768.pcx", file);
+// The palette is the file's last 768 bytes, whatever lies before the marker.
+TEST_F(PcxTest, ThePaletteIsFoundFromTheEndPastAnyBytesAfterThePixels) {
+    std::string path = dir.write("slack.pcx", pcx_writer::header_bytes(window(0, 0, 3, 1)) +
+                                                  Bytes{1, 2, 3, 4, 5, 6, 7, 8} + Bytes(300, 0x0C) +
+                                                  palette_block());
     test::start_generic_graphics();
     uint8_t palette[768];
     gfx.read_pcx_palette(path.c_str(), palette);
-    for (size_t i = 0; i < 768; ++i) ASSERT_EQ(palette[i], file[i] >> 2) << i;
+    for (size_t i = 0; i < 768; ++i) ASSERT_EQ(palette[i], ramp_palette()[i] >> 2) << i;
+    Bitmap* b = gfx.load_pcx(path.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Bytes(b->pixels, b->pixels + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 // --- files and the table --------------------------------------------------

@@ -29,14 +29,19 @@ Bitmap* create_bitmap(int32_t width, int32_t height);
 
 /// Frees the three blocks of a bitmap from create_bitmap; null is ignored.
 ///
-/// The bitmap must not be used again, nor freed a second time.
+/// The bitmap must not be used again. Freeing it a second time, or freeing a
+/// record that create_bitmap did not make, stops the program with "Memory
+/// block freed twice or never allocated." before the record is read.
 void free_bitmap(Bitmap* bitmap);
 
 /// Copies `source` into `dest` with its top-left pixel at (x, y), without clipping.
 ///
-/// The fast copy for a source known to lie inside `dest`: a part outside it
-/// writes past the rows of `dest`, which is outside the contract. A source with
-/// no rows or no columns copies nothing.
+/// The copy for a source that lies inside `dest`: 0 <= x, 0 <= y,
+/// x + source width <= dest width and y + source height <= dest height. A
+/// placement that does not fit stops the program with "Bitmap does not fit."
+/// before anything is copied; blit_bitmap is the copy for placements that may
+/// reach past the edges. A source with no rows or no columns copies nothing,
+/// wherever it is placed.
 void copy_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y);
 
 /// Copies `source` into `dest` at (x, y), clipped against the whole of `dest`.

@@ -6,8 +6,12 @@
 /// them when it sets a mode, and init_generic_graphics the other eleven. Until
 /// then every slot stops the program with the fatal error "Graphics function
 /// call failed. Either no graphics mode was initialized\nor the function is not
-/// available." (two lines). Drawing routines do not clip; coordinates are
-/// pixels of the current mode, (0, 0) top left.
+/// available." (two lines). Coordinates are pixels of the current mode, (0, 0)
+/// top left. Drawing off the screen is clipped: every drawing routine draws
+/// only the part of what it is given that lies on the screen, so that a call
+/// costs no more than that part (see modex.h); the bitmap copies clip against
+/// their destination bitmap instead (blit_bitmap), or refuse a source that
+/// does not fit (copy_bitmap).
 #pragma once
 #include <cstdint>
 
@@ -126,14 +130,18 @@ void set_text_mode_40();
 
 /// A line from (x1, y1) to (x2, y2), both ends included, drawn with gfx.put_pixel.
 ///
-/// Mode-independent, so it works with any driver; a pixel off the page is
-/// outside the contract, as for put_pixel. Before a mode it stops with the
-/// graphics fatal error (through the slot).
+/// Mode-independent, so it works with any driver. Clipped to the screen: only
+/// the pixels on it are drawn, the same pixels the whole line would have, so
+/// a line with far-off ends costs no more than a screen's width or height of
+/// steps. Before a mode it stops with the graphics fatal error (through the
+/// slot).
 void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 /// The outline of the w × h box with its top-left corner at (x, y).
 ///
-/// Drawn with gfx.hline and gfx.vline, so it works with any driver; w and h at
-/// least 1. Before a mode it stops with the graphics fatal error.
+/// Drawn with gfx.hline and gfx.vline, so it works with any driver, and
+/// clipped as they clip; w and h at least 1. A far corner beyond the range of
+/// the coordinates is taken at its edge (INT32_MAX or INT32_MIN), not wrapped
+/// round. Before a mode it stops with the graphics fatal error.
 void rectangle(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
 
 } // namespace korvel

@@ -28,8 +28,11 @@ extern void* mem_list;
 void* mem_alloc(uint64_t size);
 /// Takes a block from mem_alloc off the list and frees it; null is ignored.
 ///
-/// A pointer that is not a live block from mem_alloc (one freed already, or
-/// freed by the exit sequence) is outside the contract.
+/// A pointer that is not a live block from mem_alloc (one freed already, by
+/// mem_free or by the exit sequence, or one that never came from mem_alloc)
+/// stops the program with "Memory block freed twice or never allocated.";
+/// the library keeps its own record of the live blocks, so it tells without
+/// reading the freed memory.
 void mem_free(void* block);
 /// Frees every tracked block, as the exit sequence does; mem_list is null after.
 void mem_free_all();

@@ -6,12 +6,15 @@
 /// byte row_offset[y] + x / 4 of that page. The modes, their sizes and their
 /// pages are listed on the main page.
 ///
-/// The planar routines draw on the draw page and none of them clips: a pixel
-/// off the page is outside the contract (it lands elsewhere in video memory,
-/// another page or a part never shown). They are meant to be called through
-/// `gfx`; called by name before init_modex they find no page to draw on (they
-/// write to the bottom of conventional memory, which holds the real-mode
-/// interrupt vectors), whereas the slots stop with the graphics fatal error.
+/// The planar routines draw on the draw page. **Drawing off the screen is
+/// clipped**: each routine draws (or reads) only the part of what it is given
+/// that lies on the screen, screen_width × screen_height pixels, so a call
+/// costs at most its on-screen part and never writes outside its page. A pixel
+/// off the screen is not drawn, get_pixel there gives 0, a line or box is cut
+/// at the edges, and grab_bitmap leaves the part of the bitmap that lies off
+/// the screen as it was. They are meant to be called through `gfx`; called by
+/// name before init_modex there is no screen yet and they draw nothing,
+/// whereas the slots stop with the graphics fatal error.
 #pragma once
 #include <cstdint>
 
@@ -41,8 +44,11 @@ extern uint16_t vram_selector;
 
 /// Sets Mode-X mode `mode` and makes drawing possible.
 ///
-/// Only the low byte of `mode` counts (256 is mode 0); a byte above 8 stops the
-/// program with "Mode-X init failed -- invalid mode number.". The VGA is set
+/// The mode number is the low byte of `mode`, as on the machine the library
+/// was written for, where it was a byte: 257 is mode 1 and 256 mode 0. A mode
+/// number above 8 (a low byte of 9 to 255, so also 265 or -1) stops the
+/// program with "Mode-X init failed -- invalid mode number." before anything
+/// is changed. The VGA is set
 /// to BIOS mode 0x13 and then unchained and reprogrammed from mode_table; the
 /// graphics table and the screen state are filled, every page is cleared to
 /// colour 0 and page 0 is left both drawn and shown. The palette is the BIOS
@@ -65,7 +71,7 @@ void(hline)(int32_t x1, int32_t x2, int32_t y, uint32_t colour);
 void(vline)(int32_t x, int32_t y1, int32_t y2, uint32_t colour);
 /// The filled w × h box with its top-left corner at (x, y); h below 1 draws nothing.
 ///
-/// w must be at least 1.
+/// w should be at least 1 (a smaller one draws each row from x + w - 1 to x).
 void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
 /// Fills the whole draw page, all four planes, with `colour`.
 void clear_page(uint32_t colour);

@@ -19,11 +19,13 @@
 ///
 /// **The angle rules.** An angle is a number of steps of the tables of
 /// init_trig: trig_steps is a full turn (with 1440 steps, 360 is a quarter
-/// turn). The rotations about the eye (and rotate_points_about) take
-/// -(trig_steps - 1) .. trig_steps - 1, a negative angle turning the other
-/// way by the mirrored table entry; the rotations about the origin take
-/// 0 .. trig_steps - 1. An angle outside that reads outside the tables, which
-/// is outside the contract.
+/// turn), so a and a + trig_steps are the same turn, and every angle is
+/// accepted: negative and large angles wrap into the tables, with one
+/// remainder per angle and call, none per point. The rotations about the eye
+/// (and rotate_points_about) take -(trig_steps - 1) .. trig_steps - 1 as they
+/// are, a negative angle turning the other way by the mirrored table entry,
+/// and take whole turns off any other angle, keeping its sign; the rotations
+/// about the origin bring every angle into 0 .. trig_steps - 1.
 ///
 /// **Turns.** Every rotation is the same three turns in this order, each
 /// about an axis through the centre parallel to a coordinate axis (the axes
@@ -88,9 +90,9 @@ extern int32_t focal_length;
 /// about x by a1, then y by a2 (+x towards +z), then z by a3.
 ///
 /// For turning the world around the viewer; to turn an object about its own
-/// centre, use rotate_points_about. Angles -(trig_steps - 1) .. trig_steps - 1
-/// (the angle rules of this file); a negative angle turns the other way, by the
-/// mirrored table entry. Results are rounded to integers.
+/// centre, use rotate_points_about. A negative angle turns the other way, by
+/// the mirrored table entry, and whole turns come off any angle first (the
+/// angle rules of this file). Results are rounded to integers.
 void rotate_points(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3);
 
 /// The same rotation about the eye on 16.16 points, without rounding.
@@ -116,8 +118,9 @@ void rotate_points_about(uint32_t count, Point3* points, Point3 centre, int32_t 
 /// `source`), then projected into screen_x and screen_y.
 ///
 /// About x by a1, then y by a2 (+z towards +x: the other way from
-/// rotate_points), then z by a3. Angles 0 .. trig_steps - 1 (the angle
-/// rules of this file). `dest` gets the rotated points rounded to integers, and those
+/// rotate_points), then z by a3. Any angle counts as the one in
+/// 0 .. trig_steps - 1 a whole number of turns away (the angle rules of this
+/// file). `dest` gets the rotated points rounded to integers, and those
 /// are projected; screen_x and screen_y hold `count` entries each. A model
 /// centred on the origin spins in place in front of the eye; to see it
 /// elsewhere, move `dest` on with project_points, which projects again.
@@ -131,8 +134,8 @@ void rotate_project_points(uint32_t count, const Point3* source, Point3* dest, i
 /// The turns of rotate_project_points, with every product rounded 16.16. The
 /// projection divides the 64-bit product of the unrounded 16.16 coordinate
 /// and focal_length by z + focal_length * 65536, truncating towards zero,
-/// which gives whole pixels. Angles 0 .. trig_steps - 1 (the angle
-/// rules of this file); otherwise as rotate_project_points.
+/// which gives whole pixels. Angles as rotate_project_points takes them (the
+/// angle rules of this file); otherwise as rotate_project_points.
 void rotate_project_points_fixed(uint32_t count, const Point3* source, Point3* dest,
                                  int32_t* screen_x, int32_t* screen_y, int32_t a1, int32_t a2,
                                  int32_t a3);

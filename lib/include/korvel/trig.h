@@ -2,7 +2,10 @@
 /// Sine and cosine tables for a full turn divided into trig_steps equal steps,
 /// in 16.16 fixed point (65536 = 1.0).
 ///
-/// An angle everywhere in the library is an index into these tables. They are
+/// An angle everywhere in the library is a number of steps into these tables;
+/// the rotations of points.h accept any angle and wrap it into them (the angle
+/// rules there), while a program that reads the tables itself keeps its index
+/// in 0 .. trig_steps - 1. They are
 /// computed with the maths coprocessor, or, on a machine without one, read
 /// from "trig.dat" beside the program (see the main page).
 #pragma once
@@ -17,6 +20,10 @@ extern int32_t* sin_table;
 /// cos(2 pi i / trig_steps) in 16.16 at entry i; null as sin_table is.
 extern int32_t* cos_table;
 /// The step count of the latest init_trig: the number of entries in each table.
+///
+/// The rotations wrap angles by it, so a program leaves it as init_trig set
+/// it; one that puts tables of its own in place sets it to their length (while
+/// it is below 1, angles index such tables as they are given).
 extern int32_t trig_steps;
 
 /// Builds both tables with `steps` entries each (two new tracked blocks, sine
