@@ -70,6 +70,51 @@ TEST_F(OnScreen, ALineAcrossTheScreenIncludesBothCorners) {
     EXPECT_NE(std::find(px.begin(), px.end(), Pixel{0, 239, 3}), px.end());
 }
 
+// A line over the edges draws the pixels of the whole line that lie on the
+// screen: the same line moved wholly onto the screen, drawn there, and moved
+// back. The walk starts where the line enters the screen, so the error term
+// must be the one the whole walk would have reached there.
+struct ClippedLineCase {
+    const char* name;
+    int32_t x1, y1, x2, y2;
+    int32_t dx, dy; // a move that brings the whole line onto the screen
+};
+
+void PrintTo(const ClippedLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClippedLine : public OnScreen, public testing::WithParamInterface<ClippedLineCase> {};
+
+TEST_P(ClippedLine, DrawsThePixelsOfTheWholeLineOnTheScreen) {
+    const ClippedLineCase& c = GetParam();
+    gfx.line(c.x1 + c.dx, c.y1 + c.dy, c.x2 + c.dx, c.y2 + c.dy, 9);
+    std::vector<Pixel> want;
+    for (const Pixel& p : drawn()) {
+        const Pixel back{p.x - c.dx, p.y - c.dy, p.colour};
+        if (back.x >= 0 && back.x < 320 && back.y >= 0 && back.y < 240) want.push_back(back);
+    }
+    ASSERT_FALSE(want.empty()) << "a case must reach the screen";
+    gfx.clear_page(0);
+    before = test::snapshot();
+    gfx.line(c.x1, c.y1, c.x2, c.y2, 9);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(drawn(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverTheEdges, ClippedLine,
+    testing::Values(ClippedLineCase{"shallow_from_the_left", -30, 10, 50, 37, 40, 0},
+                    ClippedLineCase{"shallow_off_to_the_left", 50, 37, -30, 10, 40, 0},
+                    ClippedLineCase{"steep_from_above", 10, -50, 41, 60, 0, 60},
+                    ClippedLineCase{"steep_off_the_top", 41, 60, 10, -50, 0, 60},
+                    ClippedLineCase{"across_two_corners", -20, -100, 200, 100, 40, 110},
+                    ClippedLineCase{"off_the_bottom_right", 310, 225, 333, 250, -20, -20},
+                    ClippedLineCase{"up_from_below", 100, 250, 121, 229, 0, -20},
+                    ClippedLineCase{"diagonal_from_the_top_left", -7, -7, 5, 5, 10, 10},
+                    ClippedLineCase{"across_a_corner_with_both_ends_off", -5, 10, 20, -15, 10, 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(OnScreen, ARectangleOfOnePixelIsThatPixel) {
     gfx.rectangle(10, 20, 1, 1, 0x10C);
     EXPECT_EQ(drawn(), (std::vector<Pixel>{{10, 20, 0x0C}}));

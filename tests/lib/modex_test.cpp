@@ -527,12 +527,12 @@ TEST_F(Planar, GrabReadsTheScreenAndPutGivesItBack) {
     EXPECT_TRUE(drawn().empty());
 }
 
-// Calls outside every contract: nothing is promised about what they draw,
-// and a span computed from wild coordinates may wrap round the whole window or
-// the whole megabyte. But every byte they change, in conventional memory or in
-// the planes, must be one of their own colours (a store the machine wrapped),
-// reads must change nothing, and the bitmap's neighbours in host memory stay
-// untouched (the sanitizer build watches the row table).
+// Calls wholly off the screen, with coordinates far enough out that a span
+// computed from them could wrap round the whole window or the whole megabyte:
+// drawing off the screen is clipped, so they change no byte in conventional
+// memory or in the planes, and the bitmap's neighbours in host memory stay
+// untouched (the sanitizer build watches the row table). Should a store get
+// through, it shows as one of the call's own colours.
 struct OffScreenCall {
     const char* name;
     void (*call)(Bitmap* b);
@@ -585,14 +585,10 @@ TEST_P(OffScreen, ChangesOnlyWhatItDrawsAndStaysInsideTheMachine) {
                 if (foreign(after[p][i])) ++not_drawn;
             }
     EXPECT_EQ(not_drawn, 0u) << "bytes changed to a value the call does not draw";
-    if (c.colours.empty()) {
-        EXPECT_EQ(changed, 0u) << "a read changed the machine";
-    }
-    if (std::string(c.name) != "grab_bitmap") {
-        EXPECT_EQ(std::vector<uint8_t>(b->pixels, b->pixels + off_screen_width * off_screen_height),
-                  pixels_before)
-            << "only a grab writes into the bitmap";
-    }
+    EXPECT_EQ(changed, 0u) << "a call wholly off the screen changed the machine";
+    EXPECT_EQ(std::vector<uint8_t>(b->pixels, b->pixels + off_screen_width * off_screen_height),
+              pixels_before)
+        << "a grab wholly off the screen keeps the bitmap as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -613,6 +609,96 @@ INSTANTIATE_TEST_SUITE_P(
         OffScreenCall{
             "rectangle", [](Bitmap*) { gfx.rectangle(2147483600, 2147483600, 100, 2, 4); }, {4}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Calls partly on the screen draw exactly the pixels of the whole call that
+// lie on it: the pixels it would draw on a screen without edges, less those
+// off this one.
+struct ClipCase {
+    const char* name;
+    void (*draw)(Bitmap* b);
+    std::vector<Pixel> (*whole)(const Bitmap* b); // the call's pixels, on and off the screen
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Pixel> box_pixels(int32_t x1, int32_t x2, int32_t y1, int32_t y2, uint8_t c) {
+    std::vector<Pixel> v;
+    for (int32_t y = y1; y <= y2; ++y)
+        for (int32_t x = x1; x <= x2; ++x) v.push_back({x, y, c});
+    return v;
+}
+
+class Clipped : public Planar, public testing::WithParamInterface<ClipCase> {};
+
+TEST_P(Clipped, DrawsThePartOfTheCallOnTheScreen) {
+    const ClipCase& c = GetParam();
+    Bitmap* b = numbered_bitmap(9, 5, true);
+    c.draw(b);
+    std::vector<Pixel> want;
+    for (const Pixel& p : c.whole(b)) // colour 0 does not show on the cleared page
+        if (p.x >= 0 && p.x < 320 && p.y >= 0 && p.y < 240 && p.colour != 0) want.push_back(p);
+    std::sort(want.begin(), want.end());
+    ASSERT_FALSE(want.empty()) << "a case must reach the screen";
+    EXPECT_EQ(drawn(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OverTheEdges, Clipped,
+    testing::Values(
+        ClipCase{"hline_from_left_of_the_screen", [](Bitmap*) { gfx.hline(-1, 5, 0, 7); },
+                 [](const Bitmap*) { return box_pixels(-1, 5, 0, 0, 7); }},
+        ClipCase{"hline_past_the_right_reversed", [](Bitmap*) { gfx.hline(330, 310, 239, 7); },
+                 [](const Bitmap*) { return box_pixels(310, 330, 239, 239, 7); }},
+        ClipCase{"hline_over_the_whole_row",
+                 [](Bitmap*) { gfx.hline(INT32_MIN, INT32_MAX, 100, 7); },
+                 [](const Bitmap*) { return box_pixels(-5, 330, 100, 100, 7); }},
+        ClipCase{"vline_from_above", [](Bitmap*) { gfx.vline(0, -5, 3, 7); },
+                 [](const Bitmap*) { return box_pixels(0, 0, -5, 3, 7); }},
+        ClipCase{"vline_past_the_bottom_reversed", [](Bitmap*) { gfx.vline(319, 250, 230, 7); },
+                 [](const Bitmap*) { return box_pixels(319, 319, 230, 250, 7); }},
+        ClipCase{"fill_box_over_the_top_left", [](Bitmap*) { gfx.fill_box(-2, -3, 6, 5, 7); },
+                 [](const Bitmap*) { return box_pixels(-2, 3, -3, 1, 7); }},
+        ClipCase{"fill_box_over_the_bottom_right",
+                 [](Bitmap*) { gfx.fill_box(317, 237, 10, 10, 7); },
+                 [](const Bitmap*) { return box_pixels(317, 326, 237, 246, 7); }},
+        ClipCase{"rectangle_over_the_top_left", [](Bitmap*) { gfx.rectangle(-3, -3, 10, 10, 7); },
+                 [](const Bitmap*) {
+                     std::vector<Pixel> v = box_pixels(6, 6, -3, 6, 7),
+                                        bottom = box_pixels(-3, 6, 6, 6, 7);
+                     v.insert(v.end(), bottom.begin(), bottom.end());
+                     v.erase(std::find(v.begin(), v.end(), Pixel{6, 6, 7})); // drawn twice
+                     return v;
+                 }},
+        ClipCase{"put_bitmap_over_the_left", [](Bitmap* b) { gfx.put_bitmap(b, -3, 1); },
+                 [](const Bitmap* b) { return bitmap_pixels(b, -3, 1, false); }},
+        ClipCase{"put_bitmap_over_the_top_left", [](Bitmap* b) { gfx.put_bitmap(b, -6, -4); },
+                 [](const Bitmap* b) { return bitmap_pixels(b, -6, -4, false); }},
+        ClipCase{"put_bitmap_over_the_bottom_right", [](Bitmap* b) { gfx.put_bitmap(b, 313, 237); },
+                 [](const Bitmap* b) { return bitmap_pixels(b, 313, 237, false); }},
+        ClipCase{"put_bitmap_masked_over_the_bottom_left",
+                 [](Bitmap* b) { gfx.put_bitmap_masked(b, -1, 236); },
+                 [](const Bitmap* b) { return bitmap_pixels(b, -1, 236, true); }},
+        ClipCase{"put_bitmap_masked_over_the_right",
+                 [](Bitmap* b) { gfx.put_bitmap_masked(b, 314, 100); },
+                 [](const Bitmap* b) { return bitmap_pixels(b, 314, 100, true); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Planar, GrabOverTheEdgeReadsThePartOnTheScreenAndKeepsTheRest) {
+    for (int32_t y = 230; y < 240; ++y)
+        for (int32_t x = 0; x < 10; ++x) gfx.put_pixel(x, y, uint32_t(1 + x * 5 + y * 11));
+    test::Guarded guarded(11, 4, 0xEE);
+    gfx.grab_bitmap(guarded.bitmap(), -3, 238);
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 11; ++c) {
+            const int32_t x = c - 3, y = 238 + r;
+            const bool on_screen = x >= 0 && y < 240;
+            ASSERT_EQ(guarded.at(c, r), on_screen ? uint8_t(1 + x * 5 + y * 11) : 0xEE)
+                << c << ", " << r;
+        }
+    EXPECT_TRUE(guarded.guards_intact());
+}
 
 // ---------------------------------------------------------------- show_page
 

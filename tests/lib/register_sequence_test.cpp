@@ -255,6 +255,19 @@ const MaskCase mask_cases[] = {
     {"get_pixel_reads_through_read_map_select",
      [](Bitmap*) { (void)gfx.get_pixel(5, 1); },
      {"out16 gc.read_map_select=01"}},
+    // Clipped calls write what their part on the screen needs, and a call
+    // wholly off it writes nothing.
+    {"hline_clipped_at_the_left",
+     [](Bitmap*) { gfx.hline(-1, 5, 3, 9); },
+     {"out16 seq.map_mask=0F", "out16 seq.map_mask=03"}},
+    {"put_bitmap_clipped_at_the_left_starts_at_plane_0",
+     [](Bitmap* b) { gfx.put_bitmap(b, -3, 1); },
+     {"out8 seq.index=map_mask", "out8 seq.map_mask=01", "out8 seq.map_mask=02",
+      "out8 seq.map_mask=04", "out8 seq.map_mask=08"}},
+    {"put_pixel_off_the_screen", [](Bitmap*) { gfx.put_pixel(320, 0, 9); }, {}},
+    {"get_pixel_off_the_screen", [](Bitmap*) { (void)gfx.get_pixel(0, 240); }, {}},
+    {"fill_box_off_the_screen", [](Bitmap*) { gfx.fill_box(-10, 0, 10, 5, 9); }, {}},
+    {"put_bitmap_off_the_screen", [](Bitmap* b) { gfx.put_bitmap(b, 0, -3); }, {}},
 };
 
 class MapMask : public testing::TestWithParam<MaskCase> {};
