@@ -47,6 +47,13 @@ void check_bitmap(const Bitmap* b) {
 } // namespace
 
 // The wrapped fatal_error: every reference to it from the library lands here.
+// The wrap names the routine by its symbol, which changes with its namespace
+// or arguments; the reference to the real one below makes the link fail then,
+// instead of the wrap quietly missing and every damaged input ending the
+// fuzzer.
+extern "C" [[noreturn]] void __real__ZN6korvel11fatal_errorEPKc(const char* message);
+[[gnu::used]] void (*const real_fatal_error)(const char*) = __real__ZN6korvel11fatal_errorEPKc;
+
 extern "C" [[noreturn]] void __wrap__ZN6korvel11fatal_errorEPKc(const char* message) {
     if (!damaged_file_message(message)) {
         std::fprintf(stderr, "pcx_fuzz: unexpected fatal error: %s\n", message);

@@ -48,6 +48,16 @@ int main(int argc, char** argv) {
     planar[65] = 3;
     Bytes foreign = even;
     foreign[0] = 0x0B;
+    // The header fields and the palette marker a picture is refused for.
+    Bytes four_bits = even;
+    four_bits[3] = 4;
+    Bytes long_rows = even;
+    long_rows[66] = 6;
+    Bytes no_marker = rings;
+    no_marker[no_marker.size() - 769] = 0;
+    Bytes short_data = cut(even, 128 + 7);
+    Bytes palette = pcx_writer::palette_block({});
+    short_data.insert(short_data.end(), palette.begin(), palette.end());
 
     const std::pair<const char*, Bytes> seeds[] = {
         {"even", even},
@@ -59,6 +69,10 @@ int main(int argc, char** argv) {
         {"cut_header", cut(even, 40)},
         {"cut_data", cut(rings, 200)},
         {"no_palette", cut(runs, runs.size() - 769)},
+        {"four_bits", four_bits},
+        {"long_rows", long_rows},
+        {"no_marker", no_marker},
+        {"pixels_into_the_palette", short_data},
     };
     for (const auto& [name, bytes] : seeds) {
         std::string path = std::string(argv[1]) + "/" + name;

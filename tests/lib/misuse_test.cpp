@@ -69,8 +69,8 @@ void starfield_tables() {
     focal_length = 256;
 }
 
-constexpr int32_t turns = 1491307;                 // whole turns of 1440 steps...
-constexpr int32_t far_turns = 1440 * turns;        // ...as far as 32 bits reach
+constexpr int32_t turns = 1491307;                  // whole turns of 1440 steps...
+constexpr int32_t far_turns = 1440 * turns;         // ...as far as 32 bits reach
 constexpr int32_t quarter_far_on = 360 + far_turns; // 2147482440: a quarter turn
 constexpr int32_t three_quarters_far_back = -1080 - far_turns;
 
@@ -135,8 +135,8 @@ void report_drawing(const std::function<void()>& draw) {
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
     }
-    std::printf("%zu pixels in %d..%d x %d..%d, %zu stray, %zu memory\n", px.size(), x0, x1, y0,
-                y1, stray, memory_changed);
+    std::printf("%zu pixels in %d..%d x %d..%d, %zu stray, %zu memory\n", px.size(), x0, x1, y0, y1,
+                stray, memory_changed);
 }
 
 Bitmap* filled_bitmap(int32_t width, int32_t height, uint8_t colour) {
@@ -267,7 +267,8 @@ const Row rows[] = {
         [] { copy_bitmap(filled_bitmap(4, 2, 1), create_bitmap(10, 10), 0, -1); },
         "Bitmap does not fit."),
     fatal(
-        "copy_far_off", [] { copy_bitmap(filled_bitmap(4, 2, 1), create_bitmap(10, 10), INT32_MAX, 0); },
+        "copy_far_off",
+        [] { copy_bitmap(filled_bitmap(4, 2, 1), create_bitmap(10, 10), INT32_MAX, 0); },
         "Bitmap does not fit."),
     result(
         "copy_of_an_empty_bitmap_anywhere",
