@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "lib/bus.h"
 #include "pc/devices/vga/vga_registers.h"
@@ -125,29 +126,6 @@ inline bool clip_span(int64_t& lo, int64_t& hi, int32_t size) {
     return lo <= hi;
 }
 
-// Pixels left .. right of row y, all on the screen.
-void draw_row(uint32_t left, uint32_t right, int32_t y, uint8_t c) {
-    const uint32_t row = draw_base + row_start(y);
-    const uint32_t gl = left >> 2, gr = right >> 2;
-    const uint32_t left_planes = (uint32_t(seq::all_planes) << (left & 3)) & seq::all_planes;
-    const uint32_t right_planes = uint32_t(seq::all_planes) >> (3 - (right & 3));
-    if (gl == gr) {
-        set_map_mask(left_planes & right_planes);
-        bus::poke8(vram_selector, row + gl, c);
-        return;
-    }
-    set_map_mask(left_planes);
-    bus::poke8(vram_selector, row + gl, c);
-    set_map_mask(right_planes);
-    bus::poke8(vram_selector, row + gr, c);
-    if (gl + 1 <= gr - 1) {
-        set_map_mask(seq::all_planes);
-        uint32_t at = row + gl + 1, bytes = gr - gl - 1;
-        bus::fill32(vram_selector, at, c * 0x01010101u, bytes / 4);
-        bus::fill8(vram_selector, at + (bytes & ~3u), c, bytes & 3);
-    }
-}
-
 // The part of a width x height bitmap placed at (x, y) that lies on the
 // screen: bitmap columns c0 .. c1 - 1 and rows r0 .. r1 - 1. False when none
 // does.
@@ -217,11 +195,38 @@ uint8_t get_pixel(int32_t x, int32_t y) {
 }
 
 void hline(int32_t x1, int32_t x2, int32_t y, uint32_t colour) {
-    // Either end may come first. The ends are ordered as signed values, which
-    // for ends on the screen is the order they always had.
-    int64_t left = std::min(x1, x2), right = std::max(x1, x2);
-    if (uint32_t(y) >= uint32_t(screen_height) || !clip_span(left, right, screen_width)) return;
-    draw_row(uint32_t(left), uint32_t(right), y, uint8_t(colour));
+    // Either end may come first. Ordered as unsigned values, the larger end
+    // on the screen means both are: the line every caller keeping to the
+    // contract draws, which goes straight on.
+    uint32_t left = uint32_t(x1), right = uint32_t(x2);
+    if (left > right) std::swap(left, right);
+    if (right >= uint32_t(screen_width) || uint32_t(y) >= uint32_t(screen_height)) {
+        // Off the screen in part or whole: the ends in their signed order, cut.
+        int64_t first = std::min(x1, x2), last = std::max(x1, x2);
+        if (uint32_t(y) >= uint32_t(screen_height) || !clip_span(first, last, screen_width)) return;
+        left = uint32_t(first);
+        right = uint32_t(last);
+    }
+    const uint8_t c = uint8_t(colour);
+    const uint32_t row = draw_base + row_start(y);
+    const uint32_t gl = left >> 2, gr = right >> 2;
+    const uint32_t left_planes = (uint32_t(seq::all_planes) << (left & 3)) & seq::all_planes;
+    const uint32_t right_planes = uint32_t(seq::all_planes) >> (3 - (right & 3));
+    if (gl == gr) {
+        set_map_mask(left_planes & right_planes);
+        bus::poke8(vram_selector, row + gl, c);
+        return;
+    }
+    set_map_mask(left_planes);
+    bus::poke8(vram_selector, row + gl, c);
+    set_map_mask(right_planes);
+    bus::poke8(vram_selector, row + gr, c);
+    if (gl + 1 <= gr - 1) {
+        set_map_mask(seq::all_planes);
+        uint32_t at = row + gl + 1, bytes = gr - gl - 1;
+        bus::fill32(vram_selector, at, c * 0x01010101u, bytes / 4);
+        bus::fill8(vram_selector, at + (bytes & ~3u), c, bytes & 3);
+    }
 }
 
 void vline(int32_t x, int32_t y1, int32_t y2, uint32_t colour) {
@@ -240,13 +245,14 @@ void vline(int32_t x, int32_t y1, int32_t y2, uint32_t colour) {
 void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
     // Columns x .. x + w - 1 and rows y .. y + h - 1, formed in 64 bits so
     // that no box wraps round; each row is the horizontal line it always was
-    // (a width below 1 included), and only the rows on the screen are drawn.
+    // (a width below 1 included), and only the rows on the screen are drawn,
+    // each cut to the screen before it is handed to hline.
     const int64_t x2 = int64_t(x) + w - 1;
     int64_t left = std::min<int64_t>(x, x2), right = std::max<int64_t>(x, x2);
     int64_t top = y, bottom = int64_t(y) + h - 1;
     if (!clip_span(left, right, screen_width) || !clip_span(top, bottom, screen_height)) return;
     for (int64_t r = top; r <= bottom; ++r)
-        draw_row(uint32_t(left), uint32_t(right), int32_t(r), uint8_t(colour));
+        hline(int32_t(left), int32_t(right), int32_t(r), colour);
 }
 
 void clear_page(uint32_t colour) {
