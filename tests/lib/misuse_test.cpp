@@ -17,6 +17,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fatal_error.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
@@ -38,10 +39,13 @@ struct Row {
     std::function<void()> body; // runs in the child
     std::string out;            // what the child writes on its standard output
     int status = 0;             // 1 for a fatal error
+    std::string err = {};       // a fatal error's line; nothing else may come there
 };
 
 Row fatal(const char* name, std::function<void()> body, const std::string& message) {
-    return {name, std::move(body), fatal_screen(message), 1};
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return {name, std::move(body), fatal_screen(message), 1, test::fatal_line(line)};
 }
 
 // A documented result: the body writes it as one line and leaves through
@@ -205,7 +209,7 @@ TEST_P(Misuse, EndsWithItsMessageOrItsDocumentedResultAndACleanAudit) {
     const test::ChildResult r = test::run_in_child(row.body, {{"KORVEL_DISPLAY", "headless"}});
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(r.status, row.status);
-    EXPECT_EQ(r.err, "") << "the audit at exit, or a sanitizer, found something";
+    EXPECT_EQ(r.err, row.err) << "the audit at exit, or a sanitizer, found something";
 }
 
 const Row rows[] = {
