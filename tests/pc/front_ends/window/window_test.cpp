@@ -625,10 +625,14 @@ TEST_F(WindowTest, ButtonsReachTheMouseDriver) {
             pc::Machine& m = pc::Machine::get();
             test::set_unchained_320x240();
             for (int i = 0; i < 30; ++i) test::wait_for_retrace();
-            for (const char* step : {"mousedown", "mouseup"}) {
+            // The server's events reach the window when it next looks, which
+            // on a busy machine can be many frames later: wait for the state
+            // each step should give (up to ten seconds), then report it.
+            for (auto [step, expected] : {std::pair{"mousedown", 3}, std::pair{"mouseup", 0}}) {
                 for (const char* button : {"1", "3"})
                     test::run_program(tool, {step, button}, {{"DISPLAY", display()}});
-                for (int i = 0; i < 5; ++i) test::wait_for_retrace();
+                for (int i = 0; i < 600 && m.mouse().buttons() != expected; ++i)
+                    test::wait_for_retrace();
                 std::printf("%s: %d\n", step, m.mouse().buttons());
             }
             test::set_bios_mode(0x03);
