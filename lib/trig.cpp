@@ -21,6 +21,9 @@ namespace {
 // cannot be resampled.
 constexpr int32_t max_file_records = 32767;
 
+// Where record 0 starts: behind the count.
+constexpr int first_record_at = 4;
+
 constexpr char invalid_count_message[] = "Invalid record count in trig.dat.";
 
 // The longest path the host opens; a longer one is "File name too long.".
@@ -61,6 +64,16 @@ bool read_le32(std::FILE* file, int32_t& value) {
 [[noreturn]] void fail(std::FILE* file, const char* message) {
     std::fclose(file);
     fatal_error(message);
+}
+
+// Whether nothing more is to be read at the file position: the record that
+// starts there is not in the file at all. A read error is not the end, so the
+// read that follows reports it.
+bool at_end(std::FILE* file) {
+    const int c = std::fgetc(file);
+    if (c == EOF) return std::feof(file) != 0;
+    std::ungetc(c, file);
+    return false;
 }
 
 // 30 fraction bits to the tables' 16; the shift rounds towards minus infinity.
@@ -106,7 +119,15 @@ void load_trig_file(int32_t steps, const char* program_path) {
         const int64_t k = (acc + 0x8000) >> 16; // nearest record, halves going up
         // Every entry seeks, even when k repeats: the file position after a
         // read is never relied on.
-        if (std::fseek(file, long(8 * k + 4), SEEK_SET) != 0) fail(file, "File I/O error.");
+        if (std::fseek(file, long(8 * k + first_record_at), SEEK_SET) != 0)
+            fail(file, "File I/O error.");
+        // Halves going up take the last entries, within half a record of the
+        // full turn, to record N, when there are fewer than half as many
+        // records as steps. A file that holds it is read as it stands; one
+        // that ends where it would start (as every file mktrigdat wrote
+        // before 1.1 does) gets record 0, the same angle a turn earlier.
+        if (k == records && at_end(file) && std::fseek(file, long(first_record_at), SEEK_SET) != 0)
+            fail(file, "File I/O error.");
         int32_t sine = 0, cosine = 0;
         if (!read_le32(file, sine)) fail(file, "Unable to read file.");
         sin_table[i] = to_table_value(sine);

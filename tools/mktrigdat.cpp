@@ -5,7 +5,10 @@
 //
 // The file holds the record count N (default 1440), then N records of the sine
 // and the cosine of 2 pi k / N, each a little-endian signed 32-bit value with
-// 30 fraction bits, the nearest integer to the exact value.
+// 30 fraction bits, the nearest integer to the exact value, and then record N:
+// the full turn, record 0 once more. A program reading the file for more
+// than twice N steps rounds its last entries up to that record, and the
+// readers of korvel 1.0 refuse a file without it.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -29,8 +32,9 @@ const command_line::Tool tool{
     "Writes the sine and cosine table that the programs read from trig.dat beside\n"
     "themselves on a machine without a maths coprocessor: the record count, then\n"
     "RECORDS pairs of the sine and cosine of 2 pi k / RECORDS, little-endian signed\n"
-    "32-bit values with 30 fraction bits. OUTPUT is replaced only once the whole\n"
-    "table is written.\n"
+    "32-bit values with 30 fraction bits, and the pair of the full turn (the first\n"
+    "again), which a program asking for more than twice RECORDS steps reaches.\n"
+    "OUTPUT is replaced only once the whole table is written.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"};
@@ -84,10 +88,11 @@ int main(int argc, char** argv) {
             return command_line::refuse(tool);
 
         std::vector<unsigned char> bytes;
-        bytes.reserve(4 + 8 * size_t(records));
+        bytes.reserve(4 + 8 * (size_t(records) + 1));
         put_le32(bytes, records);
-        for (int32_t k = 0; k < records; ++k) {
-            const Record r = record(k, records);
+        // k = records is the full turn, written as record 0 is.
+        for (int32_t k = 0; k <= records; ++k) {
+            const Record r = record(k % records, records);
             put_le32(bytes, r.sine);
             put_le32(bytes, r.cosine);
         }

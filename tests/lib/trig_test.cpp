@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -154,12 +157,14 @@ TEST_F(TrigFile, FewerRecordsThanStepsGoToTheNearestRecordWithHalvesUp) {
     EXPECT_EQ(k[1439], 360);
 }
 
-TEST_F(TrigFile, FewerRecordsThanStepsNeedTheRecordAfterTheLast) {
+TEST_F(TrigFile, AFileEndingBeforeTheRecordAfterTheLastGivesRecordZeroThere) {
+    // As mktrigdat wrote files before 1.1: the records of a turn and no more.
     write(table_file(360, numbered_records(360)));
-    auto r = load_in_child(1440);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, fatal_output("Unable to read file."));
-    EXPECT_EQ(r.err, test::fatal_line("Unable to read file."));
+    load_trig_file(1440, program.c_str());
+    const std::vector<int32_t> k = records_read(1440);
+    EXPECT_EQ(k[1437], 359);
+    EXPECT_EQ(k[1438], 0);
+    EXPECT_EQ(k[1439], 0);
 }
 
 TEST_F(TrigFile, ValuesLoseFourteenFractionBitsByAnArithmeticShift) {
@@ -221,6 +226,15 @@ INSTANTIATE_TEST_SUITE_P(
                             [] {
                                 auto b = table_file(1, {});
                                 put_le32(b, 0x40000000);
+                                return b;
+                            }(),
+                            short_read},
+                    // Only a file that ends where the record after the last
+                    // would start gets record 0 for it.
+                    BadFile{"the record after the last without its cosine",
+                            [] {
+                                auto b = table_file(360, numbered_records(360));
+                                put_le32(b, 0);
                                 return b;
                             }(),
                             short_read},
@@ -323,14 +337,20 @@ std::vector<int32_t> records_for(int32_t records, int32_t steps) {
 // The built trig.dat holds 1440 records of the sine and cosine of 2 pi k / 1440.
 constexpr int32_t built_records = 1440;
 
-Tables from_built_file(int32_t steps) {
+// A file of mktrigdat's read for `steps`: each entry the nearest 30-bit value
+// at the angle of its record, the record after the last a full turn.
+Tables from_tool_file(int32_t records, int32_t steps) {
     Tables t;
     for (int32_t i = 0; i < steps; ++i) {
-        const long double angle = 2 * pi * record_for(i, built_records, steps) / built_records;
+        const long double angle = 2 * pi * record_for(i, records, steps) / records;
         t.sines.push_back(sixteen_bits(file_value(std::sin(angle))));
         t.cosines.push_back(sixteen_bits(file_value(std::cos(angle))));
     }
     return t;
+}
+
+Tables from_built_file(int32_t steps) {
+    return from_tool_file(built_records, steps);
 }
 
 } // namespace expected
@@ -436,6 +456,107 @@ INSTANTIATE_TEST_SUITE_P(
         return "case_" + std::to_string(info.index);
     });
 
+// --- files the 1.0 reader took, and the ones it refused -----------------------
+
+namespace original {
+
+// The 1.0 file build, worked out on the file's bytes: the step in signed
+// 32-bit arithmetic as it was (N x 65536 fits for every count it took), the
+// running sum likewise, a record per entry read at 8k + 4, and nothing where
+// it stopped with a fatal error.
+std::optional<expected::Tables> read(const std::vector<uint8_t>& file, int32_t steps) {
+    auto le32 = [&](size_t at, int64_t& v) {
+        if (at + 4 > file.size()) return false;
+        const uint32_t u = uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 |
+                           uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
+        v = u < 0x80000000u ? int64_t(u) : int64_t(u) - 0x100000000;
+        return true;
+    };
+    int64_t count = 0;
+    if (!le32(0, count) || count < 1 || count > 32767) return std::nullopt;
+    const int32_t step16 = int32_t(count) * 65536 / steps;
+    int32_t acc = 0;
+    expected::Tables t;
+    for (int32_t i = 0; i < steps; ++i) {
+        const int32_t k = (acc + 0x8000) / 65536; // acc is never negative
+        int64_t sine = 0, cosine = 0;
+        if (!le32(4 + 8 * size_t(k), sine) || !le32(8 + 8 * size_t(k), cosine)) return std::nullopt;
+        t.sines.push_back(expected::sixteen_bits(sine));
+        t.cosines.push_back(expected::sixteen_bits(cosine));
+        acc += step16;
+    }
+    return t;
+}
+
+} // namespace original
+
+// Records of arbitrary values, the same for every run, so that every entry
+// tells which record and which half it came from, and negative values show
+// how the fraction bits are cut.
+std::vector<Record> arbitrary_records(int32_t count) {
+    std::mt19937 generator(uint32_t(count) * 2654435761u);
+    std::vector<Record> r;
+    for (int32_t k = 0; k < count; ++k) {
+        const uint32_t sine = generator();
+        r.push_back({sine, uint32_t(generator())});
+    }
+    return r;
+}
+
+using CountAndSteps = std::tuple<int32_t, int32_t>;
+
+class OriginalReader : public TrigFile, public testing::WithParamInterface<CountAndSteps> {
+  protected:
+    void expect_read_as(const std::vector<uint8_t>& file, const expected::Tables& want) {
+        write(file);
+        const int32_t steps = std::get<1>(GetParam());
+        load_trig_file(steps, program.c_str());
+        expect_tables(want, steps);
+    }
+};
+
+// With the record after the last in the file, every resampling the reader
+// can do, reaching that record or not, reads as it did in 1.0.
+TEST_P(OriginalReader, ReadsAFileWithTheRecordAfterTheLastAsBefore) {
+    const auto [count, steps] = GetParam();
+    const std::vector<uint8_t> file = table_file(uint32_t(count), arbitrary_records(count + 1));
+    const std::optional<expected::Tables> before = original::read(file, steps);
+    ASSERT_TRUE(before) << "1.0 read this file";
+    expect_read_as(file, *before);
+}
+
+// Without it: as in 1.0 when the resampling stays below it, and otherwise as
+// the file with record 0 once more behind the last, which 1.0 did read.
+TEST_P(OriginalReader, ReadsAFileOfOneTurnAsBeforeOrAsIfRecordZeroFollowedIt) {
+    const auto [count, steps] = GetParam();
+    const std::vector<Record> records = arbitrary_records(count);
+    const std::vector<uint8_t> file = table_file(uint32_t(count), records);
+    const std::optional<expected::Tables> before = original::read(file, steps);
+    // 1.0 refused exactly the files whose resampling reaches record N.
+    const int32_t last = expected::record_for(steps - 1, count, steps);
+    ASSERT_EQ(bool(before), last < count);
+    if (before) {
+        expect_read_as(file, *before);
+    } else {
+        std::vector<Record> closed = records;
+        closed.push_back(records[0]);
+        const std::optional<expected::Tables> with_zero =
+            original::read(table_file(uint32_t(count), closed), steps);
+        ASSERT_TRUE(with_zero);
+        expect_read_as(file, *with_zero);
+    }
+}
+
+// Counts from one record to the largest against the programs' steps, a single
+// step, and steps that divide no count evenly.
+INSTANTIATE_TEST_SUITE_P(Counts, OriginalReader,
+                         testing::Combine(testing::Values(1, 2, 7, 100, 360, 719, 720, 1440, 32767),
+                                          testing::Values(1, 2, 7, 720, 1439, 1440, 1441)),
+                         [](const testing::TestParamInfo<CountAndSteps>& info) {
+                             return std::to_string(std::get<0>(info.param)) + "_records_" +
+                                    std::to_string(std::get<1>(info.param)) + "_steps";
+                         });
+
 // --- mktrigdat ----------------------------------------------------------------
 
 const std::string mktrigdat = KORVEL_TOOLS_DIR "/korvel-mktrigdat";
@@ -464,7 +585,8 @@ class Mktrigdat : public TrigFile {
 
 TEST_F(Mktrigdat, Writes1440RecordsOfTheNearestValuesByDefault) {
     const std::vector<uint8_t> b = run_and_read({});
-    ASSERT_EQ(b.size(), 4u + 8u * 1440);
+    // The records of a turn and the record after the last, the full turn.
+    ASSERT_EQ(b.size(), 4u + 8u * 1441);
     EXPECT_EQ(le32_at(b, 0), 1440);
     auto sine = [&](int k) { return le32_at(b, 4 + 8 * size_t(k)); };
     auto cosine = [&](int k) { return le32_at(b, 8 + 8 * size_t(k)); };
@@ -482,23 +604,47 @@ TEST_F(Mktrigdat, Writes1440RecordsOfTheNearestValuesByDefault) {
     EXPECT_EQ(cosine(720), -0x40000000);
     EXPECT_EQ(sine(1080), -0x40000000);
     EXPECT_EQ(cosine(1080), 0);
+    EXPECT_EQ(sine(1440), 0);
+    EXPECT_EQ(cosine(1440), 0x40000000);
     // The build ran the tool with its defaults.
     EXPECT_EQ(read_file(KORVEL_BIN_DIR "/trig.dat"), b);
 }
 
 TEST_F(Mktrigdat, WritesTheRecordCountItIsGiven) {
     const std::vector<uint8_t> b = run_and_read({"6"});
-    ASSERT_EQ(b.size(), 4u + 8u * 6);
+    ASSERT_EQ(b.size(), 4u + 8u * 7);
     EXPECT_EQ(le32_at(b, 0), 6);
-    // Sixths of a turn: sin 60 degrees is 929887696.69... with 30 fraction bits.
+    // Sixths of a turn: sin 60 degrees is 929887696.69... with 30 fraction
+    // bits; the seventh record is the full turn.
     const std::vector<std::pair<int32_t, int32_t>> expected{
         {0, 0x40000000},  {929887697, 0x20000000},   {929887697, -0x20000000},
-        {0, -0x40000000}, {-929887697, -0x20000000}, {-929887697, 0x20000000}};
+        {0, -0x40000000}, {-929887697, -0x20000000}, {-929887697, 0x20000000},
+        {0, 0x40000000}};
     std::vector<std::pair<int32_t, int32_t>> records;
     for (size_t at = 4; at < b.size(); at += 8)
         records.push_back({le32_at(b, at), le32_at(b, at + 4)});
     EXPECT_EQ(records, expected);
 }
+
+// Every count the tool writes reads for the steps of both programs: those
+// with fewer than half as many records as steps reach the record after the
+// last, which the tool writes.
+class MktrigdatFile : public Mktrigdat, public testing::WithParamInterface<CountAndSteps> {};
+
+TEST_P(MktrigdatFile, ReadsForTheStepsOfBothProgramsInEveryEntry) {
+    const auto [records, steps] = GetParam();
+    run_and_read({std::to_string(records)});
+    load_trig_file(steps, program.c_str());
+    expect_tables(expected::from_tool_file(records, steps), steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MktrigdatFile,
+                         testing::Combine(testing::Values(1, 2, 100, 360, 720, 1440, 32767),
+                                          testing::Values(720, 1440)),
+                         [](const testing::TestParamInfo<CountAndSteps>& info) {
+                             return std::to_string(std::get<0>(info.param)) + "_records_" +
+                                    std::to_string(std::get<1>(info.param)) + "_steps";
+                         });
 
 class MktrigdatBadArguments : public TrigFile,
                               public testing::WithParamInterface<std::vector<std::string>> {};

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -194,7 +195,8 @@ TEST(ToolCommandLine, ADoubleDashLetsAnOutputStartWithADash) {
     test::TempDir dir;
     auto r = run_tool("mktrigdat", {"--", "-trig.dat", "6"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_all(dir.file("-trig.dat")).size(), 4u + 8u * 6);
+    // Six records and the one of the full turn.
+    EXPECT_EQ(read_all(dir.file("-trig.dat")).size(), 4u + 8u * 7);
 }
 
 // A link to the output is kept, and the file it leads to replaced.
@@ -206,8 +208,43 @@ TEST(ToolOutput, WritesThroughALinkToTheFileItLeadsTo) {
     auto r = run_tool("mktrigdat", {"trig.dat", "6"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(dir.file("trig.dat")));
-    EXPECT_EQ(read_all(dir.file("data/trig.dat")).size(), 4u + 8u * 6);
+    EXPECT_EQ(read_all(dir.file("data/trig.dat")).size(), 4u + 8u * 7);
     EXPECT_EQ(contents(dir.path()).size(), 3u) << "data, data/trig.dat and the link";
 }
+
+// What mktrigdat writes, of any count, serves both programs on a machine
+// without a coprocessor: the starfield reads 1440 steps from it, the bulge
+// 720, and fewer than half as many records as steps reach the record after
+// the last.
+using DemoAndCount = std::tuple<std::string, int>;
+
+class TrigDatOfTheTool : public testing::TestWithParam<DemoAndCount> {};
+
+TEST_P(TrigDatOfTheTool, RunsTheDemoBesideItWithoutACoprocessor) {
+    const auto& [demo, records] = GetParam();
+    test::TempDir dir;
+    auto made = run_tool("mktrigdat", {"trig.dat", std::to_string(records)}, dir.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const char* name : {"bulge_wp.000", "bulge_wp.001", "bulge_wp.002"})
+        fs::create_symlink(std::string(KORVEL_BIN_DIR) + "/" + name, dir.file(name));
+    // A copy, not a link: a program finds its files beside the executable
+    // itself, wherever a link to it lies.
+    fs::copy_file(std::string(KORVEL_BIN_DIR) + "/" + demo, dir.file(demo));
+    auto r = test::run_program(dir.file(demo), {},
+                               {{"KORVEL_DISPLAY", "headless"},
+                                {"KORVEL_TIME", "virtual"},
+                                {"KORVEL_FPU", "0"},
+                                {"KORVEL_FRAMES", "3"}});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TrigDatOfTheTool,
+                         testing::Combine(testing::Values("starfield", "bulge"),
+                                          testing::Values(1, 2, 100, 360, 720, 1440)),
+                         [](const testing::TestParamInfo<DemoAndCount>& info) {
+                             return std::get<0>(info.param) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "_records";
+                         });
 
 } // namespace

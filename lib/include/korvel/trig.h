@@ -45,6 +45,9 @@ void init_trig(int32_t steps, const char* program_path);
 ///
 /// Each entry is the record nearest its angle (halves going up), its 30
 /// fraction bits shifted down to 16. The file must hold 1 to 32767 records.
+/// With fewer than half as many records as steps, the last entries round up
+/// to record N, a full turn: it is read when the file holds it, and a file
+/// that ends before it gives record 0 there, the same angle.
 /// Fails as init_trig does; unlike it, leaves trig_steps alone.
 void load_trig_file(int32_t steps, const char* program_path);
 
