@@ -8,18 +8,18 @@
 // machine settings in its environment; Esc is pressed one frame after the
 // last chosen one, and the chosen frames are captured into a fresh temporary
 // directory. Each is then compared with DIR/frame_NNNNNN.png as colour
-// indexes and palette. The first difference is reported on one line, the
-// frame as found is written beside the stored one as frame_NNNNNN.found.png,
-// and the exit status is 1. With --update, or KORVEL_UPDATE_GOLDEN=1 in the
-// environment, the stored pictures are rewritten from the run instead.
+// indexes and palette (tools/indexed_png reads both). The first difference is reported on one line,
+// the frame as found is written beside the stored one as frame_NNNNNN.found.png, and the exit
+// status is 1. With --update, or KORVEL_UPDATE_GOLDEN=1 in the environment, the stored pictures are
+// rewritten from the run instead.
 //
 // Exit status: 0 every frame matches (or was written), 1 a difference or a
 // failed run, 2 a usage error.
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tools/indexed_png.h"
 
 #ifndef KORVEL_VERSION
 #define KORVEL_VERSION "1.1.0"
@@ -53,10 +53,10 @@ const char* const usage_text =
     "                         [--clock HH:MM:SS.hh] [--input EVENTS] [--update]\n"
     "\n"
     "Runs PATH headless, captures the frames in LIST (frames and ranges, as\n"
-    "1,5,10-12) and compares each with DIR/frame_NNNNNN.png, colour indexes and\n"
-    "palette. On the first difference: one line naming the frame and the first\n"
-    "differing pixel, the frame as found written to DIR/frame_NNNNNN.found.png,\n"
-    "exit status 1.\n"
+    "1,5,10-12; frames 1 to 999999, at most 10000 of them) and compares each with\n"
+    "DIR/frame_NNNNNN.png, colour indexes and palette, interlaced or not. On the\n"
+    "first difference: one line naming the frame and the first differing pixel,\n"
+    "the frame as found written to DIR/frame_NNNNNN.found.png, exit status 1.\n"
     "\n"
     "  --program PATH   the program to run, in its own directory\n"
     "  --frames LIST    the frames to compare; Esc is pressed after the last\n"
@@ -81,6 +81,11 @@ struct Options {
 
 // ---- the frame list -------------------------------------------------------
 
+// The stored frames are named with six digits, and every chosen frame is run
+// to, captured and stored: a choice is kept to what a run can hold.
+constexpr int last_frame_allowed = 999999;
+constexpr size_t most_frames = 10000;
+
 std::optional<int> parse_frame_number(const std::string& text) {
     if (text.empty() || text.size() > 9) return std::nullopt;
     for (char c : text)
@@ -90,8 +95,9 @@ std::optional<int> parse_frame_number(const std::string& text) {
     return n;
 }
 
-// "1,5,10-12": frames from 1, ranges inclusive and rising.
-std::optional<std::set<int>> parse_frame_list(const std::string& text) {
+// "1,5,10-12": frames from 1, ranges inclusive and rising; otherwise nothing,
+// and why in `error`.
+std::optional<std::set<int>> parse_frame_list(const std::string& text, std::string& error) {
     std::set<int> frames;
     size_t at = 0;
     while (at <= text.size()) {
@@ -101,12 +107,42 @@ std::optional<std::set<int>> parse_frame_list(const std::string& text) {
         std::optional<int> first = parse_frame_number(item.substr(0, dash));
         std::optional<int> last =
             dash == std::string::npos ? first : parse_frame_number(item.substr(dash + 1));
-        if (!first || !last || *last < *first) return std::nullopt;
+        if (!first || !last || *last < *first) {
+            error = "expected frames from 1 and rising ranges, as 1,5,10-12";
+            return std::nullopt;
+        }
+        if (*last > last_frame_allowed) {
+            error = "frames run from 1 to " + std::to_string(last_frame_allowed);
+            return std::nullopt;
+        }
+        // Checked before the range is taken in, and again after: the
+        // frames held never pass twice the limit.
+        const std::string too_many = "more than " + std::to_string(most_frames) + " frames";
+        if (size_t(*last - *first) + 1 > most_frames) {
+            error = too_many;
+            return std::nullopt;
+        }
         for (int f = *first; f <= *last; ++f) frames.insert(f);
+        if (frames.size() > most_frames) {
+            error = too_many;
+            return std::nullopt;
+        }
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
     return frames;
+}
+
+// The frames as the machine's capture list takes them, runs as ranges.
+std::string capture_list(const std::set<int>& frames) {
+    std::string list;
+    for (auto f = frames.begin(); f != frames.end();) {
+        int first = *f, last = *f;
+        while (++f != frames.end() && *f == last + 1) ++last;
+        list += (list.empty() ? "" : ",") + std::to_string(first);
+        if (last != first) list += "-" + std::to_string(last);
+    }
+    return list;
 }
 
 // ---- the command line -----------------------------------------------------
@@ -152,11 +188,9 @@ Options parse_options(int argc, char** argv) {
     if (!has_program) usage_error("--program is missing");
     if (!has_frames) usage_error("--frames is missing");
     if (!has_golden) usage_error("--golden is missing");
-    std::optional<std::set<int>> frames = parse_frame_list(o.frames_text);
-    if (!frames)
-        usage_error("--frames " + o.frames_text +
-                    ": expected frames from 1 and "
-                    "rising ranges, as 1,5,10-12");
+    std::string frames_error;
+    std::optional<std::set<int>> frames = parse_frame_list(o.frames_text, frames_error);
+    if (!frames) usage_error("--frames " + o.frames_text + ": " + frames_error);
     o.frames = *frames;
     o.update = o.update || update_from_environment();
     return o;
@@ -211,12 +245,25 @@ bool copy_atomically(const fs::path& from, const fs::path& to, std::string& erro
     return true;
 }
 
-// A fresh directory for the run's captures, removed with them at the end.
+// A fresh directory for the run's captures, removed with them at the end;
+// its path is empty, and `error` says why, when none could be made.
 class CaptureDir {
   public:
     CaptureDir() {
-        std::string pattern = (fs::temp_directory_path() / "korvel-framecheck-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
+        std::error_code failed;
+        const fs::path in = fs::temp_directory_path(failed);
+        if (failed) {
+            const char* tmpdir = std::getenv("TMPDIR");
+            error_ = "cannot make a temporary directory: TMPDIR=\"" +
+                     std::string(tmpdir ? tmpdir : "") + "\" is no directory to make it in";
+            return;
+        }
+        std::string pattern = (in / "korvel-framecheck-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+        else
+            error_ =
+                "cannot make a temporary directory in " + in.string() + ": " + std::strerror(errno);
     }
     ~CaptureDir() {
         std::error_code ignored;
@@ -225,68 +272,23 @@ class CaptureDir {
     CaptureDir(const CaptureDir&) = delete;
     CaptureDir& operator=(const CaptureDir&) = delete;
     const fs::path& path() const { return path_; }
+    const std::string& error() const { return error_; }
 
   private:
     fs::path path_;
+    std::string error_;
 };
 
-// ---- indexed PNG pictures -------------------------------------------------
+// ---- comparing pictures ---------------------------------------------------
 
-struct IndexedPicture {
-    uint32_t width = 0, height = 0;
-    std::vector<png_color> palette;
-    std::vector<uint8_t> pixels; // width x height colour indexes, rows top to bottom
-
-    uint8_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
-};
-
-// The picture, or an error message: only 8-bit indexed pictures, which is
-// what the machine captures.
-bool read_indexed_png(const fs::path& path, IndexedPicture& out, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = "cannot open " + path.string();
-        return false;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    if (!info) {
-        error = "libpng could not start";
-    } else if (setjmp(png_jmpbuf(png))) {
-        error = path.string() + " is not a readable PNG file";
-    } else {
-        png_init_io(png, file);
-        png_read_info(png, info);
-        out.width = png_get_image_width(png, info);
-        out.height = png_get_image_height(png, info);
-        png_colorp colours = nullptr;
-        int count = 0;
-        if (png_get_bit_depth(png, info) != 8 ||
-            png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-            !png_get_PLTE(png, info, &colours, &count)) {
-            error = path.string() + " is not an 8-bit indexed PNG file";
-        } else {
-            out.palette.assign(colours, colours + count);
-            out.pixels.resize(size_t(out.width) * out.height);
-            for (uint32_t y = 0; y < out.height; ++y)
-                png_read_row(png, out.pixels.data() + size_t(y) * out.width, nullptr);
-            ok = true;
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return ok;
-}
-
-std::string colour_text(const png_color& c) {
+std::string colour_text(const indexed_png::Colour& c) {
     return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
 }
 
 // The first way in which `found` differs from `expected`, or nothing: the
 // size, then the pixels in reading order, then the palette.
-std::optional<std::string> first_difference(const IndexedPicture& expected,
-                                            const IndexedPicture& found) {
+std::optional<std::string> first_difference(const indexed_png::Picture& expected,
+                                            const indexed_png::Picture& found) {
     if (expected.width != found.width || expected.height != found.height)
         return "size " + std::to_string(expected.width) + " x " + std::to_string(expected.height) +
                " expected, " + std::to_string(found.width) + " x " + std::to_string(found.height) +
@@ -301,7 +303,7 @@ std::optional<std::string> first_difference(const IndexedPicture& expected,
         return "palette of " + std::to_string(expected.palette.size()) + " colours expected, " +
                std::to_string(found.palette.size()) + " found";
     for (size_t i = 0; i < expected.palette.size(); ++i) {
-        const png_color &e = expected.palette[i], &f = found.palette[i];
+        const indexed_png::Colour &e = expected.palette[i], &f = found.palette[i];
         if (e.red != f.red || e.green != f.green || e.blue != f.blue)
             return "palette entry " + std::to_string(i) + ": " + colour_text(e) + " expected, " +
                    colour_text(f) + " found";
@@ -315,8 +317,7 @@ std::optional<std::string> first_difference(const IndexedPicture& expected,
 // does not choose are removed, so that the shell's own cannot change the run.
 void set_machine_settings(const Options& o, const fs::path& capture_dir) {
     int last_frame = *o.frames.rbegin();
-    std::string captured;
-    for (int f : o.frames) captured += (captured.empty() ? "" : ",") + std::to_string(f);
+    const std::string captured = capture_list(o.frames);
     setenv("KORVEL_DISPLAY", "headless", 1);
     setenv("KORVEL_TIME", "virtual", 1);
     setenv("KORVEL_FRAMES", std::to_string(last_frame + 1).c_str(), 1);
@@ -442,10 +443,10 @@ void compare_with_golden(const Options& o, const fs::path& capture_dir) {
             fail(frame + "no stored frame " + golden_file.string() + "; run with --update (or " +
                  update_variable + "=1) to write it");
         fs::path captured_file = captured_frame(capture_dir, f);
-        IndexedPicture expected, found;
+        indexed_png::Picture expected, found;
         std::string message;
-        if (!read_indexed_png(golden_file, expected, message) ||
-            !read_indexed_png(captured_file, found, message))
+        if (!indexed_png::read(golden_file, expected, message) ||
+            !indexed_png::read(captured_file, found, message))
             fail(frame + message);
         if (std::optional<std::string> difference = first_difference(expected, found)) {
             std::string written = copy_atomically(captured_file, found_file, message)
@@ -465,8 +466,7 @@ int main(int argc, char** argv) {
     Options options = parse_options(argc, argv);
     try {
         CaptureDir capture;
-        if (capture.path().empty())
-            fail(std::string("cannot make a temporary directory: ") + std::strerror(errno));
+        if (capture.path().empty()) fail(capture.error());
         RunResult run = run_program(options, capture.path());
         if (!run.started) fail("cannot start " + options.program + ": " + std::strerror(errno));
         if (run.status != 0) report_failed_run(options, run);
@@ -477,6 +477,11 @@ int main(int argc, char** argv) {
     } catch (const Failure& failure) {
         std::fprintf(stderr, "%s: %s\n%s", tool_name, failure.line.c_str(),
                      failure.details.c_str());
+        return exit_difference;
+    } catch (const std::exception& e) {
+        // What the file system or the memory refused on the way, in one
+        // line rather than an abort.
+        std::fprintf(stderr, "%s: %s\n", tool_name, e.what());
         return exit_difference;
     }
     return exit_match;

@@ -2,8 +2,10 @@
 // programs, with stored frames it wrote itself and then altered here.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include <png.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include "tests/support/child_process.h"
 #include "tests/support/png_file.h"
@@ -38,8 +42,9 @@ std::string frame_file(int frame, const char* suffix = ".png") {
 }
 
 // Our own writer, to store an altered frame: 8-bit indexed, the palette and
-// the pixels of `picture`.
-void write_indexed_png(const std::string& path, const test::PngFile& picture) {
+// the pixels of `picture`, in seven passes when `interlace` is Adam7.
+void write_indexed_png(const std::string& path, const test::PngFile& picture,
+                       int interlace = PNG_INTERLACE_NONE) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -50,14 +55,17 @@ void write_indexed_png(const std::string& path, const test::PngFile& picture) {
         FAIL() << "libpng could not write " << path;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_PALETTE, interlace,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> colours;
     for (const auto& c : picture.palette) colours.push_back({c[0], c[1], c[2]});
     png_set_PLTE(png, info, colours.data(), int(colours.size()));
     png_write_info(png, info);
+    std::vector<png_bytep> rows;
     for (uint32_t y = 0; y < picture.height; ++y)
-        png_write_row(png, picture.pixels.data() + size_t(y) * picture.width);
+        rows.push_back(const_cast<png_bytep>(picture.pixels.data() + size_t(y) * picture.width));
+    // Every pass of an interlaced picture over the same rows.
+    png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
@@ -70,6 +78,55 @@ void expect_same_picture(const test::PngFile& expected, const std::string& path)
     EXPECT_EQ(found.height, expected.height) << path;
     EXPECT_EQ(found.palette, expected.palette) << path;
     EXPECT_TRUE(found.pixels == expected.pixels) << path;
+}
+
+// A PNG file of the chunks given, each with its length and CRC.
+struct Chunk {
+    const char* type;
+    std::vector<uint8_t> data;
+};
+
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+std::vector<uint8_t> png_of(const std::vector<Chunk>& chunks) {
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Chunk& c : chunks) {
+        put_be32(b, uint32_t(c.data.size()));
+        std::vector<uint8_t> typed(c.type, c.type + 4);
+        typed.insert(typed.end(), c.data.begin(), c.data.end());
+        b.insert(b.end(), typed.begin(), typed.end());
+        put_be32(b, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+    }
+    return b;
+}
+
+// An 8-bit indexed picture that claims a size in its header and holds the
+// pixels of a few rows at most: a small file that a reader trusting the
+// header would make a very large picture of.
+std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> header;
+    put_be32(header, width);
+    put_be32(header, height);
+    header.insert(header.end(), {8, PNG_COLOR_TYPE_PALETTE, 0, 0, 0});
+    std::vector<uint8_t> rows(64, 0);
+    uLongf packed_size = compressBound(uLong(rows.size()));
+    std::vector<uint8_t> packed(packed_size);
+    EXPECT_EQ(compress(packed.data(), &packed_size, rows.data(), uLong(rows.size())), Z_OK);
+    packed.resize(packed_size);
+    return png_of(
+        {{"IHDR", header}, {"PLTE", {0, 0, 0, 255, 255, 255}}, {"IDAT", packed}, {"IEND", {}}});
+}
+
+// A picture of one colour, all index 1, with a palette of two.
+test::PngFile plain_picture(uint32_t width, uint32_t height) {
+    test::PngFile p;
+    p.width = width;
+    p.height = height;
+    p.palette = {{0, 0, 0}, {255, 255, 255}};
+    p.pixels.assign(size_t(width) * height, 1);
+    return p;
 }
 
 class FrameCheck : public testing::Test {
@@ -104,6 +161,18 @@ class FrameCheck : public testing::Test {
     void store_golden() {
         test::ChildResult run = check({"--update"});
         ASSERT_EQ(run.status, 0) << run.err;
+    }
+    // The comparing run, ended should it take longer than any run here may.
+    test::ChildResult check_in_time(const test::Environment& env = comparing) {
+        test::Started child =
+            test::start_program(tool,
+                                {"--program", starfield, "--frames", frames, "--golden",
+                                 golden.path(), "--clock", clock_at_noon},
+                                env);
+        bool timed_out = false;
+        test::ChildResult run = test::finish(child, 60, &timed_out);
+        EXPECT_FALSE(timed_out) << "korvel-framecheck still ran after a minute";
+        return run;
     }
 };
 
@@ -189,6 +258,126 @@ TEST_P(AlteredFrame, FailsWithTheFirstDifferenceAndWritesTheFrameFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AlteredFrame, testing::ValuesIn(alterations));
+
+// Interlacing changes how a file stores the pixels, not the picture.
+TEST_F(FrameCheck, InterlacedStoredFramesWithTheSamePixelsMatch) {
+    store_golden();
+    for (int f : chosen_frames) {
+        test::PngFile stored = test::read_png(golden.file(frame_file(f)));
+        ASSERT_TRUE(stored.ok) << stored.error;
+        write_indexed_png(golden.file(frame_file(f)), stored, PNG_INTERLACE_ADAM7);
+    }
+    test::ChildResult run = check();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+// Stored frames that are no picture of a frame, each refused in one line
+// naming the file, with status 1, at once and without a large allocation.
+struct BadStoredFrame {
+    const char* rule;
+    // Puts the bad frame at `path`.
+    void (*make)(const std::string& path);
+    // The report after "frame 2: ", from the path.
+    std::string (*report)(const std::string& path);
+};
+
+void PrintTo(const BadStoredFrame& b, std::ostream* os) {
+    *os << b.rule;
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string too_large(const std::string& path, const char* size) {
+    return path + " is " + size + " pixels, more than a VGA frame can be (1024 x 1024)";
+}
+
+const BadStoredFrame bad_stored_frames[] = {
+    {"a million pixels square in a small file",
+     [](const std::string& p) { write_bytes(p, png_claiming(1000000, 1000000)); },
+     [](const std::string& p) { return too_large(p, "1000000 x 1000000"); }},
+    {"sixty thousand pixels square",
+     [](const std::string& p) { write_bytes(p, png_claiming(60000, 60000)); },
+     [](const std::string& p) { return too_large(p, "60000 x 60000"); }},
+    {"the largest width PNG allows",
+     [](const std::string& p) { write_bytes(p, png_claiming(0x7FFFFFFF, 1)); },
+     [](const std::string& p) { return too_large(p, "2147483647 x 1"); }},
+    {"a column wider than a frame can be",
+     [](const std::string& p) { write_indexed_png(p, plain_picture(1025, 1)); },
+     [](const std::string& p) { return too_large(p, "1025 x 1"); }},
+    {"a row taller than a frame can be",
+     [](const std::string& p) { write_indexed_png(p, plain_picture(1, 1025)); },
+     [](const std::string& p) { return too_large(p, "1 x 1025"); }},
+    {"the largest frame, read whole and compared",
+     [](const std::string& p) { write_indexed_png(p, plain_picture(1024, 1024)); },
+     [](const std::string& p) {
+         return "size 1024 x 1024 expected, 320 x 240 found; found frame in " +
+                fs::path(p).replace_filename(frame_file(2, ".found.png")).string();
+     }},
+    {"a FIFO, which nobody writes",
+     [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0) << std::strerror(errno); },
+     [](const std::string& p) { return p + " is not a regular file"; }},
+    {"a directory", [](const std::string& p) { fs::create_directory(p); },
+     [](const std::string& p) { return p + " is not a regular file"; }},
+    {"no PNG at all",
+     [](const std::string& p) {
+         write_bytes(p, {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+     },
+     [](const std::string& p) { return p + " is not a readable PNG file: Not a PNG file"; }},
+    {"a picture cut short in its pixels",
+     [](const std::string& p) {
+         write_indexed_png(p, plain_picture(320, 240));
+         fs::resize_file(p, fs::file_size(p) - 20);
+     },
+     [](const std::string& p) { return p + " is not a readable PNG file: Read Error"; }},
+    {"a picture of two bits a pixel",
+     [](const std::string& p) {
+         std::vector<uint8_t> header;
+         put_be32(header, 320);
+         put_be32(header, 240);
+         header.insert(header.end(), {2, PNG_COLOR_TYPE_PALETTE, 0, 0, 0});
+         write_bytes(p, png_of({{"IHDR", header}, {"PLTE", {0, 0, 0}}, {"IDAT", {}}}));
+     },
+     [](const std::string& p) { return p + " is not an 8-bit indexed PNG file"; }},
+};
+
+class BadStored : public FrameCheck, public testing::WithParamInterface<BadStoredFrame> {};
+
+TEST_P(BadStored, IsRefusedInOneLine) {
+    const BadStoredFrame& b = GetParam();
+    const std::string path = golden.file(frame_file(2));
+    b.make(path);
+    test::ChildResult run = check_in_time();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvel-framecheck: frame 2: " + b.report(path) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadStored, testing::ValuesIn(bad_stored_frames));
+
+// A temporary directory for the captures that cannot be made is said in one
+// line, with status 1, before the program runs.
+class BadTemporaryDirectory : public FrameCheck, public testing::WithParamInterface<const char*> {};
+
+TEST_P(BadTemporaryDirectory, IsRefusedInOneLine) {
+    std::string tmpdir = GetParam();
+    if (tmpdir == "FILE") {
+        tmpdir = golden.file("a-file");
+        write_bytes(tmpdir, {'x'});
+    }
+    test::Environment env = comparing;
+    env.push_back({"TMPDIR", tmpdir});
+    test::ChildResult run = check_in_time(env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "korvel-framecheck: cannot make a temporary directory: TMPDIR=\"" + tmpdir +
+                           "\" is no directory to make it in\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadTemporaryDirectory,
+                         testing::Values("/nonexistent/korvel", "FILE"));
 
 TEST_F(FrameCheck, UpdateFromTheEnvironmentRewritesAnAlteredFrame) {
     capture_reference(starfield, {{"KORVEL_CLOCK", clock_at_noon}});
@@ -311,35 +500,51 @@ TEST_P(Usage, StopsWithStatusTwoBeforeRunning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Usage,
-    testing::Values(UsageCase{"frame 0",
-                              {"--program", starfield, "--frames", "0", "--golden", "GOLDEN"},
-                              {},
-                              "--frames 0:"},
-                    UsageCase{"a falling range",
-                              {"--program", starfield, "--frames", "1,5-3", "--golden", "GOLDEN"},
-                              {},
-                              "--frames 1,5-3:"},
-                    UsageCase{"an empty item",
-                              {"--program", starfield, "--frames", "1,,2", "--golden", "GOLDEN"},
-                              {},
-                              "--frames 1,,2:"},
-                    UsageCase{"no stored frames named",
-                              {"--program", starfield, "--frames", "1"},
-                              {},
-                              "--golden is missing"},
-                    UsageCase{"an option without its value",
-                              {"--program", starfield, "--frames"},
-                              {},
-                              "--frames needs a value"},
-                    UsageCase{
-                        "an unknown option",
-                        {"--program", starfield, "--frames", "1", "--golden", "GOLDEN", "--fast"},
-                        {},
-                        "unknown argument --fast"},
-                    UsageCase{"an update switch that is neither 0 nor 1",
-                              {"--program", starfield, "--frames", "1", "--golden", "GOLDEN"},
-                              {{"KORVEL_UPDATE_GOLDEN", "yes"}},
-                              "KORVEL_UPDATE_GOLDEN must be 0 or 1"}));
+    testing::Values(
+        UsageCase{"frame 0",
+                  {"--program", starfield, "--frames", "0", "--golden", "GOLDEN"},
+                  {},
+                  "--frames 0:"},
+        UsageCase{"a falling range",
+                  {"--program", starfield, "--frames", "1,5-3", "--golden", "GOLDEN"},
+                  {},
+                  "--frames 1,5-3:"},
+        UsageCase{"an empty item",
+                  {"--program", starfield, "--frames", "1,,2", "--golden", "GOLDEN"},
+                  {},
+                  "--frames 1,,2:"},
+        UsageCase{"no stored frames named",
+                  {"--program", starfield, "--frames", "1"},
+                  {},
+                  "--golden is missing"},
+        UsageCase{"an option without its value",
+                  {"--program", starfield, "--frames"},
+                  {},
+                  "--frames needs a value"},
+        UsageCase{"an unknown option",
+                  {"--program", starfield, "--frames", "1", "--golden", "GOLDEN", "--fast"},
+                  {},
+                  "unknown argument --fast"},
+        UsageCase{"a frame past the six digits of the stored names",
+                  {"--program", starfield, "--frames", "1000000", "--golden", "GOLDEN"},
+                  {},
+                  "--frames 1000000: frames run from 1 to 999999\n"},
+        UsageCase{"a range to the largest number the list takes",
+                  {"--program", starfield, "--frames", "1-999999999", "--golden", "GOLDEN"},
+                  {},
+                  "--frames 1-999999999: frames run from 1 to 999999\n"},
+        UsageCase{"a range of more frames than a run holds",
+                  {"--program", starfield, "--frames", "1-10001", "--golden", "GOLDEN"},
+                  {},
+                  "--frames 1-10001: more than 10000 frames\n"},
+        UsageCase{"ranges that add up to more",
+                  {"--program", starfield, "--frames", "1-6000,7001-12000,3", "--golden", "GOLDEN"},
+                  {},
+                  "--frames 1-6000,7001-12000,3: more than 10000 frames\n"},
+        UsageCase{"an update switch that is neither 0 nor 1",
+                  {"--program", starfield, "--frames", "1", "--golden", "GOLDEN"},
+                  {{"KORVEL_UPDATE_GOLDEN", "yes"}},
+                  "KORVEL_UPDATE_GOLDEN must be 0 or 1"}));
 
 TEST(FrameCheckInfo, HelpAndVersion) {
     test::ChildResult help = test::run_program(tool, {"--help"});

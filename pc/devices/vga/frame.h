@@ -6,6 +6,12 @@
 
 namespace pc {
 
+// The largest picture the registers can describe: the horizontal display end
+// (8 bits) counts up to 256 character clocks of four pixels each, the
+// vertical display end (10 bits) up to 1024 scan lines, a row each at most.
+constexpr uint32_t largest_frame_width = 256 * 4;
+constexpr uint32_t largest_frame_height = 1024;
+
 // One displayed picture: the visible area of video memory through the DAC.
 struct Frame {
     uint32_t number = 0;        // from 1, by retrace starts since the first graphics mode
