@@ -33,8 +33,7 @@ void on_warning(png_structp, png_const_charp) {}
 
 // One step of libpng behind its own setjmp, so that no local of the function
 // that called setjmp changes after it: libpng's longjmp comes back here.
-template <typename Step>
-bool guarded(png_structp png, Step&& step) {
+template <typename Step> bool guarded(png_structp png, Step&& step) {
     if (setjmp(png_jmpbuf(png))) return false;
     step();
     return true;
