@@ -285,7 +285,8 @@ TEST(ReferenceTool, TheTrigDatToolIsCalledAsItIsInstalled) {
     auto r = test::run_program(KORVEL_TOOLS_DIR "/korvel-mktrigdat", {dir.file("trig.dat"), "7"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::error_code error;
-    EXPECT_EQ(fs::file_size(dir.file("trig.dat"), error), 4u + 7u * 8u);
+    // Seven records and the record after the last, the full turn.
+    EXPECT_EQ(fs::file_size(dir.file("trig.dat"), error), 4u + 8u * 8u);
 }
 
 } // namespace
