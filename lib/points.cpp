@@ -4,6 +4,8 @@
 #include <korvel/gfx.h>
 #include <korvel/trig.h>
 
+#include "lib/trig_tables.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 
@@ -40,20 +42,21 @@ struct SinCos {
 };
 
 // An angle is a number of steps of a full turn, so a + trig_steps is the same
-// turn. The whole turns come off with one remainder per angle and call,
-// keeping the sign: angles already in -(trig_steps - 1) .. trig_steps - 1 are
-// left as they are. Tables a program put in place itself without setting
-// trig_steps have no length the library knows, and are indexed as given, as
-// they always were.
+// turn (trig_steps as the tables really hold: trig_table_steps). The whole turns come off with one
+// remainder per angle and call, keeping the sign: angles already in -(trig_steps - 1) .. trig_steps
+// - 1 are left as they are. Tables a program put in place itself without setting trig_steps have no
+// length the library knows, and are indexed as given, as they always were.
 int32_t without_turns(int32_t angle) {
-    return trig_steps > 0 ? angle % trig_steps : angle;
+    const int32_t steps = trig_table_steps();
+    return steps > 0 ? angle % steps : angle;
 }
 
 // The rotations about the origin read the entry for the angle brought into
 // 0 .. trig_steps - 1.
 SinCos look_up(int32_t angle) {
     int32_t index = without_turns(angle);
-    if (index < 0 && trig_steps > 0) index += trig_steps;
+    const int32_t steps = trig_table_steps();
+    if (index < 0 && steps > 0) index += steps;
     return {sin_table[index], cos_table[index]};
 }
 

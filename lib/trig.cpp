@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lib/data_file.h"
+#include "lib/trig_tables.h"
 #include <korvel/error.h>
 #include <korvel/memory.h>
 #include <korvel/path.h>
@@ -15,6 +16,11 @@ int32_t* cos_table = nullptr;
 int32_t trig_steps = 0;
 
 namespace {
+
+// The tables the library built last, and their entries.
+const int32_t* built_sin_table = nullptr;
+const int32_t* built_cos_table = nullptr;
+int32_t built_steps = 0;
 
 // A table file holds 1 to 32767 records, so that the count as a 16.16 value
 // fits in 32 bits. Any other count means a damaged or foreign file, which
@@ -37,6 +43,9 @@ uint64_t table_bytes(int32_t steps) {
 void allocate_tables(int32_t steps) {
     sin_table = static_cast<int32_t*>(mem_alloc(table_bytes(steps)));
     cos_table = static_cast<int32_t*>(mem_alloc(table_bytes(steps)));
+    built_sin_table = sin_table;
+    built_cos_table = cos_table;
+    built_steps = steps;
 }
 
 void compute_trig_tables(int32_t steps) {
@@ -82,6 +91,11 @@ int32_t to_table_value(int32_t file_value) {
 }
 
 } // namespace
+
+int32_t trig_table_steps() {
+    const bool built = sin_table && sin_table == built_sin_table && cos_table == built_cos_table;
+    return built ? built_steps : trig_steps;
+}
 
 void init_trig(int32_t steps, const char* program_path) {
     trig_steps = steps;

@@ -101,7 +101,7 @@ void rotate_fixed_about_the_viewer(int32_t a1, int32_t a2, int32_t a3) {
 // (0, 10, 0) three quarters of a turn about x, about the origin: sine -1,
 // cosine 0, so y becomes 0 and z -10.
 void rotate_about_the_origin(int32_t a1, int32_t a2, int32_t a3, bool fixed) {
-    starfield_tables();
+    if (!sin_table) starfield_tables();
     Point3 source{0, fixed ? 10 * 65536 : 10, 0}, dest{};
     int32_t sx = 0, sy = 0;
     if (fixed)
@@ -240,6 +240,18 @@ const Row rows[] = {
     result(
         "rotate_project_points_fixed_far",
         [] { rotate_about_the_origin(INT32_MAX - 127 - 360, 0, 2880, true); }, "0 0 -10"),
+
+    // Tables of 4 entries read with load_trig_file after init_trig(1440), which
+    // leaves trig_steps at 1440: angles wrap by the 4 entries, so 1081 is one
+    // step, a quarter turn, and (0, 10, 0) turns to (0, 0, 10).
+    result(
+        "rotate_after_load_trig_file_of_fewer_steps",
+        [] {
+            starfield_tables();
+            load_trig_file(4, KORVEL_BIN_DIR "/program");
+            rotate_about_the_origin(1081, 4, -8, false);
+        },
+        "0 0 10"),
 
     // The set-up order.
     fatal(

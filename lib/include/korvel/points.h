@@ -25,7 +25,10 @@
 /// (and rotate_points_about) take -(trig_steps - 1) .. trig_steps - 1 as they
 /// are, a negative angle turning the other way by the mirrored table entry,
 /// and take whole turns off any other angle, keeping its sign; the rotations
-/// about the origin bring every angle into 0 .. trig_steps - 1.
+/// about the origin bring every angle into 0 .. trig_steps - 1. A program
+/// that called load_trig_file itself with another step count than init_trig
+/// has tables of that many entries: angles then wrap by the entries the
+/// tables hold, so that none reads outside them.
 ///
 /// **Turns.** Every rotation is the same three turns in this order, each
 /// about an axis through the centre parallel to a coordinate axis (the axes
