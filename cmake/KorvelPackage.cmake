@@ -18,6 +18,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 # and what a program built on the static library links with (the window is
 # a module of its own, so programs do not link SDL2).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng-dev, libgif-dev, cmake (>= 3.25) | pkg-config")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng-dev, libgif-dev, libavcodec-dev, libavformat-dev, libavutil-dev, libswscale-dev, pkg-config, cmake (>= 3.25) | pkg-config")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 include(CPack)

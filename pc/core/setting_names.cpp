@@ -10,11 +10,12 @@ namespace {
 
 // Every setting the machine reads, wherever it is parsed.
 constexpr std::array machine_settings = {
-    "KORVEL_DISPLAY",        "KORVEL_TIME",          "KORVEL_FRAMES",     "KORVEL_CAPTURE",
-    "KORVEL_CAPTURE_FRAMES", "KORVEL_SHOTS",         "KORVEL_RECORD",     "KORVEL_INPUT",
-    "KORVEL_RECORD_INPUT",   "KORVEL_CLOCK",         "KORVEL_FPU",        "KORVEL_MOUSE",
-    "KORVEL_MEMORY",         "KORVEL_SCALE",         "KORVEL_FULLSCREEN", "KORVEL_TRACE",
-    "KORVEL_INSPECT",        "KORVEL_WINDOW_MODULE",
+    "KORVEL_DISPLAY",        "KORVEL_TIME",          "KORVEL_FRAMES",        "KORVEL_CAPTURE",
+    "KORVEL_CAPTURE_FRAMES", "KORVEL_SHOTS",         "KORVEL_RECORD",        "KORVEL_INPUT",
+    "KORVEL_RECORD_INPUT",   "KORVEL_CLOCK",         "KORVEL_FPU",           "KORVEL_MOUSE",
+    "KORVEL_MEMORY",         "KORVEL_SCALE",         "KORVEL_FULLSCREEN",    "KORVEL_TRACE",
+    "KORVEL_INSPECT",        "KORVEL_WINDOW_MODULE", "KORVEL_RECORD_HEIGHT", "KORVEL_RECORD_RATE",
+    "KORVEL_RECORD_FORMAT",
 };
 
 // Set by the project's scripts and test harnesses for their own use; a

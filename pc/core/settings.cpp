@@ -147,18 +147,25 @@ std::string parse_new_file(const std::string& name, const std::string& v) {
     return v;
 }
 
-// A file name ending in .gif: a value meant for another setting (a
-// directory, a flag) would otherwise become a file of that name.
-std::string parse_gif_path(const std::string& name, const std::string& v) {
-    const std::string suffix = ".gif";
-    auto ends_in_gif = [&] {
-        if (v.size() <= suffix.size() || v.back() == '/') return false;
-        std::string tail = v.substr(v.size() - suffix.size());
-        for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return tail == suffix && v[v.size() - suffix.size() - 1] != '/';
-    };
-    if (!ends_in_gif()) bad(name, v, "a file name ending in .gif");
+// A file name ending in .gif, .mkv, .mp4 or .webm: a value meant for
+// another setting (a directory, a flag) would otherwise become a file of
+// that name.
+std::string parse_record_path(const std::string& name, const std::string& v) {
+    if (!record_format_of(v)) bad(name, v, "a file name ending in .gif, .mkv, .mp4 or .webm");
     return parse_new_file(name, v);
+}
+
+// KORVEL_RECORD_HEIGHT: a whole factor, or the height in lines.
+void parse_record_height(Settings& s, const std::string& name, const std::string& v) {
+    const char* expected =
+        "a whole factor from 1 to 16, or an even height from 120 to 4320 lines such as 1080 or "
+        "2160";
+    auto n = parse_number(v, 4320);
+    if (!n || *n == 0 || (*n > 16 && (*n < 120 || *n % 2 != 0))) bad(name, v, expected);
+    if (*n <= 16)
+        s.record_factor = uint32_t(*n);
+    else
+        s.record_height = uint32_t(*n);
 }
 
 // A directory files are written into: it must exist and take them now.
@@ -227,7 +234,20 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
         {"KORVEL_SHOTS", [](Settings& s, const std::string& n,
                             const std::string& v) { s.shots_dir = parse_output_dir(n, v); }},
         {"KORVEL_RECORD", [](Settings& s, const std::string& n,
-                             const std::string& v) { s.record_path = parse_gif_path(n, v); }},
+                             const std::string& v) { s.record_path = parse_record_path(n, v); }},
+        {"KORVEL_RECORD_HEIGHT", parse_record_height},
+        {"KORVEL_RECORD_RATE",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             auto r = parse_number(v, 240);
+             if (!r || *r == 0) bad(n, v, "a whole number of frames a second from 1 to 240");
+             s.record_rate = uint32_t(*r);
+         }},
+        {"KORVEL_RECORD_FORMAT",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             auto f = record_format_of("." + v);
+             if (!f || v.find('/') != std::string::npos) bad(n, v, "gif, mkv, mp4 or webm");
+             s.chord_format = *f;
+         }},
         {"KORVEL_TRACE", [](Settings& s, const std::string& n,
                             const std::string& v) { s.trace_file = parse_new_file(n, v); }},
     };
@@ -265,6 +285,31 @@ std::string files_in_conflict(const Settings& s) {
 }
 
 } // namespace
+
+std::optional<RecordFormat> record_format_of(const std::string& path) {
+    static const std::pair<const char*, RecordFormat> endings[] = {{".gif", RecordFormat::gif},
+                                                                   {".mkv", RecordFormat::mkv},
+                                                                   {".mp4", RecordFormat::mp4},
+                                                                   {".webm", RecordFormat::webm}};
+    for (const auto& [ending, format] : endings) {
+        const std::string suffix = ending;
+        if (path.size() <= suffix.size()) continue;
+        std::string tail = path.substr(path.size() - suffix.size());
+        for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == suffix && path[path.size() - suffix.size() - 1] != '/') return format;
+    }
+    return std::nullopt;
+}
+
+const char* record_format_ending(RecordFormat f) {
+    switch (f) {
+    case RecordFormat::gif: return "gif";
+    case RecordFormat::mkv: return "mkv";
+    case RecordFormat::mp4: return "mp4";
+    case RecordFormat::webm: return "webm";
+    }
+    return "gif";
+}
 
 bool Settings::captures(uint32_t frame) const {
     if (capture_frames.empty()) return true;

@@ -13,6 +13,10 @@ namespace pc {
 enum class DisplayKind { automatic, window, headless };
 enum class TimeKind { automatic, real, virtual_time };
 
+// What KORVEL_RECORD writes, by its file name's ending: an animated GIF, or a
+// video: lossless (.mkv) or for sites (.mp4, .webm).
+enum class RecordFormat { gif, mkv, mp4, webm };
+
 // A closed range of frame numbers for KORVEL_CAPTURE_FRAMES.
 struct FrameRange {
     uint32_t first = 0, last = 0;
@@ -34,13 +38,22 @@ struct Settings {
     std::optional<uint32_t> scale;            // KORVEL_SCALE
     bool fullscreen = false;                  // KORVEL_FULLSCREEN
     std::optional<std::string> shots_dir;     // KORVEL_SHOTS: where the window's screenshots go
-    std::optional<std::string> record_path;   // KORVEL_RECORD: an animated GIF of the frames
-    std::optional<std::string> inspect_dir;   // KORVEL_INSPECT: snapshots of the VGA
-    std::optional<std::string> trace_file;    // KORVEL_TRACE: the port trace
+    std::optional<std::string> record_path;   // KORVEL_RECORD: a GIF or a video of the frames
+    std::optional<uint32_t> record_factor;    // KORVEL_RECORD_HEIGHT as a whole factor
+    std::optional<uint32_t> record_height;    // KORVEL_RECORD_HEIGHT in lines
+    std::optional<uint32_t> record_rate;      // KORVEL_RECORD_RATE: frames a second
+    RecordFormat chord_format = RecordFormat::gif; // KORVEL_RECORD_FORMAT: the window's chord
+    std::optional<std::string> inspect_dir;        // KORVEL_INSPECT: snapshots of the VGA
+    std::optional<std::string> trace_file;         // KORVEL_TRACE: the port trace
 
     // Whether frame `frame` is captured (and inspected): KORVEL_CAPTURE_FRAMES.
     bool captures(uint32_t frame) const;
 };
+
+// The format a recording to `path` has by its ending (any case), if any.
+std::optional<RecordFormat> record_format_of(const std::string& path);
+// The ending of a format's files, without the dot: "gif", "mkv", ...
+const char* record_format_ending(RecordFormat f);
 
 // Reads every KORVEL_ variable. A bad value is reported in one line naming the
 // variable and the accepted form, and the process ends with status 2; so is

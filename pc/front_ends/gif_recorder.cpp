@@ -13,6 +13,7 @@
 #include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
 #include "pc/devices/vga/dac_colour.h"
+#include "pc/front_ends/video_recorder.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -373,6 +374,8 @@ class Recording final : public FrameTap {
 
 std::unique_ptr<FrontEnd> with_record(std::unique_ptr<FrontEnd> shown, const Settings& s) {
     if (!s.record_path) return shown;
+    if (auto format = record_format_of(*s.record_path); format && *format != RecordFormat::gif)
+        return with_video_record(std::move(shown), s, *format);
     std::string problem;
     auto recorder = GifRecorder::start(*s.record_path, problem);
     if (!recorder)
