@@ -231,8 +231,7 @@ struct VideoRecorder::Encoder {
         // A key frame a second or so, for seeking.
         codec->gop_size = std::max(1, int(codec->framerate.num / codec->framerate.den));
         codec->thread_count = 0;
-        if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
-            codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (muxer->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         AVDictionary* settings = nullptr;
         if (options.format == RecordFormat::mkv) {
             av_dict_set(&settings, "level", "3", 0);
@@ -243,7 +242,7 @@ struct VideoRecorder::Encoder {
             codec->color_primaries = AVCOL_PRI_BT709;
             codec->color_trc = AVCOL_TRC_BT709;
             if (options.format == RecordFormat::mp4) {
-                av_dict_set(&settings, "preset", "fast", 0);
+                av_dict_set(&settings, "preset", "veryfast", 0);
                 av_dict_set(&settings, "crf", "18", 0);
                 av_dict_set(&settings, "tune", "animation", 0);
             } else {
@@ -256,7 +255,8 @@ struct VideoRecorder::Encoder {
         }
         int r = avcodec_open2(codec, encoder, &settings);
         av_dict_free(&settings);
-        if (r < 0) return "cannot start the " + std::string(c.encoder) + " encoder: " + av_problem(r);
+        if (r < 0)
+            return "cannot start the " + std::string(c.encoder) + " encoder: " + av_problem(r);
 
         stream = avformat_new_stream(muxer, nullptr);
         if (!stream) return "out of memory";
@@ -290,8 +290,7 @@ struct VideoRecorder::Encoder {
             yuv->color_trc = codec->color_trc;
             if (av_frame_get_buffer(yuv, 0) < 0) return "out of memory";
             to_yuv = sws_getContext(codec->width, codec->height, AV_PIX_FMT_BGR0, codec->width,
-                                    codec->height, c.pixels,
-                                    SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
+                                    codec->height, c.pixels, SWS_POINT | SWS_ACCURATE_RND, nullptr,
                                     nullptr, nullptr);
             if (!to_yuv) return "cannot convert to " + std::string(av_get_pix_fmt_name(c.pixels));
             // RGB at full range into the limited range of BT.709, as the
@@ -415,8 +414,8 @@ struct VideoRecorder::Encoder {
     }
 };
 
-std::unique_ptr<VideoRecorder> VideoRecorder::start(const std::string& path,
-                                                    const VideoOptions& o, std::string& error) {
+std::unique_ptr<VideoRecorder> VideoRecorder::start(const std::string& path, const VideoOptions& o,
+                                                    std::string& error) {
     if (std::string problem = video_codec_problem(o.format); !problem.empty()) {
         error = problem;
         return nullptr;
@@ -506,8 +505,8 @@ std::string VideoRecorder::add(const Frame& frame, const CrtcTiming& timing) {
     // Frames the machine showed but did not hand over (none, as a rule)
     // keep the picture before on show, so that time runs on evenly.
     const uint64_t index = frame.number - first_number_;
-    const bool same = frames_added_ > 0 && frame.pixels == held_.pixels &&
-                      frame.palette == held_.palette;
+    const bool same =
+        frames_added_ > 0 && frame.pixels == held_.pixels && frame.palette == held_.palette;
     for (uint64_t missing = frames_added_ ? last_number_ - first_number_ + 1 : index;
          missing < index; ++missing)
         push_copies(held_, retiming_ ? retiming_->frames_for(missing) : 1, true);
