@@ -244,7 +244,7 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
          }},
         {"KORVEL_RECORD_FORMAT",
          [](Settings& s, const std::string& n, const std::string& v) {
-             auto f = record_format_of("." + v);
+             auto f = record_format_of("recording." + v);
              if (!f || v.find('/') != std::string::npos) bad(n, v, "gif, mkv, mp4 or webm");
              s.chord_format = *f;
          }},

@@ -6,6 +6,7 @@
 #include "pc/core/exit_sequence.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/screenshot.h"
+#include "pc/front_ends/video_recorder.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -19,8 +20,10 @@ void say(const std::string& line) {
 
 class Keepsakes final : public FrontEnd {
   public:
-    Keepsakes(std::unique_ptr<WindowFrontEnd> window, std::string dir, std::string program)
-        : window_(std::move(window)), dir_(std::move(dir)), program_(std::move(program)) {
+    Keepsakes(std::unique_ptr<WindowFrontEnd> window, std::string dir, std::string program,
+              const Settings& s)
+        : window_(std::move(window)), dir_(std::move(dir)), program_(std::move(program)),
+          format_(s.chord_format), video_(video_options(s, s.chord_format)) {
         window_->on_chord([this](WindowChord c) { act(c); });
     }
 
@@ -54,6 +57,13 @@ class Keepsakes final : public FrontEnd {
 
   private:
     void record(Machine& m, const Frame& frame) {
+        if (video_recorder_) {
+            // A line without a stop is the re-timing, said at the first frame.
+            std::string line = video_recorder_->add(frame, m.beam().timing());
+            if (!line.empty()) say(line);
+            if (video_recorder_->stopped()) stop_recording();
+            return;
+        }
         std::string problem =
             recorder_->add(frame, m.clock().now(), m.beam().timing().frame_period());
         if (!problem.empty()) {
@@ -61,7 +71,10 @@ class Keepsakes final : public FrontEnd {
             stop_recording();
         }
     }
-    bool recording() const { return recorder_ && !recorder_->stopped(); }
+    bool recording() const {
+        return (recorder_ && !recorder_->stopped()) ||
+               (video_recorder_ && !video_recorder_->stopped());
+    }
     std::string in_dir(const std::string& name) const { return dir_ + "/" + name; }
 
     void act(WindowChord c) {
@@ -97,10 +110,18 @@ class Keepsakes final : public FrontEnd {
 
     void start_recording() {
         uint32_t frame = machine_ ? machine_->frame_number() : 0;
-        std::string path = in_dir(shot_stem(program_, std::time(nullptr), frame) + ".gif");
+        std::string path = in_dir(shot_stem(program_, std::time(nullptr), frame) + "." +
+                                  record_format_ending(format_));
         std::string problem;
-        recorder_ = GifRecorder::start(path, problem);
-        if (!recorder_) {
+        bool started;
+        if (format_ == RecordFormat::gif) {
+            recorder_ = GifRecorder::start(path, problem);
+            started = recorder_ != nullptr;
+        } else {
+            video_recorder_ = VideoRecorder::start(path, video_, problem);
+            started = video_recorder_ != nullptr;
+        }
+        if (!started) {
             report_lost_output("no recording: " + problem);
             return;
         }
@@ -109,6 +130,20 @@ class Keepsakes final : public FrontEnd {
     }
 
     void stop_recording() {
+        if (video_recorder_) {
+            std::string problem = video_recorder_->finish();
+            if (!problem.empty()) say(problem);
+            if (problem.empty() && video_recorder_->frames_written() > 0) {
+                char line[64];
+                std::snprintf(line, sizeof line, " (%llu frames, %.2f s)",
+                              static_cast<unsigned long long>(video_recorder_->frames_written()),
+                              video_recorder_->seconds_written());
+                say("recorded " + video_recorder_->path() + line);
+            }
+            video_recorder_.reset();
+            window_->set_title_note("");
+            return;
+        }
         if (!recorder_) return;
         std::string problem = recorder_->finish();
         if (!problem.empty()) say(problem);
@@ -125,14 +160,17 @@ class Keepsakes final : public FrontEnd {
     std::unique_ptr<WindowFrontEnd> window_;
     std::string dir_, program_;
     Machine* machine_ = nullptr;
+    RecordFormat format_;
+    VideoOptions video_;
     std::unique_ptr<GifRecorder> recorder_;
+    std::unique_ptr<VideoRecorder> video_recorder_;
 };
 
 } // namespace
 
 std::unique_ptr<FrontEnd> with_keepsakes(std::unique_ptr<WindowFrontEnd> window, const Settings& s,
                                          const std::string& program) {
-    return std::make_unique<Keepsakes>(std::move(window), s.shots_dir.value_or("."), program);
+    return std::make_unique<Keepsakes>(std::move(window), s.shots_dir.value_or("."), program, s);
 }
 
 } // namespace pc

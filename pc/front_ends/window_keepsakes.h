@@ -1,9 +1,10 @@
 // What the window's chords keep of a run: screenshots of the frame on show
 // (Alt+F12 as the adapter sends it, Alt+F11 in the window's 4:3 shape) and
-// an animated GIF of the frames from one Alt+F9 to the next, written to
-// KORVEL_SHOTS or the current directory. Each says in one line on stderr
-// where it went, or why it could not be written; the program goes on, and a
-// shot or a recording lost so makes the run end with lost_output_status.
+// a recording of the frames from one Alt+F9 to the next (an animated GIF, or
+// the video KORVEL_RECORD_FORMAT names, with KORVEL_RECORD_HEIGHT and
+// KORVEL_RECORD_RATE), written to KORVEL_SHOTS or the current directory. Each says in one line on
+// stderr where it went, or why it could not be written; the program goes on, and a shot or a
+// recording lost so makes the run end with lost_output_status.
 #pragma once
 #include <memory>
 #include <string>

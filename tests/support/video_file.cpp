@@ -57,11 +57,10 @@ bool take_frames(Decoding& d, VideoFile& v) {
             }
         } else {
             if (!d.to_rgb) {
-                d.to_rgb = sws_getContext(int(v.width), int(v.height),
-                                          AVPixelFormat(d.frame->format), int(v.width),
-                                          int(v.height), AV_PIX_FMT_RGB24,
-                                          SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                          nullptr, nullptr, nullptr);
+                d.to_rgb = sws_getContext(
+                    int(v.width), int(v.height), AVPixelFormat(d.frame->format), int(v.width),
+                    int(v.height), AV_PIX_FMT_RGB24,
+                    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
                 sws_setColorspaceDetails(d.to_rgb, sws_getCoefficients(SWS_CS_ITU709), 0,
                                          sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16,
                                          1 << 16);

@@ -81,7 +81,7 @@ struct RecordedRun {
 // A program run headless with a fixed clock for `frames` frames, captured
 // and recorded to `name` with the settings added.
 RecordedRun record(const test::TempDir& dir, const std::string& program, const std::string& name,
-           int frames, test::Environment more = {}) {
+                   int frames, test::Environment more = {}) {
     RecordedRun run;
     std::filesystem::create_directory(dir.file("frames"));
     test::Environment env = {{"KORVEL_DISPLAY", "headless"},
@@ -141,14 +141,11 @@ TEST_P(LosslessVideo, HoldsEveryCapturedFrameExactlyAtTheModesRefresh) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LosslessVideo,
-                         testing::Values(ModeCase{"Starfield320x240", "starfield", 320, 240,
-                                                  2108, 125875},
-                                         ModeCase{"Modes320x200", "modes", 320, 200, 1796,
-                                                  125875}),
-                         [](const testing::TestParamInfo<ModeCase>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LosslessVideo,
+    testing::Values(ModeCase{"Starfield320x240", "starfield", 320, 240, 2108, 125875},
+                    ModeCase{"Modes320x200", "modes", 320, 200, 1796, 125875}),
+    [](const testing::TestParamInfo<ModeCase>& i) { return std::string(i.param.name); });
 
 TEST(ScaledVideo, EachLosslessFrameIsTheWindowsScalerOutput) {
     test::TempDir dir;
@@ -206,8 +203,8 @@ TEST_P(LossyVideo, IsFourTwoZeroAtTheStatedQualityWithEveryFrame) {
     ASSERT_EQ(run.video.frames.size(), run.captured.size());
     double worst = 100;
     for (size_t k = 0; k < run.captured.size(); ++k)
-        worst = std::min(worst, test::psnr(scaled_rgb_of(run.captured[k], 640, 480),
-                                           run.video.frames[k].rgb));
+        worst = std::min(
+            worst, test::psnr(scaled_rgb_of(run.captured[k], 640, 480), run.video.frames[k].rgb));
     EXPECT_GE(worst, c.least_psnr);
     std::printf("%s: the worst frame at %.2f dB\n", c.file, worst);
 }
@@ -301,7 +298,8 @@ TEST(RetimedVideo, RepeatsFramesEvenlyAtAFasterRate) {
 TEST(VideoRunEnds, AModeChangeEndsTheVideoWithTheFramesBeforeInOneLine) {
     test::TempDir dir;
     // The modes example shows the next mode at a key: mode 1 is 320 x 240.
-    RecordedRun run = record(dir, "modes", "run.mkv", 40, {{"KORVEL_INPUT", "10:key 39; 11:key B9"}});
+    RecordedRun run =
+        record(dir, "modes", "run.mkv", 40, {{"KORVEL_INPUT", "10:key 39; 11:key B9"}});
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_EQ(run.result.err, "korvel: the picture changed from 320 x 200 at 70.086 Hz to 320 x "
                               "240 at 59.713 Hz; the video " +
@@ -328,12 +326,11 @@ TEST(VideoRunEnds, ASignalFinishesTheFileWithEveryFrameAndAKillLeavesNothing) {
     for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
         test::TempDir dir;
         std::filesystem::create_directory(dir.file("frames"));
-        test::Started child =
-            test::start_program(bin_dir + "/starfield", {},
-                                {{"KORVEL_DISPLAY", "headless"},
-                                 {"KORVEL_CAPTURE", dir.file("frames")},
-                                 {"KORVEL_RECORD", dir.file("run.mp4")}},
-                                bin_dir);
+        test::Started child = test::start_program(bin_dir + "/starfield", {},
+                                                  {{"KORVEL_DISPLAY", "headless"},
+                                                   {"KORVEL_CAPTURE", dir.file("frames")},
+                                                   {"KORVEL_RECORD", dir.file("run.mp4")}},
+                                                  bin_dir);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         kill(child.pid, sig);
         test::ChildResult r = test::finish(child, 30);

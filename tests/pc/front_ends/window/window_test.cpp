@@ -22,6 +22,7 @@
 #include "tests/support/real_mode.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unchained_mode.h"
+#include "tests/support/video_file.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -420,6 +421,55 @@ TEST_F(WindowTest, ScreenshotChordsWriteTheFrameOnShowAndNeverReachTheProgram) {
         ASSERT_TRUE(found) << "GIF frame " << i << " is no captured frame";
     }
     EXPECT_NE(r.err.find("korvel: recording to " + shots.path() + "/starfield-"), std::string::npos)
+        << r.err;
+}
+
+// With KORVEL_RECORD_FORMAT, the chord records a video: every frame the
+// window showed from one chord to the next, none left out.
+TEST_F(WindowTest, TheRecordingChordMakesTheVideoTheSettingNamesWithEveryFrame) {
+    test::TempDir shots, captures;
+    unsigned long w = start_demo("starfield", {{"KORVEL_SHOTS", shots.path()},
+                                               {"KORVEL_CAPTURE", captures.path()},
+                                               {"KORVEL_RECORD_FORMAT", "mkv"}});
+    ASSERT_NE(w, 0u);
+    sleep_ms(300);
+    xdotool({"key", "alt+F9"});
+    sleep_ms(1000);
+    xdotool({"key", "alt+F9"});
+    ASSERT_TRUE(test::eventually([&] { return files_in(shots.path(), ".mkv").size() == 1; }, 10));
+    xdotool({"key", "Escape"});
+    auto r = test::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> videos = files_in(shots.path(), ".mkv");
+    ASSERT_EQ(videos.size(), 1u);
+    test::VideoFile video = test::read_video(shots.file(videos[0]));
+    ASSERT_TRUE(video.ok) << video.error;
+    EXPECT_EQ(video.codec, "ffv1");
+    ASSERT_GT(video.frames.size(), 30u);
+    auto rgb_of = [](const test::PngFile& png) {
+        std::vector<uint8_t> rgb;
+        for (uint8_t i : png.pixels)
+            rgb.insert(rgb.end(), png.palette[i].begin(), png.palette[i].end());
+        return rgb;
+    };
+    auto captured = [&](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06d.png", n);
+        return test::read_png(captures.path() + name);
+    };
+    size_t at = videos[0].find("-frame");
+    ASSERT_NE(at, std::string::npos);
+    int n = std::stoi(videos[0].substr(at + 6, 6));
+    int tries = 0;
+    while (tries++ < 8 && rgb_of(captured(n)) != video.frames[0].rgb) ++n;
+    ASSERT_LE(tries, 8) << "the first video frame is no captured frame";
+    for (size_t i = 0; i < video.frames.size(); ++i)
+        ASSERT_TRUE(rgb_of(captured(n + int(i))) == video.frames[i].rgb)
+            << "video frame " << i << " is not frame " << n + int(i);
+    EXPECT_NE(r.err.find("korvel: recorded " + shots.file(videos[0]) + " (" +
+                         std::to_string(video.frames.size()) + " frames, "),
+              std::string::npos)
         << r.err;
 }
 
