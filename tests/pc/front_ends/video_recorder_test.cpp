@@ -190,12 +190,13 @@ class LossyVideo : public testing::TestWithParam<LossyCase> {};
 
 // The bulge's wallpaper is rings of fully saturated colours a pixel or two
 // wide, the hardest picture there is for colour at half resolution: 4:2:0
-// alone, without a codec, keeps it at 26 dB at twice its size. A wrong colour
-// matrix or range, a shifted frame or a frame left out falls far below.
+// alone, without a codec, keeps it near 27.5 dB at 1080 lines. Colour
+// converted with the wrong matrix (BT.601 for the BT.709 the file says)
+// falls to 24 dB, a shifted or left-out frame further.
 TEST_P(LossyVideo, IsFourTwoZeroAtTheStatedQualityWithEveryFrame) {
     const LossyCase& c = GetParam();
     test::TempDir dir;
-    RecordedRun run = record(dir, "bulge", c.file, 60, {{"KORVEL_RECORD_HEIGHT", "2"}});
+    RecordedRun run = record(dir, "bulge", c.file, 30, {{"KORVEL_RECORD_HEIGHT", "1080"}});
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     ASSERT_TRUE(run.video.ok) << run.video.error;
     EXPECT_EQ(run.video.codec.rfind(c.codec, 0), 0u) << run.video.codec;
@@ -204,14 +205,14 @@ TEST_P(LossyVideo, IsFourTwoZeroAtTheStatedQualityWithEveryFrame) {
     double worst = 100;
     for (size_t k = 0; k < run.captured.size(); ++k)
         worst = std::min(
-            worst, test::psnr(scaled_rgb_of(run.captured[k], 640, 480), run.video.frames[k].rgb));
+            worst, test::psnr(scaled_rgb_of(run.captured[k], 1440, 1080), run.video.frames[k].rgb));
     EXPECT_GE(worst, c.least_psnr);
     std::printf("%s: the worst frame at %.2f dB\n", c.file, worst);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LossyVideo,
-                         testing::Values(LossyCase{"H264", "run.mp4", "h264", 24},
-                                         LossyCase{"VP9", "run.webm", "vp9", 23.5}),
+                         testing::Values(LossyCase{"H264", "run.mp4", "h264", 26.5},
+                                         LossyCase{"VP9", "run.webm", "vp9", 26}),
                          [](const testing::TestParamInfo<LossyCase>& i) {
                              return std::string(i.param.name);
                          });
