@@ -139,6 +139,18 @@ const Figure figures[] = {
      nullptr, none, Ratio::none, 0.050},
     {"bulge start to first frame, real time", {"first_frame/bulge"},
      nullptr, none, Ratio::none, 0.050},
+    {"2160p FFV1 of 10 s of starfield, one core", {"video_record/starfield_2160_ffv1"},
+     "the video's duration", {"video_duration"}, Ratio::times, 1,
+     {{"ffmpeg from the same PNG frames", {"video_ffmpeg/starfield_2160_ffv1"}}}},
+    {"2160p FFV1 of 10 s of bulge, one core", {"video_record/bulge_2160_ffv1"},
+     "the video's duration", {"video_duration"}, Ratio::times, 1,
+     {{"ffmpeg from the same PNG frames", {"video_ffmpeg/bulge_2160_ffv1"}}}},
+    {"1080p H.264 of 10 s of starfield", {"video_record/starfield_1080_h264"},
+     "the video's duration", {"video_duration"}, Ratio::times, 1.0 / 3,
+     {{"ffmpeg from the same PNG frames", {"video_ffmpeg/starfield_1080_h264"}}}},
+    {"1080p H.264 of 10 s of bulge", {"video_record/bulge_1080_h264"},
+     "the video's duration", {"video_duration"}, Ratio::times, 1.0 / 3,
+     {{"ffmpeg from the same PNG frames", {"video_ffmpeg/bulge_1080_h264"}}}},
 };
 // clang-format on
 
