@@ -36,9 +36,16 @@ struct Encode {
     bool one_core;
 };
 
-const Encode ffv1_2160{"2160_ffv1", "mkv", "2160", "scale=2880:2160:flags=neighbor",
-                       {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"}, true};
-const Encode h264_1080{"1080_h264", "mp4", "1080", "scale=1440:1080:flags=neighbor",
+const Encode ffv1_2160{"2160_ffv1",
+                       "mkv",
+                       "2160",
+                       "scale=2880:2160:flags=neighbor",
+                       {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"},
+                       true};
+const Encode h264_1080{"1080_h264",
+                       "mp4",
+                       "1080",
+                       "scale=1440:1080:flags=neighbor",
                        {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune",
                         "animation", "-pix_fmt", "yuv420p"},
                        false};
@@ -116,8 +123,15 @@ void video_ffmpeg(benchmark::State& state, const char* demo, const Encode& e) {
     s.push_back({"KORVEL_CAPTURE", frames_dir});
     if (!ran(state, bench::run_program(bin_dir + "/" + demo, bin_dir, s, 900), demo)) return;
     for (auto _ : state) {
-        std::vector<std::string> args = {"-y", "-loglevel", "error", "-framerate", frame_rate,
-                                         "-i", frames_dir + "/frame_%06d.png", "-vf", e.scale};
+        std::vector<std::string> args = {"-y",
+                                         "-loglevel",
+                                         "error",
+                                         "-framerate",
+                                         frame_rate,
+                                         "-i",
+                                         frames_dir + "/frame_%06d.png",
+                                         "-vf",
+                                         e.scale};
         args.insert(args.end(), e.ffmpeg_codec.begin(), e.ffmpeg_codec.end());
         args.push_back(dir.path + "/out." + std::string(e.ending));
         bench::ProgramRun r = run("/usr/bin/ffmpeg", args, {}, e.one_core);

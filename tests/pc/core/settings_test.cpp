@@ -148,7 +148,8 @@ TEST(SettingNames, EverySettingAndEveryToolVariableIsKnown) {
           "KORVEL_MOUSE",          "KORVEL_MEMORY",         "KORVEL_SCALE",
           "KORVEL_FULLSCREEN",     "KORVEL_SHOTS",          "KORVEL_RECORD",
           "KORVEL_TRACE",          "KORVEL_INSPECT",        "KORVEL_WEB_DIR",
-          "KORVEL_NATIVE_BIN_DIR", "KORVEL_CHROMIUM",       "KORVEL_UPDATE_GOLDEN"})
+          "KORVEL_NATIVE_BIN_DIR", "KORVEL_CHROMIUM",       "KORVEL_UPDATE_GOLDEN",
+          "KORVEL_RECORD_HEIGHT",  "KORVEL_RECORD_RATE",    "KORVEL_RECORD_FORMAT"})
         EXPECT_EQ(pc::check_setting_name(name), "") << name;
     EXPECT_EQ(pc::check_setting_name("KORVEL_CAPTURE_DIR"),
               "unknown setting KORVEL_CAPTURE_DIR (did you mean KORVEL_CAPTURE?)");
@@ -354,7 +355,7 @@ TEST_F(StopLines, OneRowPerRule) {
         {"a recording's extension",
          {{"KORVEL_RECORD", dir.file("run.png")}},
          "KORVEL_RECORD=\"" + dir.file("run.png") +
-             "\" is not valid: expected a file name ending in .gif"},
+             "\" is not valid: expected a file name ending in .gif, .mkv, .mp4 or .webm"},
         {"a recording in a missing directory, escaped",
          {{"KORVEL_RECORD", missing + "\n/run.gif"}},
          "KORVEL_RECORD=\"" + missing + "\\x0A/run.gif\" cannot be written" + absent},

@@ -385,8 +385,8 @@ TEST(VideoRunEnds, WhatCannotBeRecordedIsRefusedAtStartInOneLine) {
          "korvel: KORVEL_RECORD=\"/tmp/run.avi\" is not valid: expected a file name ending in "
          ".gif, .mkv, .mp4 or .webm\n"},
         {{{"KORVEL_RECORD", "/nonexistent/run.mkv"}},
-         "korvel: KORVEL_RECORD=\"/nonexistent/run.mkv\" cannot be written: cannot create "
-         "/nonexistent/run.mkv: No such file or directory\n"},
+         "korvel: KORVEL_RECORD=\"/nonexistent/run.mkv\" cannot be written: No such file or "
+         "directory\n"},
         {{{"KORVEL_RECORD", "/tmp/run.mkv"}, {"KORVEL_RECORD_HEIGHT", "1081"}},
          "korvel: KORVEL_RECORD_HEIGHT=\"1081\" is not valid: expected a whole factor from 1 to "
          "16, or an even height from 120 to 4320 lines such as 1080 or 2160\n"},
