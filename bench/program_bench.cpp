@@ -240,16 +240,17 @@ void measure_in_window(benchmark::State& state, int scale, Picture picture, cons
 }
 
 void real_time_window(benchmark::State& state, const char* program, int scale,
-                      Picture picture = Picture::moving, std::vector<std::string> args = {}) {
+                      Picture picture = Picture::moving, std::vector<std::string> args = {},
+                      bench::Settings more = {}) {
     auto start = [&](const std::string& display, uint32_t frames) {
-        return bench::run_program(path_of(program), bin_dir,
-                                  {{"DISPLAY", display},
-                                   {"KORVEL_DISPLAY", "window"},
-                                   {"KORVEL_TIME", "real"},
-                                   {"KORVEL_SCALE", std::to_string(scale)},
-                                   {"KORVEL_FRAMES", std::to_string(frames)},
-                                   fixed_clock},
-                                  60, args);
+        bench::Settings settings = {{"DISPLAY", display},
+                                    {"KORVEL_DISPLAY", "window"},
+                                    {"KORVEL_TIME", "real"},
+                                    {"KORVEL_SCALE", std::to_string(scale)},
+                                    {"KORVEL_FRAMES", std::to_string(frames)},
+                                    fixed_clock};
+        settings.insert(settings.end(), more.begin(), more.end());
+        return bench::run_program(path_of(program), bin_dir, settings, 60, args);
     };
     measure_in_window(state, scale, picture, start, [&](const bench::ProgramRun& run) {
         return window_ran(state, run, program);
@@ -258,6 +259,15 @@ void real_time_window(benchmark::State& state, const char* program, int scale,
 BENCHMARK_CAPTURE(real_time_window, starfield, "starfield", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(real_time_window, bulge, "bulge", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(real_time_window, starfield_3840x2880, "starfield", 12)->Apply(one_run_ms);
+// The same window recording the whole run as a 1080-line H.264 video.
+const bench::Settings recording_1080_h264 = {{"KORVEL_RECORD", "/tmp/korvel-bench-window.mp4"},
+                                             {"KORVEL_RECORD_HEIGHT", "1080"}};
+BENCHMARK_CAPTURE(real_time_window, starfield_recording_1080_h264, "starfield", 3, Picture::moving,
+                  {}, recording_1080_h264)
+    ->Apply(one_run_ms);
+BENCHMARK_CAPTURE(real_time_window, bulge_recording_1080_h264, "bulge", 3, Picture::moving, {},
+                  recording_1080_h264)
+    ->Apply(one_run_ms);
 // A picture that stands: the modes example showing mode 1 until a key,
 // which comes at the last frame; mode 1, so that its frames come as often as
 // the floor's.
