@@ -99,6 +99,8 @@ function complain(line) {
 }
 
 const titleOf = (program) => program.title || program.name;
+// A title inside a sentence: "Start the modes", not "Start The modes".
+const inSentence = (title) => title.replace(/^(The|A|An) /, (article) => article.toLowerCase());
 
 // The address for `demo` with `settings`, as the links and the form make it.
 function addressFor(demo, settings = params) {
@@ -154,7 +156,7 @@ function fillGallery() {
     start.className = "start";
     start.href = addressFor(program.name);
     start.dataset.demo = program.name;
-    start.textContent = `Start ${titleOf(program)}`;
+    start.textContent = `Start ${inSentence(titleOf(program))}`;
     start.addEventListener("click", follow);
     item.append(start);
     list.append(item);
@@ -171,7 +173,8 @@ function follow(e) {
   e.preventDefault();
   history.pushState(null, "", e.currentTarget.href);
   params = new URLSearchParams(location.search);
-  route();
+  route({ asked: true, focus: true });
+  window.scrollTo(0, 0);
 }
 
 function showGallery(problem) {
@@ -190,6 +193,41 @@ class Unloadable extends Error {}
 // What a program's start needs from the server, fetched once for all its
 // runs: its script, its compiled code and its packed files.
 const fetched = new Map();
+
+// What the picture says while a program's files come: { name: bytes so far },
+// and the sizes when the server told them.
+const loading = { received: new Map(), sizes: new Map(), onProgress: null };
+
+function loadingProgress(name, received, size) {
+  loading.received.set(name, received);
+  if (size) loading.sizes.set(name, size);
+  if (loading.onProgress) loading.onProgress();
+}
+
+// The response's body, counted as it comes.
+async function readCounted(name, response) {
+  // Compressed on the way, the body is longer than the length the server sent.
+  const size = response.headers.get("Content-Encoding") ? 0 : Number(response.headers.get("Content-Length")) || 0;
+  if (!response.body || !response.body.getReader) return response.arrayBuffer();
+  const reader = response.body.getReader();
+  const chunks = [];
+  let received = 0;
+  loadingProgress(name, 0, size);
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    received += value.length;
+    loadingProgress(name, received, size);
+  }
+  const whole = new Uint8Array(received);
+  let at = 0;
+  for (const c of chunks) {
+    whole.set(c, at);
+    at += c.length;
+  }
+  return whole.buffer;
+}
 
 async function fetchFile(name) {
   let response;
@@ -217,14 +255,15 @@ function loadScript(src) {
 function fetchProgram(program) {
   if (!fetched.has(program.name)) {
     const code = fetchFile(program.wasm).then(async (response) => {
+      const bytes = await readCounted(program.wasm, response);
       try {
-        return await WebAssembly.compile(await response.arrayBuffer());
+        return await WebAssembly.compile(bytes);
       } catch (e) {
         throw new Unloadable(`${program.wasm} is damaged: it is not a WebAssembly module.`);
       }
     });
     const data = program.data
-      ? fetchFile(program.data).then((r) => r.arrayBuffer())
+      ? fetchFile(program.data).then((r) => readCounted(program.data, r))
       : Promise.resolve(null);
     const loading = Promise.all([loadScript(program.module), code, data]).then(([, code, data]) => ({
       code,
@@ -265,19 +304,33 @@ function programArguments() {
   return (params.get(ARGUMENTS) || "").split(" ").filter(Boolean);
 }
 
+// The controls that need a frame on show (the screenshot, the GIF) or a
+// program that ran (its input) wait for one.
 function setControls(running) {
   $("pause").disabled = !running;
   $("restart").disabled = !current;
   $("pause").textContent = run.paused ? "Resume" : "Pause";
   $("pause").setAttribute("aria-pressed", String(run.paused));
   $("paused").hidden = !run.paused;
+  setRecordingControls();
+}
+
+function setRecordingControls() {
+  const recording = window.korvelRecording;
+  const gif = !!(recording && recording.recordingGif);
+  const picture = screen.graphics && run.frame > 0 && !!screen.latest();
+  $("shot").disabled = !picture;
+  $("gif").disabled = !picture && !gif;
+  $("gif").setAttribute("aria-pressed", String(gif));
+  $("gif").textContent = gif ? "Stop GIF" : "GIF";
+  $("input").disabled = !run.started;
 }
 
 function fillForm(program) {
   $("clock").value = params.get("clock") || "";
   $("fpu").checked = params.get("fpu") !== "0";
   $("mouse").checked = params.get("mouse") !== "0";
-  $("input").value = params.get("input") || "";
+  $("script").value = params.get("input") || "";
   const choices = program.choices || [];
   $("choice-row").hidden = !choices.length;
   $("choice-label").textContent = program.choice || "";
@@ -291,7 +344,7 @@ function formSettings() {
   if ($("clock").value.trim()) p.set("clock", $("clock").value.trim());
   if (!$("fpu").checked) p.set("fpu", "0");
   if (!$("mouse").checked) p.set("mouse", "0");
-  if ($("input").value.trim()) p.set("input", $("input").value.trim());
+  if ($("script").value.trim()) p.set("input", $("script").value.trim());
   if (!$("choice-row").hidden && $("choice").value) p.set(ARGUMENTS, $("choice").value);
   return p;
 }
@@ -301,7 +354,10 @@ function showSettingError(lines) {
   $("settings-error").textContent = lines.join("\n");
 }
 
-function openPlayer(program) {
+// `how` the start was asked for: { focus } gives the picture the keys, and
+// { scroll } brings the player into view; { asked } says the visitor asked
+// for this start on the page itself (else the address did).
+function openPlayer(program, how) {
   document.body.dataset.view = "player";
   $("gallery").hidden = true;
   $("player").hidden = false;
@@ -313,7 +369,7 @@ function openPlayer(program) {
     `${titleOf(program)}, running: ${program.about || "the program's screen"}`);
   fillForm(program);
   linkPrograms();
-  start(program);
+  start(program, how);
 }
 
 // Ends the run on show, if any, without its exit path, and forgets it.
@@ -329,31 +385,91 @@ function switchOff() {
 }
 
 function resetRun(demo) {
-  Object.assign(run, { demo, exitStatus: null, firstFrameMs: null, messages: [], paused: false, held: null, frame: 0 });
+  Object.assign(run, { demo, exitStatus: null, firstFrameMs: null, messages: [], paused: false, held: null, frame: 0,
+                       started: false });
   messages.textContent = "";
   delete document.body.dataset.ended;
   $("end").hidden = true;
+  $("loading").hidden = true;
+  $("waiting").hidden = true;
   showSettingError([]);
   screen.reset();
 }
 
-async function start(program) {
+// The picture says how much of the program's files has come.
+function showLoading(program) {
+  const files = [program.wasm, program.data].filter(Boolean);
+  const kib = (n) => `${(n / 1024).toFixed(0)} KiB`;
+  $("loading-title").textContent = `Loading ${titleOf(program)}…`;
+  const update = () => {
+    let received = 0, size = 0, known = true;
+    const parts = [];
+    for (const name of files) {
+      const r = loading.received.get(name) || 0, total = loading.sizes.get(name);
+      received += r;
+      if (total) size += total;
+      else known = false;
+      parts.push(`${name} ${kib(r)}${total ? " of " + kib(total) : ""}`);
+    }
+    const bar = $("loading-bar");
+    if (known && size) {
+      bar.max = size;
+      bar.value = Math.min(received, size);
+    } else {
+      bar.removeAttribute("value");
+    }
+    $("loading-detail").textContent = parts.join(", ");
+  };
+  for (const name of files) loading.received.delete(name);
+  loading.onProgress = update;
+  update();
+  $("loading").hidden = false;
+}
+
+function hideLoading() {
+  loading.onProgress = null;
+  $("loading").hidden = true;
+}
+
+// With fewer motions asked for, a program the address opened waits for the
+// visitor to start it: the demos move across the whole picture.
+function fewerMotions() {
+  return window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+}
+
+function waitForGo(program, mine) {
+  return new Promise((resolve) => {
+    $("waiting-title").textContent = `${titleOf(program)} is ready.`;
+    $("waiting").hidden = false;
+    $("go").focus({ preventScroll: true });
+    mine.go = () => {
+      $("waiting").hidden = true;
+      resolve();
+    };
+  });
+}
+
+async function start(program, how = {}) {
   switchOff();
   resetRun(program.name);
   const demo = program.name;
-  const mine = { module: null, running: false, switchedOff: false };
+  const mine = { module: null, running: false, switchedOff: false, go: null };
   current = mine;
   setControls(false);
   say(`Loading ${demo}…`);
+  if (how.scroll) $("player").scrollIntoView({ block: "start" });
+  if (!fetched.has(program.name)) showLoading(program);
   let loaded;
   try {
     if (typeof WebAssembly !== "object") throw new Unloadable("This browser cannot run WebAssembly.");
     loaded = await fetchProgram(program);
   } catch (e) {
+    hideLoading();
     if (mine.switchedOff) return;
     failed(program, e instanceof Unloadable ? e.message : `${demo} could not be loaded: ${e.message || e}`);
     return;
   }
+  hideLoading();
   if (mine.switchedOff) return;
 
   const module = {
@@ -422,8 +538,16 @@ async function start(program) {
     document.body.dataset.ended = "2";
     current = null;
     setControls(false);
-    $("clock").focus();
+    // The field the first refused setting came from.
+    const field = { KORVEL_CLOCK: "clock", KORVEL_INPUT: "script", KORVEL_FPU: "fpu", KORVEL_MOUSE: "mouse" };
+    const first = (refused[0].match(/KORVEL_[A-Z]+/) || [])[0];
+    $(field[first] || "clock").focus();
     return;
+  }
+  if (!how.asked && fewerMotions()) {
+    await waitForGo(program, mine);
+    if (mine.switchedOff) return;
+    how = { ...how, focus: true };
   }
   for (const name of omitted()) {
     try {
@@ -434,9 +558,12 @@ async function start(program) {
   }
   window.korvelPlayer.module = module;
   mine.running = true;
+  run.started = true;
   say(`${demo} is running.`);
   setControls(true);
-  screenBox.focus({ preventScroll: true });
+  // The keys go to the program when the visitor came to play it; a start
+  // from the player's own buttons leaves the focus where it was.
+  if (how.focus !== false) screenBox.focus({ preventScroll: true });
   emit("start", { demo, module });
   try {
     module.callMain(programArguments());
@@ -462,12 +589,21 @@ function ended(program, code) {
   run.paused = false;
   run.held = null;
   setControls(false);
-  showEnd(
-    program,
-    code === 0 ? `${titleOf(program)} has finished.` : `${titleOf(program)} ended with exit status ${code}.`,
-    code === 0 ? "" : "What it said is on its screen, and the machine's own lines below it.",
-  );
+  showEnd(program,
+          code === 0 ? `${titleOf(program)} has finished.` : `${titleOf(program)} ended with exit status ${code}.`,
+          code === 0 ? "" : whereItSaid());
   emit("end", { demo: program.name, exitStatus: code });
+}
+
+// Where the words of a program that ended badly are: on its text screen,
+// in the machine's lines below the picture, or nowhere.
+function whereItSaid() {
+  const onScreen = Array.from(document.querySelectorAll("#text .rows > div")).some((r) => r.textContent.trim());
+  const below = run.messages.length > 0;
+  if (onScreen && below) return "What it said is on its screen, and the machine's own lines below it.";
+  if (onScreen) return "What it said is on its screen.";
+  if (below) return "What it said is below the picture.";
+  return "It said nothing.";
 }
 
 function showEnd(program, title, detail) {
@@ -487,12 +623,11 @@ function setPaused(paused) {
   say(paused ? `${run.demo} is paused.` : `${run.demo} is running.`);
   setControls(true);
   emit(paused ? "pause" : "resume", { frame: run.frame });
-  if (!paused) screenBox.focus({ preventScroll: true });
 }
 
-function restart() {
+function restart(how) {
   const program = PROGRAMS.get(run.demo);
-  if (program) start(program);
+  if (program) start(program, { asked: true, ...how });
 }
 
 function backToGallery() {
@@ -529,7 +664,7 @@ screen.keyIsThePage = (e) => {
     return true;
   }
   return e.target instanceof Element && e.target !== screenBox &&
-         !!e.target.closest("#controls, .details, #end, nav, #panels, #gallery");
+         !!e.target.closest("#controls, .details, #end, #waiting, nav, #panels, #gallery, #messages, header");
 };
 
 $("controls").addEventListener("keydown", (e) => {
@@ -538,40 +673,50 @@ $("controls").addEventListener("keydown", (e) => {
 $("fullscreen").addEventListener("click", () => toggleFullscreen(false));
 screenBox.addEventListener("dblclick", () => toggleFullscreen(true));
 $("pause").addEventListener("click", () => setPaused(!run.paused));
-$("restart").addEventListener("click", restart);
-// The recording buttons do what the chords do (web/recording.js).
+$("restart").addEventListener("click", () => restart({ focus: false }));
+// Ctrl+Alt+P, wherever the focus is (web/screen.js keeps it from the program).
+window.addEventListener("korvel-chord", (e) => {
+  if (e.detail.action === "pause") setPaused(!run.paused);
+});
+// The recording buttons do what the chords do (web/recording.js), and show
+// what it does, however it was started.
 for (const [id, action] of [["shot", "screenshot"], ["gif", "gif"], ["input", "input"]]) {
-  $(id).addEventListener("click", () => {
-    window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action } }));
-    if (action === "gif") {
-      const recording = !!(window.korvelRecording && window.korvelRecording.recordingGif);
-      $("gif").setAttribute("aria-pressed", String(recording));
-      $("gif").textContent = recording ? "Stop GIF" : "GIF";
-    }
-  });
+  $(id).addEventListener("click", () => window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action } })));
 }
-$("again").addEventListener("click", restart);
+window.addEventListener("korvel-recording", (e) => {
+  setRecordingControls();
+  if (e.detail.said) say(e.detail.said);
+});
+// A frame on show makes the screenshot possible; checked only until it is.
+window.addEventListener("korvel-frame", () => {
+  if ($("shot").disabled && screen.graphics) setRecordingControls();
+});
+$("again").addEventListener("click", () => restart({ focus: true }));
+$("go").addEventListener("click", () => current && current.go && current.go());
 $("back").addEventListener("click", backToGallery);
 $("end-back").addEventListener("click", backToGallery);
-// A click on the picture gives it the keys.
-screenBox.addEventListener("pointerdown", () => screenBox.focus({ preventScroll: true }));
+// A click on the picture gives it the keys (and that click is the page's).
+screenBox.addEventListener("pointerdown", (e) => {
+  if (!e.target.closest(".card")) screenBox.focus({ preventScroll: true });
+});
 
 $("settings").addEventListener("submit", (e) => {
   e.preventDefault();
   const settings = formSettings();
   history.pushState(null, "", addressFor(run.demo || params.get("demo"), settings));
   params = new URLSearchParams(location.search);
-  route();
+  // The picture comes back into view, with the keys.
+  route({ asked: true, focus: true, scroll: true });
 });
 
 // --- which view ---------------------------------------------------------
 
-function route() {
+function route(how = {}) {
   linkPrograms();
   // A page of one program starts it without being told.
   const demo = params.get("demo") || (PROGRAMS.size === 1 ? PROGRAMS.keys().next().value : null);
   if (PROGRAMS.has(demo)) {
-    openPlayer(PROGRAMS.get(demo));
+    openPlayer(PROGRAMS.get(demo), how);
     return;
   }
   switchOff();

@@ -42,7 +42,18 @@
     return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
-  // An 8-bit indexed PNG with the frame's palette, as the machine's captures.
+  const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+
+  // The pHYs chunk's pixels per unit along x and along y of a width x height
+  // picture on a 4:3 screen, in lowest terms, as the machine's captures have
+  // it: a pixel is 4 / width wide and 3 / height tall.
+  function pixelsPerUnit(width, height) {
+    const x = width * 3, y = height * 4, g = gcd(x, y) || 1;
+    return [x / g, y / g];
+  }
+
+  // An 8-bit indexed PNG with the frame's palette and the pixel aspect of a
+  // 4:3 screen, as the machine's captures.
   async function indexedPng(p) {
     const header = new Uint8Array(13);
     const view = new DataView(header.buffer);
@@ -54,9 +65,13 @@
     for (let y = 0; y < p.height; ++y)
       rows.set(p.indexes.subarray(y * p.width, (y + 1) * p.width), y * (p.width + 1) + 1);
     const signature = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    const phys = new Uint8Array(9); // the unit byte 0: an aspect, no size
+    const [perX, perY] = pixelsPerUnit(p.width, p.height);
+    new DataView(phys.buffer).setUint32(0, perX);
+    new DataView(phys.buffer).setUint32(4, perY);
     return new Blob(
-      [signature, pngChunk("IHDR", header), pngChunk("PLTE", p.colours), pngChunk("IDAT", await zlib(rows)),
-       pngChunk("IEND", new Uint8Array(0))],
+      [signature, pngChunk("IHDR", header), pngChunk("PLTE", p.colours), pngChunk("pHYs", phys),
+       pngChunk("IDAT", await zlib(rows)), pngChunk("IEND", new Uint8Array(0))],
       { type: "image/png" });
   }
 
@@ -155,16 +170,17 @@
       this.frames = 0;
     }
 
+    // Returns false when the picture is of another size: it does not fit
+    // this GIF's screen, and the recording ends at the frame before it.
     frame(number, machineMs, p) {
-      if (!p) return;
+      if (!p) return true;
+      if (this.size && (this.size.width !== p.width || this.size.height !== p.height)) return false;
       if (this.startMs === null) this.startMs = machineMs;
       if (this.lastMs !== null) this.periodMs = machineMs - this.lastMs;
       this.lastMs = machineMs;
-      // Another mode's picture does not fit this GIF's screen.
-      if (this.size && (this.size.width !== p.width || this.size.height !== p.height)) return;
       const at = Math.round((machineMs - this.startMs) / 10);
-      if (p.number === this.picture) return;
-      if (this.open && at - this.open.at < SHORTEST_DELAY) return;
+      if (p.number === this.picture) return true;
+      if (this.open && at - this.open.at < SHORTEST_DELAY) return true;
       if (!this.size) this.begin(p);
       this.close(at);
       this.picture = p.number;
@@ -180,6 +196,7 @@
       image.push(new Uint8Array([8]), ...lzw(p.indexes)); // 8-bit codes to start
       this.open = { at, image };
       ++this.frames;
+      return true;
     }
 
     begin(p) {
@@ -233,8 +250,19 @@
   // --- the page's side ----------------------------------------------------
 
   let recorder = null;
+  // The page hears whenever a recording starts or stops (`said`: why, when
+  // it was not asked for).
+  const changed = (said) => window.dispatchEvent(new CustomEvent("korvel-recording", { detail: { gif: !!recorder, said } }));
   window.addEventListener("korvel-frame", (e) => {
-    if (recorder) recorder.frame(e.detail.number, e.detail.machineMs, screen().latest());
+    if (!recorder) return;
+    const p = screen().graphics ? screen().latest() : null;
+    if (recorder.frame(e.detail.number, e.detail.machineMs, p)) return;
+    // A GIF keeps one size: a new mode ends it, saved as it stands.
+    const blob = recorder.finish();
+    recorder = null;
+    if (blob) download(blob, `${programName()}.gif`);
+    changed(blob ? `The GIF was saved as it stood: the picture changed to ${p.width} × ${p.height}, and a GIF keeps one size.`
+                 : `The GIF recording ended: the picture changed to ${p.width} × ${p.height} before its first frame.`);
   });
 
   function download(blob, name) {
@@ -250,21 +278,25 @@
   const frameName = (number) => "frame_" + String(number).padStart(6, "0");
 
   const recording = {
-    // The frame on the canvas, taken at once.
+    // The frame on the canvas, taken at once, named by the latest frame
+    // that shows it (a standing picture is shown by many).
     takeScreenshot() {
       const s = screen();
-      const p = s && s.onScreen;
+      const p = s && s.graphics && s.onScreen;
       if (!p) return Promise.reject(new Error("no frame is on show"));
-      const copy = { width: p.width, height: p.height, number: p.number,
+      const newer = s.sent.find((q) => q.number > p.number);
+      const copy = { width: p.width, height: p.height, number: newer ? newer.number - 1 : s.latestNumber,
                      indexes: p.indexes.slice(), colours: p.colours.slice() };
       return indexedPng(copy).then((blob) => Object.assign(blob, { frame: copy.number }));
     },
     startGifRecording() {
       recorder = new GifRecorder();
+      changed();
     },
     stopGifRecording() {
       const r = recorder;
       recorder = null;
+      changed();
       const blob = r && r.finish();
       return blob ? Promise.resolve(blob) : Promise.reject(new Error("no frame was recorded"));
     },

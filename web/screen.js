@@ -33,11 +33,12 @@ const EVENT = {
 // The mouse driver's button bits for the page's button numbers.
 const BUTTON_BITS = { 0: 1, 1: 4, 2: 2 };
 
-// Keys whose default action would scroll the page or move the focus while a
-// demo runs; the rest (shortcuts among them) keep theirs.
+// Keys whose default action would scroll the page while a demo runs; the
+// rest (shortcuts among them) keep theirs. Tab is never among them: it is
+// always the page's, and moves the focus out of the picture.
 const KEPT_FROM_PAGE = new Set([
   "Space", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp", "PageDown",
-  "Home", "End", "Tab", "Backspace", "Quote", "Slash",
+  "Home", "End", "Backspace", "Quote", "Slash",
 ]);
 
 // Events beyond this many, waiting for a program that no longer takes them,
@@ -369,13 +370,28 @@ function drawingSide(scope, reply) {
   };
 }
 
-// Ctrl+Alt and these keys are the page's own (web/recording.js), never the
-// program's. A demo ends at any key, so Ctrl and Alt are held back a moment
-// and reach the program late when no chord follows, or at once when another
-// key or their own release comes first.
-const CHORDS = { KeyS: "screenshot", KeyG: "gif", KeyI: "input" };
-const MODIFIERS = new Set(["ControlLeft", "ControlRight", "AltLeft", "AltRight"]);
-const MODIFIER_HOLD_MS = 250;
+// Ctrl+Alt and these keys are the page's own (web/recording.js and the
+// player's pause), never the program's. A demo ends at any key, so Ctrl, Alt
+// and Shift are held back a moment and reach the program late when nothing
+// follows, at once when another key of the program's or their own release
+// comes first, and never when they were part of one of the page's keys
+// (Ctrl+Alt+S, Alt+Enter, Shift+Tab).
+const CHORDS = { KeyS: "screenshot", KeyG: "gif", KeyI: "input", KeyP: "pause" };
+const MODIFIERS = new Set(["ControlLeft", "ControlRight", "AltLeft", "AltRight", "ShiftLeft", "ShiftRight"]);
+const MODIFIER_HOLD_MS = 500;
+
+// The pointer counts as the program's mouse only once it has come onto the
+// picture from elsewhere after the picture appeared, and stayed on it this
+// long: the picture opening under a resting pointer, a nudge of the hand
+// that started it, or a sweep from the bar onto the picture is no motion.
+const POINTER_SETTLE_MS = 500;
+// A press of a mouse button waits this long for a second one: two are a
+// double click, the page's fullscreen, and neither reaches the program.
+const DOUBLE_CLICK_MS = 400;
+
+// Fields that take text: the page's chords are not looked for there (Ctrl+Alt
+// is AltGr on many keyboards, which types characters).
+const typesText = (target) => target instanceof Element && !!target.closest("input, select, textarea");
 
 class KorvelScreen {
   constructor(canvas, text) {
@@ -392,8 +408,16 @@ class KorvelScreen {
     // Buffers of pictures let go of, for the next ones.
     this.spare = [];
     this.box = null; // the canvas's size: CSS pixels, device pixels
-    this.held = []; // Ctrl and Alt held back, { code, timer }
+    this.held = []; // Ctrl, Alt and Shift held back, { code, timer }
     this.swallowed = new Set(); // keys of a chord, down
+    // The pointer: where it was last seen on the page (client pixels), and
+    // whether it counts as the program's mouse (see POINTER_SETTLE_MS).
+    this.pointerAt = null;
+    this.pointer = { mustLeave: true, enteredAt: null, armed: false };
+    // Mouse buttons: a press waiting for a double click { button, timer,
+    // released }, and the buttons whose press and release are the page's.
+    this.pendingPress = null;
+    this.pageButtons = new Set();
     this.reads = new Map();
     this.nextRead = 0;
     // The page's own keys (its controls, its form, its shortcuts): true for
@@ -463,6 +487,7 @@ class KorvelScreen {
   // --- for the machine ------------------------------------------------------
 
   setGraphics(on) {
+    if (on && !this.graphics) this.pictureAppeared();
     this.graphics = on;
     this.canvas.hidden = !on;
     this.text.hidden = on;
@@ -625,43 +650,127 @@ class KorvelScreen {
     if (this.events.length > QUEUE_LIMIT) this.events.splice(0, this.events.length - QUEUE_LIMIT);
   }
 
+  // The picture appears: the pointer resting over it, or not yet seen, has
+  // to leave it before it can come onto it.
+  pictureAppeared() {
+    let under = true;
+    if (this.pointerAt) {
+      this.canvas.hidden = false;
+      const box = this.canvas.getBoundingClientRect();
+      const { x, y } = this.pointerAt;
+      under = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+    }
+    this.pointer = { mustLeave: under, enteredAt: null, armed: false };
+    this.dropPendingPress();
+  }
+
+  // Whether a pointer event on the picture is the program's mouse.
+  pointerCounts(e) {
+    if (e.pointerType === "touch") return true;
+    const p = this.pointer;
+    if (p.armed) return true;
+    if (p.enteredAt === null || performance.now() - p.enteredAt < POINTER_SETTLE_MS) return false;
+    p.armed = true;
+    // Where it is now is a starting point, not a motion.
+    this.queue({ kind: EVENT.pointerLost });
+    return true;
+  }
+
   listen() {
     window.addEventListener("keydown", (e) => {
-      if (this.keyIsThePage(e)) return;
+      if (e.code in CHORDS && e.ctrlKey && e.altKey && !e.metaKey && !e.shiftKey && !typesText(e.target)) {
+        e.preventDefault();
+        if (!e.repeat) this.pageKey(e);
+        this.swallowed.add(e.code);
+        window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action: CHORDS[e.code] } }));
+        return;
+      }
+      // Tab and Shift+Tab move the focus, and are never the program's.
+      if (e.code === "Tab" || this.keyIsThePage(e)) {
+        this.pageKey(e);
+        return;
+      }
       if (this.graphics && KEPT_FROM_PAGE.has(e.code) && !e.ctrlKey && !e.metaKey && !e.altKey)
         e.preventDefault();
       // The virtual keyboard repeats a held key by its own timing.
       if (!e.repeat) this.keyDown(e);
-      else if (this.swallowed.has(e.code)) e.preventDefault();
     });
     window.addEventListener("keyup", (e) => {
-      if (!this.keyIsThePage(e)) this.keyUp(e);
+      if (this.swallowed.delete(e.code)) return;
+      if (e.code === "Tab" || this.keyIsThePage(e)) {
+        this.pageKey(e);
+        return;
+      }
+      this.keyUp(e);
     });
 
     const position = (e) => {
       const box = this.canvas.getBoundingClientRect();
       return { x: Math.round(e.clientX - box.left), y: Math.round(e.clientY - box.top) };
     };
-    // A touch is the left button held while the finger moves, as a mouse
-    // would have it.
+    // Where the pointer is, wherever on the page: the picture appearing
+    // under it must not take it for a motion.
+    window.addEventListener("pointermove", (e) => {
+      this.pointerAt = { x: e.clientX, y: e.clientY };
+      if (e.target !== this.canvas) this.pointer.mustLeave = false;
+    }, { capture: true, passive: true });
     this.canvas.addEventListener("pointermove", (e) => {
-      this.queue({ kind: EVENT.pointerMove, ...position(e) });
+      if (this.pointerCounts(e)) this.queue({ kind: EVENT.pointerMove, ...position(e) });
     });
+    // A touch is the left button held while the finger moves, as a mouse
+    // would have it; it is on the picture on purpose, so it counts at once.
     this.canvas.addEventListener("pointerdown", (e) => {
+      if (!(e.button in BUTTON_BITS)) return;
+      const button = BUTTON_BITS[e.button];
       if (e.pointerType === "touch") {
         this.queue({ kind: EVENT.pointerLost });
         this.queue({ kind: EVENT.pointerMove, ...position(e) });
+        this.queue({ kind: EVENT.buttonDown, button });
+        return;
       }
-      if (e.button in BUTTON_BITS)
-        this.queue({ kind: EVENT.buttonDown, button: BUTTON_BITS[e.button] });
+      // The click that gives the picture the keys is the page's, as the
+      // click that gives a window the focus is the window system's.
+      if (document.activeElement !== this.canvas.parentElement) {
+        this.pageButtons.add(button);
+        return;
+      }
+      if (this.pendingPress) {
+        // The second press of a double click: neither is the program's.
+        this.pageButtons.add(button);
+        if (!this.pendingPress.released) this.pageButtons.add(this.pendingPress.button);
+        this.dropPendingPress();
+        return;
+      }
+      const pending = { button, released: false };
+      pending.timer = setTimeout(() => {
+        this.pendingPress = null;
+        this.queue({ kind: EVENT.buttonDown, button });
+        if (pending.released) this.queue({ kind: EVENT.buttonUp, button });
+      }, DOUBLE_CLICK_MS);
+      this.pendingPress = pending;
     });
     // A button let go outside the picture is still let go.
     window.addEventListener("pointerup", (e) => {
-      if (e.button in BUTTON_BITS)
-        this.queue({ kind: EVENT.buttonUp, button: BUTTON_BITS[e.button] });
+      if (!(e.button in BUTTON_BITS)) return;
+      const button = BUTTON_BITS[e.button];
+      if (this.pageButtons.delete(button)) return;
+      if (this.pendingPress && this.pendingPress.button === button) {
+        this.pendingPress.released = true;
+        return;
+      }
+      this.queue({ kind: EVENT.buttonUp, button });
     });
-    this.canvas.addEventListener("pointerenter", () => this.queue({ kind: EVENT.pointerLost }));
-    this.canvas.addEventListener("pointerleave", () => this.queue({ kind: EVENT.pointerLost }));
+    this.canvas.addEventListener("pointerenter", (e) => {
+      if (e.pointerType !== "touch" && !this.pointer.mustLeave) {
+        this.pointer.enteredAt = performance.now();
+        this.pointer.armed = false;
+      }
+      this.queue({ kind: EVENT.pointerLost });
+    });
+    this.canvas.addEventListener("pointerleave", () => {
+      this.pointer = { mustLeave: false, enteredAt: null, armed: false };
+      this.queue({ kind: EVENT.pointerLost });
+    });
     this.canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
     window.addEventListener("focus", () => this.queue({ kind: EVENT.focusGained }));
@@ -679,6 +788,23 @@ class KorvelScreen {
     }).observe(this.canvas);
   }
 
+  dropPendingPress() {
+    if (this.pendingPress) clearTimeout(this.pendingPress.timer);
+    this.pendingPress = null;
+  }
+
+  // A key of the page's: the modifiers held back for the program were part
+  // of it (Shift of Shift+Tab, Alt of Alt+Enter, Ctrl and Alt of a chord),
+  // so the program never has them.
+  pageKey(e) {
+    if (e.type !== "keydown") return;
+    for (const h of this.held) {
+      clearTimeout(h.timer);
+      this.swallowed.add(h.code);
+    }
+    this.held = [];
+  }
+
   keyDown(e) {
     if (MODIFIERS.has(e.code)) {
       if (this.held.some((h) => h.code === e.code)) return;
@@ -686,23 +812,11 @@ class KorvelScreen {
       this.held.push({ code: e.code, timer });
       return;
     }
-    if (e.code in CHORDS && e.ctrlKey && e.altKey && !e.metaKey && !e.shiftKey) {
-      e.preventDefault();
-      this.swallowed.add(e.code);
-      for (const h of this.held) {
-        clearTimeout(h.timer);
-        this.swallowed.add(h.code);
-      }
-      this.held = [];
-      window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action: CHORDS[e.code] } }));
-      return;
-    }
     this.deliverHeld();
     this.queue({ kind: EVENT.keyDown, code: e.code });
   }
 
   keyUp(e) {
-    if (this.swallowed.delete(e.code)) return;
     this.deliverHeld();
     this.queue({ kind: EVENT.keyUp, code: e.code });
   }

@@ -114,11 +114,14 @@
       this.timing = el("dl", { className: "inspector-facts" });
       this.registers = el("div", { className: "inspector-registers" });
       this.groups = el("table", { className: "inspector-table" });
-      this.log = el("ol", { className: "inspector-log" });
+      this.log = el("ol", { className: "inspector-log", tabIndex: 0 });
+      // It scrolls: the keys can scroll it too.
+      this.log.setAttribute("aria-label", "The last port writes, oldest first");
 
       this.panel = el(
         "div",
         { className: "korvel-inspector", hidden: true },
+        wide(el("h2", { className: "inspector-title", textContent: "VGA inspector" })),
         section("Frame and beam", this.when),
         section("DAC", this.dac, this.dacValue),
         section("Timing", this.timing),
@@ -166,7 +169,7 @@
         if (this.wrapper) this.wrapper.hidden = true;
         const bar = document.getElementById("controls");
         const before = document.getElementById("fullscreen");
-        if (bar && before) bar.insertBefore(this.toggle, before);
+        if (before) before.before(this.toggle);
         else if (bar) bar.append(this.toggle);
         if (player.module) this.attach(player.module);
         if (typeof player.on === "function") {

@@ -1,0 +1,453 @@
+// The page as a visitor finds it, in headless Chromium at a laptop's
+// 1280 x 800, a desktop's 1920 x 1080 and a 390 x 844 touch phone: the
+// picture keeps its shape with the inspector open, a keyboard alone reaches
+// every control without ending the demo, a phone reaches them by touch, the
+// form's scripted input is read, the page's own gestures never end a demo,
+// loading shows on the picture, and axe finds nothing to fault.
+//
+//   KORVEL_WEB_DIR, KORVEL_NATIVE_BIN_DIR, KORVEL_CHROMIUM as for page.test.mjs
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { closeSite, openSite } from "./browser.mjs";
+
+const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const webDir = process.env.KORVEL_WEB_DIR || join(source, "build-web/bin");
+const nativeDir = process.env.KORVEL_NATIVE_BIN_DIR || join(source, "build/bin");
+const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+
+const LAPTOP = { name: "1280x800", viewport: { width: 1280, height: 800 } };
+const DESKTOP = { name: "1920x1080", viewport: { width: 1920, height: 1080 } };
+const PHONE = { name: "390x844 phone", viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+const VISITORS = [LAPTOP, DESKTOP, PHONE];
+
+let site, browser, base;
+
+before(async () => {
+  site = await openSite(webDir);
+  ({ browser, base } = site);
+});
+
+after(() => closeSite(site));
+
+// A page of `visitor`'s at `query` that keeps the frames it was told of and
+// the errors it threw. `context` options add to the visitor's.
+async function visit(visitor, query = "", options = {}) {
+  const { name, ...device } = visitor;
+  const context = await browser.newContext({ ...device, acceptDownloads: true, ...options });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  await page.addInitScript(() => {
+    window.shown = { last: 0, count: 0 };
+    window.addEventListener("korvel-frame", (e) => {
+      window.shown.last = e.detail.number;
+      ++window.shown.count;
+    });
+  });
+  await page.goto(base + query);
+  page.done = () => context.close();
+  return page;
+}
+
+const lastFrame = (page) => page.evaluate(() => window.shown.last);
+async function framesGoOn(page, frames = 20) {
+  const from = await page.evaluate(() => window.shown.count);
+  try {
+    await page.waitForFunction((n) => window.shown.count >= n, from + frames, { timeout: 30000 });
+  } catch (e) {
+    const state = await page.evaluate(() => ({ run: window.korvel.run, paused: window.korvel.screen.paused,
+                                               status: document.getElementById("status").textContent,
+                                               count: window.shown.count, hidden: document.visibilityState }));
+    throw new Error(`no frames came after frame ${from}: ${JSON.stringify(state)}`);
+  }
+}
+const exitStatus = (page) => page.evaluate(() => window.korvel.run.exitStatus);
+const active = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+
+// The demo still runs: frames come and it has not ended.
+async function stillRunning(page, what) {
+  await framesGoOn(page, 10);
+  assert.equal(await exitStatus(page), null, `${what} ended the demo`);
+}
+
+// Tab (or Shift+Tab) until the focus is on `selector`, as a visitor would,
+// the demo running all the while.
+async function tabTo(page, selector, backwards = false) {
+  for (let i = 0; i < 40; ++i) {
+    if (await page.evaluate((s) => document.activeElement?.matches(s), selector)) return;
+    await page.keyboard.press(backwards ? "Shift+Tab" : "Tab");
+    assert.equal(await exitStatus(page), null, `Tab ended the demo on its way to ${selector}`);
+  }
+  assert.fail(`Tab never reached ${selector}; the focus is on ${await active(page)}`);
+}
+
+// Where the element is on the screen, in CSS pixels.
+const boxOf = (page, selector) => page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
+
+// The picture is 4:3 and wholly inside the window.
+async function pictureInView(page, what) {
+  const { box, width, height } = await page.evaluate(() => ({
+    box: document.getElementById("picture").getBoundingClientRect().toJSON(),
+    width: innerWidth,
+    height: innerHeight,
+  }));
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01,
+            `${what}: the picture is ${box.width} x ${box.height}, not 4:3`);
+  assert.ok(box.width >= 240, `${what}: the picture is ${box.width} wide`);
+  assert.ok(box.left >= 0 && box.top >= 0 && box.right <= width + 0.5 && box.bottom <= height + 0.5,
+            `${what}: the picture lies at ${JSON.stringify(box)} in a window of ${width} x ${height}`);
+  return box;
+}
+
+// The native program headless with `env`, and the last frame it showed.
+function nativeLastFrame(program, env) {
+  const captures = mkdtempSync(join(tmpdir(), "korvel-visitor-"));
+  try {
+    const result = spawnSync(join(nativeDir, program), [], {
+      cwd: nativeDir, encoding: "latin1", timeout: 60000,
+      env: { ...process.env, KORVEL_DISPLAY: "headless", ...env, KORVEL_CAPTURE: captures },
+    });
+    assert.equal(result.status, 0, result.stderr);
+    return readdirSync(captures).length;
+  } finally {
+    rmSync(captures, { recursive: true, force: true });
+  }
+}
+
+describe("the inspector beside or under the picture", () => {
+  for (const visitor of VISITORS) {
+    test(`${visitor.name}: the picture stays 4:3 and in view, opened by the address and by its button`, async () => {
+      const page = await visit(visitor, "?demo=starfield&inspect=1");
+      await framesGoOn(page);
+      await page.waitForFunction(() => document.querySelector(".inspector-planes canvas"));
+      const opened = await pictureInView(page, "opened by ?inspect=1");
+      const panel = await boxOf(page, "#panels");
+      assert.ok(panel.width > 200 && panel.height > 100, `the panel is ${panel.width} x ${panel.height}`);
+      // Beside it or under it, never over it.
+      assert.ok(panel.left >= opened.right - 0.5 || panel.top >= opened.bottom - 0.5,
+                `the panel ${JSON.stringify(panel)} lies over the picture ${JSON.stringify(opened)}`);
+      await page.click(".inspector-toggle");
+      const closed = await pictureInView(page, "closed");
+      await page.click(".inspector-toggle");
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const again = await pictureInView(page, "opened by its button");
+      // A panel as wide as the window goes under the picture: the picture
+      // keeps its size.
+      assert.equal(again.width, opened.width);
+      assert.ok(closed.width >= again.width);
+      await stillRunning(page, "the inspector");
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+});
+
+describe("a keyboard alone", () => {
+  for (const visitor of VISITORS) {
+    test(`${visitor.name}: starts a demo, pauses, opens the inspector, changes a setting and restarts it, never ending it`, async () => {
+      const page = await visit(visitor, "");
+      await tabTo(page, 'a.start[data-demo="starfield"]');
+      await page.keyboard.press("Enter");
+      await framesGoOn(page);
+      // The visitor came to play: the picture has the keys.
+      assert.equal(await active(page), "screen");
+      await page.waitForFunction(() => getComputedStyle(document.getElementById("focus-hint")).visibility === "visible");
+      // Tab and Shift+Tab leave the picture and never reach the program.
+      await page.keyboard.press("Shift+Tab");
+      assert.notEqual(await active(page), "screen");
+      await stillRunning(page, "Shift+Tab");
+      await tabTo(page, "#screen");
+      await page.keyboard.press("Tab");
+      assert.notEqual(await active(page), "screen");
+      await stillRunning(page, "Tab");
+
+      // Pause and go on from its button, the focus staying on it.
+      await tabTo(page, "#pause", true);
+      for (let i = 0; i < 4; ++i) {
+        await page.keyboard.press("Space");
+        assert.equal(await page.evaluate(() => window.korvel.run.paused), i % 2 === 0);
+        assert.equal(await active(page), "pause");
+      }
+      await stillRunning(page, "Space on Pause");
+      // Ctrl+Alt+P on the picture; paused, Tab still leaves it.
+      await tabTo(page, "#screen");
+      await page.keyboard.press("Control+Alt+KeyP");
+      await page.waitForFunction(() => window.korvel.run.held !== null);
+      await page.keyboard.press("Tab");
+      assert.notEqual(await active(page), "screen", "paused, the picture kept the focus");
+      await tabTo(page, "#screen", true);
+      await page.keyboard.press("Control+Alt+KeyP");
+      await stillRunning(page, "Ctrl+Alt+P");
+
+      // The inspector, its colours by the arrow keys.
+      await tabTo(page, ".inspector-toggle", true);
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => document.querySelector(".inspector-planes canvas"));
+      await tabTo(page, ".inspector-dac");
+      await page.keyboard.press("ArrowRight");
+      await page.keyboard.press("ArrowDown");
+      assert.match(await page.$eval(".inspector-dac-value", (e) => e.textContent), /^colour 17 /);
+      await stillRunning(page, "the inspector's keys");
+
+      // A setting, and a start with it.
+      await tabTo(page, "#clock");
+      await page.keyboard.type("12:00:00.00");
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => new URL(location.href).searchParams.get("clock") === "12:00:00.00");
+      await framesGoOn(page);
+      assert.equal(await active(page), "screen");
+      await pictureInView(page, "after the form's start");
+      // Restart from its button keeps the focus there.
+      await tabTo(page, "#restart", true);
+      await page.keyboard.press("Enter");
+      await page.waitForFunction(() => window.korvel.run.frame > 0 && window.korvel.run.frame < 30);
+      assert.equal(await active(page), "restart");
+      await stillRunning(page, "Restart");
+      // The keys are the program's once the picture has them again.
+      await tabTo(page, "#screen");
+      await page.keyboard.press("KeyA");
+      await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+      assert.equal(await exitStatus(page), 0);
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+});
+
+describe("the form's scripted input", () => {
+  test("a bad one is refused before the start; a good one is what the program is given", async () => {
+    const page = await visit(LAPTOP, "?demo=starfield&clock=12:00:00.00");
+    await framesGoOn(page);
+    const field = page.getByLabel("scripted input");
+    await field.fill("5:key 39; 6:kee B9");
+    await page.click("#settings button[type=submit]");
+    await page.waitForSelector('body[data-ended="2"]');
+    const refused = await page.evaluate(() => ({
+      error: document.getElementById("settings-error").textContent,
+      frame: window.korvel.run.frame,
+      focus: document.activeElement.id,
+    }));
+    assert.match(refused.error, /^korvel: KORVEL_INPUT event 2: "6:kee B9" is not valid/);
+    assert.equal(refused.frame, 0, "the program was started");
+    assert.equal(refused.focus, "script");
+
+    const good = "40:key 39; 42:key B9";
+    await field.fill(good);
+    await page.click("#settings button[type=submit]");
+    await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+    const run = await page.evaluate(() => ({ ...window.korvel.run, last: window.shown.last }));
+    assert.equal(run.exitStatus, 0);
+    assert.equal(run.last, nativeLastFrame("starfield", { KORVEL_CLOCK: "12:00:00.00", KORVEL_INPUT: good }));
+    assert.deepEqual(page.errors, []);
+    await page.done();
+  });
+});
+
+describe("a phone", () => {
+  for (const width of [390, 320]) {
+    test(`${width} px wide: nothing off the screen, every control by touch, the demo ending only on the picture`, async () => {
+      const page = await visit({ ...PHONE, viewport: { width, height: 844 } }, "?demo=starfield");
+      await framesGoOn(page);
+      const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+      assert.ok(wide <= width, `the page is ${wide} px wide on a ${width} px screen`);
+      const heading = await boxOf(page, "#player-title");
+      assert.ok(heading.width > 0 && heading.height > 0, "the player has no visible heading");
+      const controls = await page.$$eval("#controls button, #settings :is(input, select, button)", (all) =>
+        all.filter((e) => !e.closest("[hidden]")).map((e) => ({ id: e.id || e.textContent, box: e.getBoundingClientRect().toJSON() })));
+      for (const { id, box } of controls)
+        assert.ok(box.left >= 0 && box.right <= width, `${id} lies at ${box.left}..${box.right}`);
+
+      const tap = (selector) => page.tap(selector);
+      await tap("#pause");
+      await page.waitForFunction(() => window.korvel.run.held !== null);
+      await tap("#pause");
+      await stillRunning(page, "Pause");
+      await tap(".inspector-toggle");
+      await page.waitForFunction(() => document.querySelector(".inspector-planes canvas"));
+      await tap(".inspector-toggle");
+      for (const [id, name] of [["#shot", /^starfield-frame_\d{6}\.png$/], ["#input", /^starfield-input\.txt$/]]) {
+        const [download] = await Promise.all([page.waitForEvent("download"), tap(id)]);
+        assert.match(download.suggestedFilename(), name);
+      }
+      await tap("#gif");
+      assert.equal(await page.getAttribute("#gif", "aria-pressed"), "true");
+      await framesGoOn(page);
+      const [gif] = await Promise.all([page.waitForEvent("download"), tap("#gif")]);
+      assert.equal(gif.suggestedFilename(), "starfield.gif");
+      await tap("#fullscreen");
+      await page.waitForFunction(() => document.fullscreenElement);
+      await tap("#fullscreen");
+      await page.waitForFunction(() => !document.fullscreenElement);
+      await tap("#clock");
+      await page.keyboard.type("08:00:00.00");
+      await tap("#fpu");
+      await stillRunning(page, "a touch on the controls");
+      await tap("#settings button[type=submit]");
+      await page.waitForFunction(() => new URL(location.href).searchParams.get("fpu") === "0");
+      await framesGoOn(page);
+      await pictureInView(page, "after the form's start");
+      await tap("#restart");
+      await framesGoOn(page);
+      await stillRunning(page, "Restart");
+      // A touch on the picture is the mouse, and the demo ends on it.
+      const picture = await boxOf(page, "#picture");
+      await page.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 2);
+      await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+      assert.equal(await exitStatus(page), 0);
+      await tap("#end-back");
+      await page.waitForSelector("#gallery:not([hidden])");
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+});
+
+describe("a demo does not end by accident", () => {
+  test("1920x1080: the pointer where the picture opens, its nudge, a sweep from the bar onto the picture", async () => {
+    const page = await visit(DESKTOP, "");
+    await page.evaluate(() => addEventListener("click", (e) => (window.clickedAt = { x: e.clientX, y: e.clientY }),
+                                               { capture: true }));
+    // The pointer stays where "Start Bulge" was, which the picture covers.
+    await page.click('a.start[data-demo="bulge"]');
+    await framesGoOn(page);
+    const start = await boxOf(page, 'a.start[data-demo="bulge"]');
+    const picture = await boxOf(page, "#picture");
+    // Where the link was (page.click clicked its middle), and the picture there.
+    const { x, y } = await page.evaluate(() => window.clickedAt);
+    assert.ok(x > picture.left && x < picture.right && y > picture.top && y < picture.bottom,
+              `the pointer at (${x}, ${y}) is not over the picture ${JSON.stringify(picture)}`);
+    assert.equal(start.width, 0, "the gallery is still there");
+    for (const [dx, dy] of [[3, 0], [0, 3], [-3, -3]]) await page.mouse.move(x + dx, y + dy);
+    await stillRunning(page, "a 3-pixel nudge of the pointer the picture opened under");
+    // Off the picture onto the bar, and back onto the picture.
+    const bar = await boxOf(page, "#pause");
+    await page.mouse.move(bar.x + 5, bar.y + 5, { steps: 5 });
+    await page.mouse.move(picture.x + picture.width / 2, picture.y + picture.height / 2, { steps: 10 });
+    await stillRunning(page, "the pointer moved from the bar onto the picture");
+    // Once it has been on the picture a moment, it is the program's mouse.
+    await page.waitForTimeout(700);
+    await page.mouse.move(picture.x + picture.width / 2 + 30, picture.y + picture.height / 2 + 20, { steps: 3 });
+    await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+    assert.equal(await exitStatus(page), 0);
+    assert.deepEqual(page.errors, []);
+    await page.done();
+  });
+
+  for (const visitor of [LAPTOP, DESKTOP]) {
+    test(`${visitor.name}: Alt+Enter on the picture and a double click on it are fullscreen, and nothing more`, async () => {
+      const page = await visit(visitor, "?demo=starfield");
+      await framesGoOn(page);
+      assert.equal(await active(page), "screen");
+      await page.keyboard.press("Alt+Enter");
+      await page.waitForFunction(() => document.fullscreenElement);
+      await page.waitForTimeout(800);
+      await stillRunning(page, "Alt+Enter");
+      await page.keyboard.press("Alt+Enter");
+      await page.waitForFunction(() => !document.fullscreenElement);
+      // Alt held a while before its Enter.
+      await page.keyboard.down("Alt");
+      await page.waitForTimeout(300);
+      await page.keyboard.press("Enter");
+      await page.keyboard.up("Alt");
+      await page.waitForFunction(() => document.fullscreenElement);
+      await page.keyboard.press("Alt+Enter");
+      await page.waitForFunction(() => !document.fullscreenElement);
+      await stillRunning(page, "a slow Alt+Enter");
+      const picture = await boxOf(page, "#picture");
+      await page.mouse.dblclick(picture.x + picture.width / 2, picture.y + picture.height / 2);
+      await page.waitForFunction(() => document.fullscreenElement);
+      await page.waitForTimeout(800);
+      await stillRunning(page, "a double click");
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+
+  test("the click that gives the picture the keys is the page's; a click on a picture that has them is the program's", async () => {
+    const page = await visit(LAPTOP, "?demo=starfield");
+    await framesGoOn(page);
+    await page.focus("#restart");
+    const picture = await boxOf(page, "#picture");
+    await page.mouse.click(picture.x + 30, picture.y + 30);
+    assert.equal(await active(page), "screen");
+    await page.waitForTimeout(800);
+    await stillRunning(page, "the click that gave the picture the keys");
+    await page.mouse.click(picture.x + 30, picture.y + 30);
+    await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+    assert.equal(await exitStatus(page), 0);
+    await page.done();
+  });
+});
+
+describe("loading", () => {
+  for (const visitor of VISITORS) {
+    test(`${visitor.name}: the picture says how much has come; the controls that need a frame wait for one`, async () => {
+      const { name, ...device } = visitor;
+      const context = await browser.newContext(device);
+      const page = await context.newPage();
+      let release;
+      const held = new Promise((r) => (release = r));
+      await page.route("**/starfield.wasm", async (route) => {
+        const response = await route.fetch();
+        await held;
+        await route.fulfill({ response });
+      });
+      await page.goto(base + "?demo=starfield");
+      await page.waitForSelector("#loading:not([hidden])");
+      const during = await page.evaluate(() => ({
+        title: document.getElementById("loading-title").textContent,
+        detail: document.getElementById("loading-detail").textContent,
+        inside: document.getElementById("screen").contains(document.getElementById("loading")),
+        disabled: ["pause", "shot", "gif", "input"].filter((id) => document.getElementById(id).disabled),
+      }));
+      release();
+      await page.waitForFunction(() => window.korvel.run.frame > 0);
+      await page.waitForFunction(() => !document.getElementById("shot").disabled);
+      const later = await page.evaluate(() => ({
+        loading: document.getElementById("loading").hidden,
+        enabled: ["pause", "shot", "gif", "input"].filter((id) => !document.getElementById(id).disabled),
+      }));
+      await context.close();
+      assert.equal(during.title, "Loading Starfield…");
+      assert.match(during.detail, /starfield\.wasm \d+ KiB.*starfield\.data \d+ KiB/);
+      assert.ok(during.inside);
+      assert.deepEqual(during.disabled, ["pause", "shot", "gif", "input"]);
+      assert.deepEqual(later, { loading: true, enabled: ["pause", "shot", "gif", "input"] });
+    });
+  }
+});
+
+// Each rule's violations, named with the elements they were found on.
+async function axeViolations(page) {
+  await page.addScriptTag({ path: axePath });
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
+  });
+  return violations;
+}
+
+describe("axe finds no violation", () => {
+  for (const visitor of VISITORS) {
+    test(`${visitor.name}: the gallery, the player, the inspector`, async () => {
+      const page = await visit(visitor, "");
+      await page.waitForFunction(() => Array.from(document.images).every((i) => i.complete));
+      const gallery = await axeViolations(page);
+      await page.click('a.start[data-demo="starfield"]');
+      await framesGoOn(page);
+      const player = await axeViolations(page);
+      await page.click(".inspector-toggle");
+      await page.waitForFunction(() => document.querySelector(".inspector-log li"));
+      const inspector = await axeViolations(page);
+      await page.done();
+      assert.deepEqual({ gallery, player, inspector }, { gallery: [], player: [], inspector: [] });
+    });
+  }
+});
