@@ -106,3 +106,23 @@ void set_text_mode_40() {
 }
 
 } // namespace korvel
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// The browser build tells the page's inspector how the library lays out its
+// pages in the mode it set: the machine sees only the picture the CRTC shows
+// (60 rows in mode 8), while the library's pages are screen_height rows each,
+// numbered as the program numbers them (four in mode 8; in mode 1 page 3 is
+// page 0). `what`: 0 the page's bytes in each plane, 1 to 4 the offsets of
+// pages 0 to 3, 5 the screen's width, 6 its height; 0 before a mode is set.
+extern "C" EMSCRIPTEN_KEEPALIVE int32_t korvel_web_page_layout(int32_t what) {
+    using namespace korvel;
+    if (page_dwords <= 0) return 0;
+    if (what == 0) return page_dwords * 4;
+    if (what >= 1 && what <= 4) return page_offset[what - 1];
+    if (what == 5) return screen_width;
+    if (what == 6) return screen_height;
+    return 0;
+}
+#endif

@@ -53,8 +53,9 @@
   }
 
   // An 8-bit indexed PNG with the frame's palette and the pixel aspect of a
-  // 4:3 screen, as the machine's captures.
-  async function indexedPng(p) {
+  // 4:3 screen, as the machine's captures (without it, as the inspector's
+  // planes: `aspect` false).
+  async function indexedPng(p, { aspect = true } = {}) {
     const header = new Uint8Array(13);
     const view = new DataView(header.buffer);
     view.setUint32(0, p.width);
@@ -70,9 +71,56 @@
     new DataView(phys.buffer).setUint32(0, perX);
     new DataView(phys.buffer).setUint32(4, perY);
     return new Blob(
-      [signature, pngChunk("IHDR", header), pngChunk("PLTE", p.colours), pngChunk("pHYs", phys),
+      [signature, pngChunk("IHDR", header), pngChunk("PLTE", p.colours), ...(aspect ? [pngChunk("pHYs", phys)] : []),
        pngChunk("IDAT", await zlib(rows)), pngChunk("IEND", new Uint8Array(0))],
       { type: "image/png" });
+  }
+
+  // --- ZIP ----------------------------------------------------------------
+
+  // Files { name, bytes } in a ZIP archive, stored as they are (the PNG
+  // files are compressed already).
+  function zip(files) {
+    const parts = [], directory = [];
+    let offset = 0;
+    const header = (size, fill) => {
+      const b = new Uint8Array(size);
+      fill(new DataView(b.buffer));
+      return b;
+    };
+    for (const f of files) {
+      const name = new TextEncoder().encode(f.name), crc = crc32(f.bytes);
+      const common = (v, at) => {
+        v.setUint16(at, 20, true); // version needed
+        v.setUint16(at + 2, 0x0800, true); // UTF-8 names
+        v.setUint16(at + 4, 0, true); // stored
+        v.setUint32(at + 6, 0, true); // no time
+        v.setUint32(at + 10, crc, true);
+        v.setUint32(at + 14, f.bytes.length, true);
+        v.setUint32(at + 18, f.bytes.length, true);
+        v.setUint16(at + 22, name.length, true);
+      };
+      parts.push(header(30, (v) => {
+        v.setUint32(0, 0x04034b50, true);
+        common(v, 4);
+      }), name, f.bytes);
+      directory.push(header(46, (v) => {
+        v.setUint32(0, 0x02014b50, true);
+        v.setUint16(4, 20, true);
+        common(v, 6);
+        v.setUint32(42, offset, true);
+      }), name);
+      offset += 30 + name.length + f.bytes.length;
+    }
+    const size = directory.reduce((n, b) => n + b.length, 0);
+    const end = header(22, (v) => {
+      v.setUint32(0, 0x06054b50, true);
+      v.setUint16(8, files.length, true);
+      v.setUint16(10, files.length, true);
+      v.setUint32(12, size, true);
+      v.setUint32(16, offset, true);
+    });
+    return new Blob([...parts, ...directory, end], { type: "application/zip" });
   }
 
   // --- GIF ----------------------------------------------------------------
@@ -307,6 +355,10 @@
       const run = window.korvel && window.korvel.run;
       return run && run.sessionInput ? run.sessionInput() : "";
     },
+    // For the inspector's snapshot files.
+    indexedPng,
+    zip,
+    download,
   };
   window.korvelRecording = recording;
 

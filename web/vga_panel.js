@@ -52,12 +52,28 @@
       if (this.module && this.module._korvel_inspect_watch) this.module._korvel_inspect_watch(on ? 1 : 0);
     }
 
-    // The snapshot now: { json (the text), data (parsed), planes (4 x 64 KiB) },
-    // or null before the machine is there.
+    // The snapshot now: { json (the text), data (parsed), planes (4 x 64 KiB),
+    // layout (the library's pages, when the program is korvel's) }, or null
+    // before the machine is there.
     snapshot() {
       if (!this.module || !this.module._korvel_inspect || !this.module._korvel_inspect()) return null;
       const { json, planes } = this.module.korvelInspection;
-      return { json, data: JSON.parse(json), planes };
+      return { json, data: JSON.parse(json), planes, layout: this.libraryPages() };
+    }
+
+    // The pages as the library lays them out in the mode it set: { bytes,
+    // offsets (of pages 0 to 3), width, height }, or null.
+    libraryPages() {
+      const ask = this.module && this.module._korvel_web_page_layout;
+      if (!ask || !ask(0)) return null;
+      return { bytes: ask(0), offsets: [1, 2, 3, 4].map((i) => ask(i)), width: ask(5), height: ask(6) };
+    }
+
+    // The registers' bit fields by name, from the machine, once.
+    fields() {
+      if (!this.module) return null;
+      if (!this.module.korvelRegisterFields && this.module._korvel_inspect_fields) this.module._korvel_inspect_fields();
+      return this.module.korvelRegisterFields || null;
     }
 
     open(on = true) {
@@ -87,6 +103,7 @@
       this.lastAt = performance.now();
       const snap = this.snapshot();
       if (!snap) return;
+      this.previous = this.last;
       this.last = snap;
       this.render(snap);
     }
@@ -112,6 +129,10 @@
       this.dacValue = el("output", { className: "inspector-dac-value" });
       this.dacValue.setAttribute("aria-live", "polite");
       this.timing = el("dl", { className: "inspector-facts" });
+      this.exportButton = el("button", { type: "button", className: "inspector-export",
+                                          textContent: "Save this snapshot" });
+      this.exportButton.title = "The snapshot's JSON and its four planes as PNG files, as KORVEL_INSPECT writes them, in a ZIP file";
+      this.exportButton.addEventListener("click", () => this.saveSnapshot());
       this.registers = el("div", { className: "inspector-registers" });
       this.groups = el("table", { className: "inspector-table" });
       this.log = el("ol", { className: "inspector-log", tabIndex: 0 });
@@ -121,7 +142,8 @@
       this.panel = el(
         "div",
         { className: "korvel-inspector", hidden: true },
-        wide(el("h2", { className: "inspector-title", textContent: "VGA inspector" })),
+        wide(el("div", { className: "inspector-head" },
+                el("h2", { className: "inspector-title", textContent: "VGA inspector" }), this.exportButton)),
         section("Frame and beam", this.when),
         section("DAC", this.dac, this.dacValue),
         section("Timing", this.timing),
@@ -187,7 +209,7 @@
     render(snap) {
       const s = snap.data;
       this.renderWhen(s);
-      this.renderPlanes(s, snap.planes);
+      this.renderPlanes(s, snap.planes, snap.layout);
       this.drawDac();
       this.showDacValue();
       this.renderTiming(s);
@@ -210,15 +232,37 @@
       ]);
     }
 
-    renderPlanes(s, planes) {
-      const width = s.planes.row_bytes, rows = s.planes.rows;
+    // The pages: the library's when the program is korvel's (its page size
+    // and numbering, page 3 being page 0 where four do not fit), else the
+    // machine's areas of one picture's size. The displayed one is the page
+    // the latched start address begins.
+    pagesOf(s, layout) {
       const pages = s.pages;
-      const pageRows = pages.page_bytes ? pages.page_bytes / width : 0;
-      const name = (p) =>
-        p === pages.displayed ? "displayed" : p === pages.drawn ? "drawn" : "";
-      this.pages.textContent = pages.count
-        ? `${pages.count} pages of ${pages.page_bytes} bytes; displayed: ` +
-          `${pages.displayed ?? "none (the start address is inside a page)"}, drawn: ` +
+      if (!layout) {
+        const list = [];
+        for (let page = 0; page < pages.count; ++page) list.push({ page, offset: page * pages.page_bytes, same: null });
+        return { bytes: pages.page_bytes, list, displayed: pages.displayed, drawn: pages.drawn, library: false };
+      }
+      const list = layout.offsets.map((offset, page) => ({
+        page, offset, same: layout.offsets.indexOf(offset) === page ? null : layout.offsets.indexOf(offset),
+      }));
+      const displayed = list.find((p) => p.same === null && p.offset === pages.latched_start);
+      const drawnPage = pages.drawn === null ? null : pages.drawn * pages.page_bytes;
+      const drawn = list.find((p) => p.same === null && p.offset === drawnPage);
+      return { bytes: layout.bytes, list, displayed: displayed ? displayed.page : null,
+               drawn: drawn ? drawn.page : null, library: true, size: `${layout.width} × ${layout.height}` };
+    }
+
+    renderPlanes(s, planes, layout) {
+      const width = s.planes.row_bytes, rows = s.planes.rows;
+      const pages = this.pagesOf(s, layout);
+      const distinct = pages.list.filter((p) => p.same === null);
+      const name = (p) => (p === pages.displayed ? "displayed" : p === pages.drawn ? "drawn" : "");
+      this.pages.textContent = pages.bytes
+        ? `${distinct.length} page${distinct.length === 1 ? "" : "s"} of ${pages.bytes} bytes a plane` +
+          (pages.library ? ` (the library's, ${pages.size})` : " (of the picture's size)") + ": " +
+          pages.list.map((p) => `page ${p.page} at ${p.offset}${p.same !== null ? ` (= page ${p.same})` : ""}`).join(", ") +
+          `; displayed: ${pages.displayed ?? "none (the start address is inside a page)"}, drawn: ` +
           `${pages.drawn ?? "not known"} (inferred: the page shown before the latest flip)`
         : "No picture: no pages.";
       const colours = new Uint32Array(256);
@@ -235,31 +279,32 @@
           }),
         );
       }
+      if (!this.image || this.image.width !== width || this.image.height !== rows) this.image = new ImageData(width, rows);
+      const pixels = new Uint32Array(this.image.data.buffer);
       for (let p = 0; p < 4; ++p) {
         const figure = this.planes.children[p];
         const canvas = figure.firstChild;
         if (canvas.width !== width || canvas.height !== rows) {
           canvas.width = width;
           canvas.height = rows;
+          canvas.style.width = width * PLANE_SCALE.x + "px";
+          canvas.style.height = rows * PLANE_SCALE.y + "px";
         }
-        canvas.style.width = width * PLANE_SCALE.x + "px";
-        canvas.style.height = rows * PLANE_SCALE.y + "px";
-        const image = new ImageData(width, rows);
-        const pixels = new Uint32Array(image.data.buffer);
         const plane = planes.subarray(p * 65536, (p + 1) * 65536);
         for (let i = 0; i < plane.length; ++i) pixels[i] = colours[plane[i]];
-        for (let i = plane.length; i < pixels.length; ++i) pixels[i] = 0xff000000;
+        pixels.fill(0xff000000, plane.length);
         const context = canvas.getContext("2d");
-        context.putImageData(image, 0, 0);
+        context.putImageData(this.image, 0, 0);
         const named = [];
-        for (let page = 0; page < pages.count; ++page) {
+        for (const { page, offset } of distinct) {
           const label = name(page);
           context.strokeStyle = label === "displayed" ? "#4f4" : label === "drawn" ? "#fc3" : "#888";
           context.lineWidth = 1;
-          context.strokeRect(0.5, page * pageRows + 0.5, width - 1, pageRows - 1);
+          const top = Math.floor(offset / width), tall = Math.max(1, Math.round(pages.bytes / width));
+          context.strokeRect(0.5, top + 0.5, width - 1, tall - 1);
           context.fillStyle = context.strokeStyle;
           context.font = "8px sans-serif";
-          context.fillText(`${page}${label ? " " + label : ""}`, 2, page * pageRows + 9);
+          context.fillText(`${page}${label ? " " + label : ""}`, 2, top + 9);
           if (label) named.push(`page ${page} ${label}`);
         }
         canvas.setAttribute("aria-label", `Plane ${p}: ${width} bytes a row` + (named.length ? `; ${named.join(", ")}` : ""));
@@ -309,23 +354,68 @@
       ]);
     }
 
+    // Each register with its bit fields by name; what changed since the
+    // refresh before is marked.
     renderRegisters(s) {
-      const file = (title, registers) => {
-        const body = Object.entries(registers).map(([name, value], index) =>
-          el("tr", {}, el("td", { textContent: hex(index) }), el("th", { textContent: name, scope: "row" }),
-             el("td", { textContent: hex(value) })));
+      const fields = this.fields();
+      const before = this.previous && this.previous.data;
+      const decode = (value, list) =>
+        (list || []).map((f) => {
+          const low = f.mask & -f.mask;
+          const contiguous = ((f.mask / low + 1) & (f.mask / low)) === 0;
+          const bits = contiguous ? (value & f.mask) / low : (value & f.mask).toString(2).padStart(8, "0");
+          return f.mask === 0xff ? null : `${f.name} ${f.mask / low === 1 ? (bits ? "on" : "off") : bits}`;
+        }).filter(Boolean).join(", ");
+      const file = (title, key, registers, previous) => {
+        const names = Object.keys(registers);
+        const body = names.map((name, index) => {
+          const value = registers[name];
+          const changed = previous && previous[name] !== value;
+          const row = el("tr", {}, el("td", { textContent: hex(index) }), el("th", { textContent: name, scope: "row" }),
+                         el("td", { textContent: hex(value) }),
+                         el("td", { className: "inspector-fields", textContent: decode(value, fields && fields[key][index]) }));
+          if (changed) {
+            row.className = "inspector-changed";
+            row.title = `was ${hex(previous[name])}`;
+          }
+          return row;
+        });
         return el("table", { className: "inspector-table" },
           el("caption", { textContent: title }),
-          el("thead", {}, el("tr", {}, ...["index", "register", "value"].map((h) => el("th", { textContent: h, scope: "col" })))),
+          el("thead", {}, el("tr", {}, ...["index", "register", "value", "fields"].map((h) => el("th", { textContent: h, scope: "col" })))),
           el("tbody", {}, ...body));
       };
+      const misc = { misc_output: s.misc_output.value };
       this.registers.replaceChildren(
-        file(`Miscellaneous output ${hex(s.misc_output.value)}`, {}),
-        file("Sequencer", s.sequencer.registers),
-        file("Graphics controller", s.graphics.registers),
-        file("CRT controller", s.crtc.registers),
-        file("Attribute controller", s.attribute.registers),
+        file("Miscellaneous output", "misc_output", misc, before && { misc_output: before.misc_output.value }),
+        file("Sequencer", "sequencer", s.sequencer.registers, before && before.sequencer.registers),
+        file("Graphics controller", "graphics", s.graphics.registers, before && before.graphics.registers),
+        file("CRT controller", "crtc", s.crtc.registers, before && before.crtc.registers),
+        file("Attribute controller", "attribute", s.attribute.registers, before && before.attribute.registers),
       );
+    }
+
+    // The snapshot as the files KORVEL_INSPECT writes (frame_000123.json and
+    // _plane0.png to _plane3.png), in one ZIP file.
+    async saveSnapshot() {
+      const snap = this.last;
+      const recording = window.korvelRecording;
+      if (!snap || !recording) return null;
+      const s = snap.data, name = `frame_${String(s.frame).padStart(6, "0")}`;
+      const width = s.planes.row_bytes, rows = s.planes.rows;
+      const colours = new Uint8Array(768);
+      for (let i = 0; i < 256; ++i) colours.set(dacRgb(s.dac[i]), i * 3);
+      const files = [{ name: `${name}.json`, bytes: new TextEncoder().encode(snap.json) }];
+      for (let p = 0; p < 4; ++p) {
+        const indexes = new Uint8Array(width * rows);
+        indexes.set(snap.planes.subarray(p * 65536, (p + 1) * 65536));
+        const png = await recording.indexedPng({ width, height: rows, indexes, colours }, { aspect: false });
+        files.push({ name: `${name}_plane${p}.png`, bytes: new Uint8Array(await png.arrayBuffer()) });
+      }
+      const zip = recording.zip(files);
+      const program = (window.korvel && window.korvel.run && window.korvel.run.demo) || "korvel";
+      recording.download(zip, `${program}-${name}-inspect.zip`);
+      return zip;
     }
 
     renderWrites(s) {
@@ -344,7 +434,20 @@
           el("tr", {}, el("th", { textContent: what(g), scope: "row" }), el("td", { textContent: String(g.count) }),
              el("td", { textContent: hex(g.last_value) })))),
       );
-      this.log.replaceChildren(...w.log.map((x) => el("li", { textContent: `${what(x)} = ${hex(x.value)}` })));
+      // The beam's line at each write, from the time: the snapshot is taken
+      // at a known line, and the frame's lines take equal times.
+      const period = s.timing.frame_period_ps, lines = s.crtc.decoded.total_lines;
+      const lineAt = (t) => {
+        if (!period || !lines) return null;
+        const into = (((t - s.time_ps) % period) + period) % period;
+        // The clock's picoseconds round each frame's start: a write at a
+        // frame's start may come out a picosecond before it.
+        return (s.beam_line + Math.floor((into * lines) / period + 1e-4)) % lines;
+      };
+      this.log.replaceChildren(...w.log.map((x) => {
+        const line = lineAt(x.time_ps);
+        return el("li", { textContent: `${(x.time_ps / 1e6).toFixed(3)} µs, line ${line ?? "?"}: ${what(x)} = ${hex(x.value)}` });
+      }));
     }
   }
 

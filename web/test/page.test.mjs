@@ -217,7 +217,7 @@ describe("a demo ends through its own exit path", () => {
     });
   }
 
-  test("starfield: the pointer resting where the picture opens is no motion; moving it is", async () => {
+  test("starfield: the pointer resting where the picture opens is no motion, nor its nudge; come onto the picture, it is", async () => {
     const page = await browser.newPage({ viewport: VIEWPORT });
     const resting = { x: PICTURE.x + 400, y: PICTURE.y + 300 };
     await page.mouse.move(resting.x, resting.y);
@@ -231,12 +231,17 @@ describe("a demo ends through its own exit path", () => {
     await page.goto(base + "?demo=starfield");
     await frameReached(page, 20);
     // The browser tells the page where the pointer rests once the picture
-    // is under it, as a move to where it already is.
+    // is under it, as a move to where it already is; then the hand nudges it.
     await page.mouse.move(resting.x, resting.y);
+    await page.mouse.move(resting.x + 20, resting.y + 10, { steps: 2 });
     const seen = await page.evaluate(() => window.shown.last);
     await frameReached(page, seen + 30);
     assert.ok((await page.evaluate(() => window.shown.moves)) > 0, "no pointer event reached the picture");
     assert.equal(await page.evaluate(() => window.korvel.run.exitStatus), null);
+    // Off the picture, back onto it, a moment there, and a motion.
+    await page.mouse.move(PICTURE.x - 100, PICTURE.y - 100, { steps: 2 });
+    await page.mouse.move(resting.x, resting.y, { steps: 2 });
+    await page.waitForTimeout(700);
     await page.mouse.move(resting.x + 20, resting.y + 10, { steps: 2 });
     const run = await ended(page);
     await page.close();

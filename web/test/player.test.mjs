@@ -222,7 +222,7 @@ describe("the player's controls", () => {
     await page.waitForFunction(() => !document.fullscreenElement);
     // Typed into the form, and F on the controls.
     await page.fill("#clock", "12:00:00.00");
-    await page.type("#input", "abc");
+    await page.type("#script", "abc");
     await page.focus("#restart");
     await page.keyboard.press("KeyF");
     await page.waitForFunction(() => document.fullscreenElement);
@@ -232,11 +232,14 @@ describe("the player's controls", () => {
     const before = await lastFrame(page);
     await frameReached(page, before + 20);
     const alive = await run(page);
-    // A double click on the picture is fullscreen, and a mouse event for
-    // the program, which ends on it.
+    // A double click on the picture is fullscreen, and nothing for the
+    // program; a click on it once it has the keys is the program's.
     const box = await page.$eval("#screen", (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     await page.waitForFunction(() => document.fullscreenElement);
+    await page.waitForTimeout(800);
+    const afterDoubleClick = await run(page);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await ended(page);
     const last = await run(page);
     await page.close();
@@ -245,6 +248,7 @@ describe("the player's controls", () => {
     assert.equal(byButton, "player");
     assert.equal(byKeys, "player");
     assert.equal(alive.exitStatus, null, "a key of the page's ended the program");
+    assert.equal(afterDoubleClick.exitStatus, null, "the double click ended the program");
     assert.equal(last.exitStatus, 0);
   });
 

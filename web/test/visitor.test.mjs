@@ -9,13 +9,14 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { closeSite, openSite } from "./browser.mjs";
+import { decodeIndexedPng, readIndexedPng } from "./png.mjs";
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const webDir = process.env.KORVEL_WEB_DIR || join(source, "build-web/bin");
@@ -60,7 +61,8 @@ const lastFrame = (page) => page.evaluate(() => window.shown.last);
 async function framesGoOn(page, frames = 20) {
   const from = await page.evaluate(() => window.shown.count);
   try {
-    await page.waitForFunction((n) => window.shown.count >= n, from + frames, { timeout: 30000 });
+    await page.waitForFunction((n) => window.shown.count >= n || document.body.dataset.ended !== undefined,
+                               from + frames, { timeout: 30000 });
   } catch (e) {
     const state = await page.evaluate(() => ({ run: window.korvel.run, paused: window.korvel.screen.paused,
                                                status: document.getElementById("status").textContent,
@@ -161,19 +163,19 @@ describe("a keyboard alone", () => {
       await page.waitForFunction(() => getComputedStyle(document.getElementById("focus-hint")).visibility === "visible");
       // Tab and Shift+Tab leave the picture and never reach the program.
       await page.keyboard.press("Shift+Tab");
-      assert.notEqual(await active(page), "screen");
+      assert.notEqual(await active(page), "screen", "Shift+Tab left the focus on the picture");
       await stillRunning(page, "Shift+Tab");
       await tabTo(page, "#screen");
       await page.keyboard.press("Tab");
-      assert.notEqual(await active(page), "screen");
+      assert.notEqual(await active(page), "screen", "Tab left the focus on the picture");
       await stillRunning(page, "Tab");
 
       // Pause and go on from its button, the focus staying on it.
       await tabTo(page, "#pause", true);
       for (let i = 0; i < 4; ++i) {
         await page.keyboard.press("Space");
-        assert.equal(await page.evaluate(() => window.korvel.run.paused), i % 2 === 0);
-        assert.equal(await active(page), "pause");
+        assert.equal(await page.evaluate(() => window.korvel.run.paused), i % 2 === 0, `Space ${i + 1} on Pause`);
+        assert.equal(await active(page), "pause", `the focus left Pause at Space ${i + 1}`);
       }
       await stillRunning(page, "Space on Pause");
       // Ctrl+Alt+P on the picture; paused, Tab still leaves it.
@@ -451,3 +453,106 @@ describe("axe finds no violation", () => {
     });
   }
 });
+
+describe("the inspector, for a VGA programmer", () => {
+  test("mode 8: the library's four pages, the registers' fields, what changed", async () => {
+    const page = await visit(DESKTOP, "?demo=modes&args=8&inspect=1");
+    await page.waitForFunction(() => document.querySelector(".inspector-pages")?.textContent.includes("library"));
+    await page.evaluate(() => window.korvelInspector.refresh());
+    const shown = await page.evaluate(() => ({
+      pages: document.querySelector(".inspector-pages").textContent,
+      label: Array.from(document.querySelectorAll("#choice option"), (o) => o.textContent).at(-1),
+      memoryMode: document.evaluate("//tr[th='memory_mode']/td[@class='inspector-fields']", document, null, 9).singleNodeValue?.textContent,
+      overflow: document.evaluate("//tr[th='overflow']/td[@class='inspector-fields']", document, null, 9).singleNodeValue?.textContent,
+    }));
+    assert.match(shown.pages, /^4 pages of 4480 bytes a plane \(the library's, 256 × 70\): page 0 at 0, page 1 at 4480, page 2 at 8960, page 3 at 13440; displayed: 0/);
+    assert.equal(shown.label, "8: 256 × 60 of its 70 rows");
+    // Mode X: the planes unchained, addressed one after the other.
+    assert.equal(shown.memoryMode, "extended_memory on, odd_even_off on, chain4 off");
+    // The overflow register of mode 8's record, 3E.
+    assert.equal(shown.overflow, "vertical_total_bit8 off, vertical_display_end_bit8 on, vertical_retrace_start_bit8 on, " +
+                 "start_vertical_blanking_bit8 on, line_compare_bit8 on, vertical_total_bit9 on, " +
+                 "vertical_display_end_bit9 off, vertical_retrace_start_bit9 off");
+
+    // A change of a register from one refresh to the next is marked.
+    const marked = await page.evaluate(() => {
+      const inspector = window.korvelInspector;
+      const before = inspector.last;
+      inspector.previous = null;
+      const copy = JSON.parse(before.json);
+      copy.sequencer.registers.map_mask ^= 0x0f;
+      inspector.previous = { ...before, data: copy };
+      inspector.renderRegisters(before.data);
+      return Array.from(document.querySelectorAll(".inspector-changed th"), (th) => th.textContent);
+    });
+    assert.deepEqual(marked, ["map_mask"]);
+    assert.deepEqual(page.errors, []);
+    await page.done();
+  });
+
+  test("its snapshot saved as the files KORVEL_INSPECT writes; each logged write at the line and time the port trace has", async () => {
+    const frame = 50;
+    const settings = { clock: "12:00:00.00", input: "120:key 39; 122:key B9" };
+    const dir = mkdtempSync(join(tmpdir(), "korvel-visitor-"));
+    try {
+      const native = spawnSync(join(nativeDir, "starfield"), [], {
+        cwd: nativeDir, encoding: "latin1", timeout: 60000,
+        env: { ...process.env, KORVEL_DISPLAY: "headless", KORVEL_CLOCK: settings.clock, KORVEL_INPUT: settings.input,
+               KORVEL_INSPECT: dir, KORVEL_CAPTURE_FRAMES: String(frame), KORVEL_TRACE: join(dir, "trace.txt") },
+      });
+      assert.equal(native.status, 0, native.stderr);
+      // The line of the trace's writes at each moment: { time_us: line }.
+      const traced = new Map();
+      for (const entry of readFileSync(join(dir, "trace.txt"), "latin1").split("\n")) {
+        const [, line, time, access] = entry.split(" ");
+        if (access === "out8" || access === "out16") traced.set(time, Number(line));
+      }
+      const page = await visit(LAPTOP, "?" + new URLSearchParams({ demo: "starfield", ...settings, inspect: "1" }));
+      await page.evaluate((frame) => addEventListener("korvel-frame", (e) => {
+        if (e.detail.number !== frame) return;
+        window.korvelInspector.refresh();
+        window.korvel.screen.paused = true; // the program stands still: nothing changes the snapshot
+      }), frame);
+      await page.waitForFunction((frame) => window.korvelInspector.last?.data.frame === frame, frame);
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click(".inspector-export")]);
+      assert.equal(download.suggestedFilename(), `starfield-frame_0000${frame}-inspect.zip`);
+      const files = unzip(readFileSync(await download.path()));
+      const log = await page.$$eval(".inspector-log li", (all) => all.map((li) => li.textContent));
+      const writes = await page.evaluate(() => window.korvelInspector.last.data.port_writes.log);
+      await page.done();
+      assert.equal(log.length, writes.length);
+      assert.ok(log.length > 0, "no write logged");
+      for (const [i, w] of writes.entries()) {
+        const line = traced.get((w.time_ps / 1e6).toFixed(3));
+        assert.notEqual(line, undefined, `write ${i} (${JSON.stringify(w)}) is not in the trace`);
+        const [, shownLine] = log[i].match(/^\d+\.\d{3} µs, line (\d+): /) || [];
+        assert.equal(Number(shownLine), line, `write ${i}: "${log[i]}", the trace says line ${line}`);
+      }
+      const name = `frame_0000${frame}`;
+      assert.deepEqual(Object.keys(files).sort(),
+                       [`${name}.json`, ...[0, 1, 2, 3].map((p) => `${name}_plane${p}.png`)]);
+      assert.equal(files[`${name}.json`].toString("latin1"), readFileSync(join(dir, `${name}.json`), "latin1"));
+      for (let p = 0; p < 4; ++p) {
+        const mine = decodeIndexedPng(files[`${name}_plane${p}.png`]);
+        const theirs = readIndexedPng(join(dir, `${name}_plane${p}.png`));
+        assert.deepEqual([mine.width, mine.height], [theirs.width, theirs.height]);
+        assert.ok(mine.indexes.equals(theirs.indexes), `plane ${p} differs`);
+        assert.ok(mine.rgb.equals(theirs.rgb), `plane ${p}'s colours differ`);
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+// The files of a ZIP archive of stored files, by name.
+function unzip(bytes) {
+  const files = {};
+  for (let at = 0; bytes.readUInt32LE(at) === 0x04034b50;) {
+    const size = bytes.readUInt32LE(at + 18), nameLength = bytes.readUInt16LE(at + 26), extra = bytes.readUInt16LE(at + 28);
+    const name = bytes.subarray(at + 30, at + 30 + nameLength).toString();
+    files[name] = bytes.subarray(at + 30 + nameLength + extra, at + 30 + nameLength + extra + size);
+    at += 30 + nameLength + extra + size;
+  }
+  return files;
+}

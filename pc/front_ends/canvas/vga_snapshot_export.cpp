@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/devices/vga/register_fields.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/vga_watch.h"
 
@@ -23,6 +24,9 @@ EM_JS(void, korvel_inspect_deliver, (const char* json, int json_length, const ui
         json: UTF8ToString(json, json_length),
         planes: HEAPU8.slice(planes, planes + planes_length),
     };
+});
+EM_JS(void, korvel_inspect_deliver_fields, (const char* json, int json_length), {
+    Module.korvelRegisterFields = JSON.parse(UTF8ToString(json, json_length));
 });
 // clang-format on
 
@@ -51,6 +55,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int korvel_inspect() {
     korvel_inspect_deliver(json.data(), int(json.size()), snapshot.planes.data(),
                            int(snapshot.planes.size()));
     return 1;
+}
+
+// The registers' bit fields by name, handed to the page as
+// Module.korvelRegisterFields, for the panel to decode the registers with.
+extern "C" EMSCRIPTEN_KEEPALIVE void korvel_inspect_fields() {
+    const std::string json = pc::vga::register_fields_json();
+    korvel_inspect_deliver_fields(json.data(), int(json.size()));
 }
 
 namespace pc {
