@@ -22,8 +22,8 @@ include_guard(GLOBAL)
 
 # The page's files: beside this file in korvel's source tree, in
 # share/korvel/web of an installed browser build.
-set(KORVEL_WEB_PAGE_FILES index.html style.css screen.js recording.js page.js vga_panel.js
-                           vga_panel.css)
+set(KORVEL_WEB_PAGE_FILES index.html style.css screen.js recording.js documents.js page.js
+                           vga_panel.js vga_panel.css)
 foreach(korvel_candidate ${CMAKE_CURRENT_LIST_DIR}/../web ${CMAKE_CURRENT_LIST_DIR}/../../../share/korvel/web
                          ${CMAKE_CURRENT_LIST_DIR}/../../../../share/korvel/web)
     if(EXISTS ${korvel_candidate}/page.js)

@@ -179,6 +179,7 @@ function follow(e) {
 
 function showGallery(problem) {
   document.body.dataset.view = "gallery";
+  $("document").hidden = true;
   $("gallery").hidden = false;
   $("player").hidden = true;
   document.title = "korvel programs";
@@ -359,6 +360,7 @@ function showSettingError(lines) {
 // for this start on the page itself (else the address did).
 function openPlayer(program, how) {
   document.body.dataset.view = "player";
+  $("document").hidden = true;
   $("gallery").hidden = true;
   $("player").hidden = false;
   document.title = `${titleOf(program)}: korvel`;
@@ -713,6 +715,15 @@ $("settings").addEventListener("submit", (e) => {
 
 function route(how = {}) {
   linkPrograms();
+  // ?doc=README.md: one of the library's documents, read in the page.
+  if (window.korvelDocuments && window.korvelDocuments.route(params, location.hash)) {
+    switchOff();
+    resetRun(null);
+    $("gallery").hidden = true;
+    $("player").hidden = true;
+    say("");
+    return;
+  }
   // A page of one program starts it without being told.
   const demo = params.get("demo") || (PROGRAMS.size === 1 ? PROGRAMS.keys().next().value : null);
   if (PROGRAMS.has(demo)) {

@@ -728,16 +728,18 @@ class KorvelScreen {
         this.queue({ kind: EVENT.buttonDown, button });
         return;
       }
+      const now = performance.now(), last = this.lastPress;
+      this.lastPress = now;
       // The click that gives the picture the keys is the page's, as the
       // click that gives a window the focus is the window system's.
       if (document.activeElement !== this.canvas.parentElement) {
         this.pageButtons.add(button);
         return;
       }
-      if (this.pendingPress) {
+      if (last !== undefined && now - last < DOUBLE_CLICK_MS) {
         // The second press of a double click: neither is the program's.
         this.pageButtons.add(button);
-        if (!this.pendingPress.released) this.pageButtons.add(this.pendingPress.button);
+        if (this.pendingPress && !this.pendingPress.released) this.pageButtons.add(this.pendingPress.button);
         this.dropPendingPress();
         return;
       }

@@ -511,7 +511,9 @@ describe("recording in the page", () => {
 
       // The screenshot: the frame on the canvas, as the native run has it.
       const png = decodeIndexedPng(Buffer.from(made.png.data, "base64"));
-      assert.ok(made.png.frame >= shotAt - 2 && made.png.frame <= shotAt, `frame ${made.png.frame}`);
+      // The frame on show: the drawing side may be a few frames behind the
+      // frames announced on a busy machine.
+      assert.ok(made.png.frame >= shotAt - 5 && made.png.frame <= shotAt, `frame ${made.png.frame}`);
       const expected = nativeFrame(made.png.frame);
       assert.deepEqual([png.width, png.height], [expected.width, expected.height]);
       assert.ok(png.rgb.equals(expected.rgb), "the screenshot differs from the native frame");

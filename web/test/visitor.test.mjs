@@ -16,6 +16,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { closeSite, openSite } from "./browser.mjs";
+import { decodeGif } from "./gif.mjs";
 import { decodeIndexedPng, readIndexedPng } from "./png.mjs";
 
 const source = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
@@ -381,6 +382,15 @@ describe("a demo does not end by accident", () => {
     assert.equal(await active(page), "screen");
     await page.waitForTimeout(800);
     await stillRunning(page, "the click that gave the picture the keys");
+    // A double click that starts by giving the picture the keys is fullscreen.
+    await page.focus("#restart");
+    await page.mouse.dblclick(picture.x + 30, picture.y + 30);
+    await page.waitForFunction(() => document.fullscreenElement);
+    await page.waitForTimeout(800);
+    await stillRunning(page, "a double click on a picture without the keys");
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => !document.fullscreenElement);
+    await page.waitForTimeout(500);
     await page.mouse.click(picture.x + 30, picture.y + 30);
     await page.waitForSelector("body[data-ended]", { timeout: 30000 });
     assert.equal(await exitStatus(page), 0);
@@ -556,3 +566,123 @@ function unzip(bytes) {
   }
   return files;
 }
+
+// The body of a PNG file's chunk of that type, or null.
+function pngChunk(bytes, type) {
+  for (let at = 8; at + 8 <= bytes.length;) {
+    const length = bytes.readUInt32BE(at), name = bytes.subarray(at + 4, at + 8).toString("latin1");
+    if (name === type) return bytes.subarray(at + 8, at + 8 + length);
+    at += 12 + length;
+  }
+  return null;
+}
+
+describe("the smaller things", () => {
+  test("a screenshot of a standing 320 x 200 picture: the frame it was taken at, the capture's pixels and aspect", async () => {
+    const page = await visit(LAPTOP, "?demo=modes&args=0");
+    await page.waitForFunction(() => window.shown.last >= 40);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#shot")]);
+    const name = download.suggestedFilename();
+    const shot = readFileSync(await download.path());
+    await page.done();
+    const frame = Number((name.match(/^modes-frame_(\d{6})\.png$/) || [])[1]);
+    assert.ok(frame >= 40, `${name}: the standing picture is named after frame ${frame}`);
+    const dir = mkdtempSync(join(tmpdir(), "korvel-visitor-"));
+    try {
+      const native = spawnSync(join(nativeDir, "modes"), ["0"], {
+        cwd: nativeDir, encoding: "latin1", timeout: 60000,
+        env: { ...process.env, KORVEL_DISPLAY: "headless", KORVEL_FRAMES: "3", KORVEL_CAPTURE: dir, KORVEL_CAPTURE_FRAMES: "2" },
+      });
+      assert.equal(native.status, 0, native.stderr);
+      const capture = readFileSync(join(dir, "frame_000002.png"));
+      assert.ok(decodeIndexedPng(shot).rgb.equals(decodeIndexedPng(capture).rgb), "the screenshot differs from the capture");
+      assert.ok(pngChunk(shot, "pHYs"), "the screenshot has no pHYs chunk");
+      assert.deepEqual(pngChunk(shot, "pHYs"), pngChunk(capture, "pHYs"));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test("Ctrl+Alt+G shows on the GIF button; a mode change saves the GIF as it stood; after the end nothing is a frame", async () => {
+    const page = await visit(LAPTOP, "?demo=modes&input=" + encodeURIComponent("60:key 39; 61:key B9"));
+    await page.waitForFunction(() => window.shown.last >= 5);
+    await page.keyboard.press("Control+Alt+KeyG");
+    const button = await page.evaluate(() => ({ pressed: document.getElementById("gif").getAttribute("aria-pressed"),
+                                                text: document.getElementById("gif").textContent }));
+    assert.deepEqual(button, { pressed: "true", text: "Stop GIF" });
+    // The key at frame 60 shows mode 1, 320 x 240: the GIF of mode 0 is saved.
+    const download = await page.waitForEvent("download", { timeout: 30000 });
+    const gif = decodeGif(readFileSync(await download.path()));
+    assert.deepEqual([gif.width, gif.height], [320, 200]);
+    assert.match(await page.textContent("#status"), /^The GIF was saved as it stood: the picture changed to 320 × 240/);
+    assert.equal(await page.getAttribute("#gif", "aria-pressed"), "false");
+    await page.focus("#screen");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+    const after = await page.evaluate(() => ({
+      shot: document.getElementById("shot").disabled,
+      gif: document.getElementById("gif").disabled,
+      end: document.getElementById("end-title").textContent,
+    }));
+    const refused = await page.evaluate(() => window.korvelRecording.takeScreenshot().then(() => "taken", (e) => e.message));
+    assert.deepEqual(after, { shot: true, gif: true, end: "The modes has finished." });
+    assert.equal(refused, "no frame is on show");
+    assert.deepEqual(page.errors, []);
+    await page.done();
+  });
+
+  test("the gallery: a start in words, and a missing program said above the cards", async () => {
+    const page = await visit(LAPTOP, "?demo=nosuch");
+    const said = await boxOf(page, "#gallery-message");
+    const cards = await boxOf(page, "#programs");
+    const starts = await page.$$eval("a.start", (all) => all.map((a) => a.textContent));
+    await page.done();
+    assert.ok(said.height > 0 && said.bottom <= cards.top, `the message at ${said.top}..${said.bottom}, the cards from ${cards.top}`);
+    assert.deepEqual(starts, ["Start Starfield", "Start Bulge", "Start the modes"]);
+  });
+
+  test("the gallery's README link opens the README read in the page, at its section", async () => {
+    const page = await visit(LAPTOP, "");
+    await page.click('#documents a:has-text("README")');
+    await page.waitForSelector("#your-own-program");
+    const shown = await page.evaluate(() => ({
+      query: location.search + location.hash,
+      heading: document.getElementById("your-own-program").tagName,
+      top: document.getElementById("your-own-program").getBoundingClientRect().top,
+      // The words outside the code blocks.
+      text: Array.from(document.querySelectorAll(".document-body > :not(pre)"), (e) => e.textContent).join("\n"),
+      code: document.querySelectorAll(".document-body pre code").length,
+      tables: document.querySelectorAll(".document-body table").length,
+    }));
+    await page.done();
+    assert.equal(shown.query, "?doc=README.md#your-own-program");
+    assert.equal(shown.heading, "H2");
+    assert.ok(shown.top >= 0 && shown.top < 100, `the section's heading is at ${shown.top}`);
+    assert.doesNotMatch(shown.text, /^#+ |```|\]\(|\*\*/m, "Markdown shows as it is");
+    assert.ok(shown.code > 5 && shown.tables > 3);
+  });
+
+  test("with fewer motions asked for, a program the address opens waits to be started", async () => {
+    const page = await visit(LAPTOP, "?demo=starfield", { reducedMotion: "reduce" });
+    await page.waitForSelector("#waiting:not([hidden])");
+    await page.waitForTimeout(500);
+    assert.equal(await lastFrame(page), 0, "it started by itself");
+    assert.equal(await active(page), "go");
+    await page.keyboard.press("Enter");
+    await framesGoOn(page);
+    assert.equal(await active(page), "screen");
+    await page.done();
+  });
+
+  test("a usage error: the end card says where the words are", async () => {
+    const page = await visit(LAPTOP, "?demo=modes&args=9");
+    await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+    const said = await page.evaluate(() => ({
+      detail: document.getElementById("end-detail").textContent,
+      messages: document.getElementById("messages").textContent,
+    }));
+    await page.done();
+    assert.match(said.messages, /^usage: modes/);
+    assert.equal(said.detail, "What it said is below the picture.");
+  });
+});
