@@ -28,6 +28,19 @@
   };
   const dacRgb = (c) => c.map((v) => Math.round((v * 255) / 63));
 
+  // The panel changes only what changed: a new text or a new row costs the
+  // page's thread a new layout of what holds it, a table made anew that of
+  // the whole of it.
+  const setText = (node, text) => {
+    if (node.textContent !== text) node.textContent = text;
+  };
+  // `parent`'s children made `count` long with `make`, each filled by `fill`.
+  const fillChildren = (parent, count, make, fill) => {
+    while (parent.children.length > count) parent.lastElementChild.remove();
+    while (parent.children.length < count) parent.append(make());
+    for (let i = 0; i < count; ++i) fill(parent.children[i], i);
+  };
+
   class KorvelInspector {
     constructor() {
       this.module = null;
@@ -96,23 +109,45 @@
     }
 
     tick() {
-      if (this.isOpen && performance.now() - this.lastAt >= INTERVAL_MS) this.refresh();
+      if (this.isOpen && performance.now() - this.lastAt >= INTERVAL_MS) this.refresh({ inView: true });
     }
 
-    refresh() {
+    // A new snapshot, shown. The timer's refreshes show only the parts in
+    // view, and take no snapshot while none is: a panel scrolled out of sight
+    // costs the page nothing.
+    refresh({ inView = false } = {}) {
       this.lastAt = performance.now();
+      // The first snapshot is shown whole.
+      const parts = inView && this.last ? this.seen : null;
+      if (parts && !parts.size) return;
       const snap = this.snapshot();
       if (!snap) return;
       this.previous = this.last;
       this.last = snap;
-      this.render(snap);
+      this.render(snap, parts);
     }
 
     // --- the panel --------------------------------------------------------
 
     build() {
-      const section = (title, ...content) =>
-        el("section", { className: "inspector-part" }, el("h3", { textContent: title }), ...content);
+      // The parts in view (IntersectionObserver), by their render routine.
+      this.seen = new Set();
+      const watcher = typeof IntersectionObserver === "function" ? new IntersectionObserver((entries) => {
+        for (const e of entries) {
+          if (e.isIntersecting) this.seen.add(e.target.dataset.part);
+          else this.seen.delete(e.target.dataset.part);
+        }
+        // A part that comes into view shows the latest snapshot at once.
+        if (this.last && entries.some((e) => e.isIntersecting)) this.render(this.last, this.seen);
+      }) : null;
+      let parts = 0;
+      const section = (title, ...content) => {
+        const part = el("section", { className: "inspector-part" }, el("h3", { textContent: title }), ...content);
+        part.dataset.part = ["when", "dac", "timing", "planes", "registers", "groups", "log"][parts++];
+        if (watcher) watcher.observe(part);
+        else this.seen.add(part.dataset.part);
+        return part;
+      };
       const wide = (part) => {
         part.classList.add("inspector-wide");
         return part;
@@ -206,21 +241,27 @@
       (document.querySelector("main") || document.body).after(this.panel);
     }
 
-    render(snap) {
-      const s = snap.data;
-      this.renderWhen(s);
-      this.renderPlanes(s, snap.planes, snap.layout);
-      this.drawDac();
-      this.showDacValue();
-      this.renderTiming(s);
-      this.renderRegisters(s);
-      this.renderWrites(s);
+    // Every part, or those of `parts` (the ones in view).
+    render(snap, parts = null) {
+      const s = snap.data, show = (part) => !parts || parts.has(part);
+      if (show("when")) this.renderWhen(s);
+      if (show("planes")) this.renderPlanes(s, snap.planes, snap.layout);
+      if (show("dac")) {
+        this.drawDac();
+        this.showDacValue();
+      }
+      if (show("timing")) this.renderTiming(s);
+      if (show("registers")) this.renderRegisters(s);
+      if (show("groups") || show("log")) this.renderWrites(s);
     }
 
     facts(list, rows) {
-      list.replaceChildren(
-        ...rows.flatMap(([term, value]) => [el("dt", { textContent: term }), el("dd", { textContent: String(value) })]),
-      );
+      if (list.children.length !== rows.length * 2)
+        list.replaceChildren(...rows.flatMap(() => [el("dt"), el("dd")]));
+      rows.forEach(([term, value], i) => {
+        setText(list.children[i * 2], term);
+        setText(list.children[i * 2 + 1], String(value));
+      });
     }
 
     renderWhen(s) {
@@ -258,13 +299,14 @@
       const pages = this.pagesOf(s, layout);
       const distinct = pages.list.filter((p) => p.same === null);
       const name = (p) => (p === pages.displayed ? "displayed" : p === pages.drawn ? "drawn" : "");
-      this.pages.textContent = pages.bytes
+      const said = pages.bytes
         ? `${distinct.length} page${distinct.length === 1 ? "" : "s"} of ${pages.bytes} bytes a plane` +
           (pages.library ? ` (the library's, ${pages.size})` : " (of the picture's size)") + ": " +
           pages.list.map((p) => `page ${p.page} at ${p.offset}${p.same !== null ? ` (= page ${p.same})` : ""}`).join(", ") +
           `; displayed: ${pages.displayed ?? "none (the start address is inside a page)"}, drawn: ` +
           `${pages.drawn ?? "not known"} (inferred: the page shown before the latest flip)`
         : "No picture: no pages.";
+      setText(this.pages, said);
       const colours = new Uint32Array(256);
       for (let i = 0; i < 256; ++i) {
         const [r, g, b] = dacRgb(s.dac[i]);
@@ -307,7 +349,8 @@
           context.fillText(`${page}${label ? " " + label : ""}`, 2, top + 9);
           if (label) named.push(`page ${page} ${label}`);
         }
-        canvas.setAttribute("aria-label", `Plane ${p}: ${width} bytes a row` + (named.length ? `; ${named.join(", ")}` : ""));
+        const label = `Plane ${p}: ${width} bytes a row` + (named.length ? `; ${named.join(", ")}` : "");
+        if (canvas.getAttribute("aria-label") !== label) canvas.setAttribute("aria-label", label);
       }
     }
 
@@ -330,9 +373,9 @@
       if (!s) return;
       const c = s.dac[this.dacIndex];
       const [r, g, b] = dacRgb(c);
-      this.dacValue.textContent =
+      setText(this.dacValue,
         `colour ${this.dacIndex} (${hex(this.dacIndex)}): red ${c[0]}, green ${c[1]}, blue ${c[2]} ` +
-        `of 63; #${hex(r)}${hex(g)}${hex(b)}`;
+        `of 63; #${hex(r)}${hex(g)}${hex(b)}`);
     }
 
     renderTiming(s) {
@@ -366,33 +409,36 @@
           const bits = contiguous ? (value & f.mask) / low : (value & f.mask).toString(2).padStart(8, "0");
           return f.mask === 0xff ? null : `${f.name} ${f.mask / low === 1 ? (bits ? "on" : "off") : bits}`;
         }).filter(Boolean).join(", ");
-      const file = (title, key, registers, previous) => {
-        const names = Object.keys(registers);
-        const body = names.map((name, index) => {
-          const value = registers[name];
-          const changed = previous && previous[name] !== value;
-          const row = el("tr", {}, el("td", { textContent: hex(index) }), el("th", { textContent: name, scope: "row" }),
-                         el("td", { textContent: hex(value) }),
-                         el("td", { className: "inspector-fields", textContent: decode(value, fields && fields[key][index]) }));
-          if (changed) {
-            row.className = "inspector-changed";
-            row.title = `was ${hex(previous[name])}`;
-          }
-          return row;
-        });
-        return el("table", { className: "inspector-table" },
+      const files = [
+        ["Miscellaneous output", "misc_output", { misc_output: s.misc_output.value },
+         before && { misc_output: before.misc_output.value }],
+        ["Sequencer", "sequencer", s.sequencer.registers, before && before.sequencer.registers],
+        ["Graphics controller", "graphics", s.graphics.registers, before && before.graphics.registers],
+        ["CRT controller", "crtc", s.crtc.registers, before && before.crtc.registers],
+        ["Attribute controller", "attribute", s.attribute.registers, before && before.attribute.registers],
+      ];
+      // The tables are made once: the registers are always the same.
+      if (this.registers.children.length !== files.length) {
+        this.registers.replaceChildren(...files.map(([title, , registers]) => el("table", { className: "inspector-table" },
           el("caption", { textContent: title }),
           el("thead", {}, el("tr", {}, ...["index", "register", "value", "fields"].map((h) => el("th", { textContent: h, scope: "col" })))),
-          el("tbody", {}, ...body));
-      };
-      const misc = { misc_output: s.misc_output.value };
-      this.registers.replaceChildren(
-        file("Miscellaneous output", "misc_output", misc, before && { misc_output: before.misc_output.value }),
-        file("Sequencer", "sequencer", s.sequencer.registers, before && before.sequencer.registers),
-        file("Graphics controller", "graphics", s.graphics.registers, before && before.graphics.registers),
-        file("CRT controller", "crtc", s.crtc.registers, before && before.crtc.registers),
-        file("Attribute controller", "attribute", s.attribute.registers, before && before.attribute.registers),
-      );
+          el("tbody", {}, ...Object.keys(registers).map((name, index) =>
+            el("tr", {}, el("td", { textContent: hex(index) }), el("th", { textContent: name, scope: "row" }),
+               el("td"), el("td", { className: "inspector-fields" })))))));
+      }
+      files.forEach(([, key, registers, previous], f) => {
+        const rows = this.registers.children[f].tBodies[0].rows;
+        Object.entries(registers).forEach(([name, value], index) => {
+          const row = rows[index];
+          if (!row) return;
+          setText(row.cells[2], hex(value));
+          setText(row.cells[3], decode(value, fields && fields[key][index]));
+          const changed = !!previous && previous[name] !== value;
+          if (row.classList.contains("inspector-changed") !== changed) row.classList.toggle("inspector-changed", changed);
+          if (changed) row.title = `was ${hex(previous[name])}`;
+          else if (row.title) row.removeAttribute("title");
+        });
+      });
     }
 
     // The snapshot as the files KORVEL_INSPECT writes (frame_000123.json and
@@ -421,19 +467,27 @@
     renderWrites(s) {
       const w = s.port_writes;
       const what = (x) => `${hex(x.port, 3)} ${x.port_name || ""}${x.register_name ? " → " + x.register_name : ""}`;
+      if (!this.groups.tBodies.length) {
+        this.groups.append(el("caption"),
+          el("thead", {}, el("tr", {}, ...["port and register", "writes", "last value"].map((h) => el("th", { textContent: h, scope: "col" })))),
+          el("tbody"));
+      }
       if (!w) {
-        this.groups.replaceChildren(el("caption", { textContent: "No whole frame watched yet." }));
-        this.log.replaceChildren();
+        setText(this.groups.caption, "No whole frame watched yet.");
+        fillChildren(this.groups.tBodies[0], 0);
+        fillChildren(this.log, 0);
         return;
       }
-      this.groups.replaceChildren(
-        el("caption", { textContent: `frame ${w.frame}: ${w.writes} writes${w.whole ? "" : " (watched from its middle)"}` +
-          (w.uncounted ? `, ${w.uncounted} not grouped` : "") }),
-        el("thead", {}, el("tr", {}, ...["port and register", "writes", "last value"].map((h) => el("th", { textContent: h, scope: "col" })))),
-        el("tbody", {}, ...w.groups.map((g) =>
-          el("tr", {}, el("th", { textContent: what(g), scope: "row" }), el("td", { textContent: String(g.count) }),
-             el("td", { textContent: hex(g.last_value) })))),
-      );
+      setText(this.groups.caption, `frame ${w.frame}: ${w.writes} writes${w.whole ? "" : " (watched from its middle)"}` +
+        (w.uncounted ? `, ${w.uncounted} not grouped` : ""));
+      fillChildren(this.groups.tBodies[0], w.groups.length,
+        () => el("tr", {}, el("th", { scope: "row" }), el("td"), el("td")),
+        (row, i) => {
+          const g = w.groups[i];
+          setText(row.cells[0], what(g));
+          setText(row.cells[1], String(g.count));
+          setText(row.cells[2], hex(g.last_value));
+        });
       // The beam's line at each write, from the time: the snapshot is taken
       // at a known line, and the frame's lines take equal times.
       const period = s.timing.frame_period_ps, lines = s.crtc.decoded.total_lines;
@@ -444,10 +498,10 @@
         // frame's start may come out a picosecond before it.
         return (s.beam_line + Math.floor((into * lines) / period + 1e-4)) % lines;
       };
-      this.log.replaceChildren(...w.log.map((x) => {
-        const line = lineAt(x.time_ps);
-        return el("li", { textContent: `${(x.time_ps / 1e6).toFixed(3)} µs, line ${line ?? "?"}: ${what(x)} = ${hex(x.value)}` });
-      }));
+      fillChildren(this.log, w.log.length, () => el("li"), (li, i) => {
+        const x = w.log[i], line = lineAt(x.time_ps);
+        setText(li, `${(x.time_ps / 1e6).toFixed(3)} µs, line ${line ?? "?"}: ${what(x)} = ${hex(x.value)}`);
+      });
     }
   }
 

@@ -456,6 +456,8 @@ describe("axe finds no violation", () => {
       await framesGoOn(page);
       const player = await axeViolations(page);
       await page.click(".inspector-toggle");
+      // The panel shows what is in view: the log, once it is.
+      await page.locator(".inspector-log").scrollIntoViewIfNeeded();
       await page.waitForFunction(() => document.querySelector(".inspector-log li"));
       const inspector = await axeViolations(page);
       await page.done();
