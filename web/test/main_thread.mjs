@@ -14,7 +14,7 @@ const server = await serve(dir);
 const browser = await chromium.launch({ executablePath: process.env.KORVEL_CHROMIUM || "/usr/bin/chromium",
                                         args: ["--disable-gpu"] });
 // The default viewport lays the picture out at 1237 x 928 CSS pixels.
-const [width, height] = (process.argv[4] || "1300x1080").split("x").map(Number);
+const [width, height] = (process.argv[4] || "1300x1100").split("x").map(Number);
 const inspect = process.argv[5] === "inspect";
 const seconds = Number(process.argv[6] || 10);
 const page = await browser.newPage({ viewport: { width, height } });

@@ -425,16 +425,50 @@ test("the page's figures", async (t) => {
   }
 });
 
-// The README's pictures of the page, when asked for.
+// The README's pictures of the page, when asked for: the gallery, the bulge
+// in the player, the inspector beside the starfield, and the player on a
+// phone.
 test("the README's pictures", { skip: !process.env.KORVEL_WEB_SCREENSHOTS }, async () => {
   const dir = process.env.KORVEL_WEB_SCREENSHOTS;
   const page = await openPage(base, { viewport: { width: 900, height: 640 } });
   await page.waitForFunction(() => Array.from(document.images).every((i) => i.complete));
   await page.screenshot({ path: join(dir, "web-gallery.png") });
+  // The picture held at a frame, its pause card out of the way, and the
+  // focus nowhere to be drawn.
+  const hold = async (frame) => {
+    await frameReached(page, frame);
+    await page.keyboard.press("Control+Alt+KeyP");
+    await page.waitForFunction(() => window.korvel.run.held !== null);
+    await page.evaluate(() => {
+      document.getElementById("paused").hidden = true;
+      document.activeElement.blur();
+    });
+  };
   await page.goto(base + "?demo=bulge&clock=12:00:00.00");
-  await frameReached(page, 150);
-  await page.click("#pause");
-  await page.evaluate(() => document.getElementById("paused").hidden = true);
+  await hold(150);
   await page.screenshot({ path: join(dir, "web-player.png") });
+  // The inspector scrolled to the registers.
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  await page.goto(base + "?demo=starfield&clock=12:00:00.00&inspect=1");
+  await hold(90);
+  await page.evaluate(() => {
+    window.korvelInspector.refresh();
+    const panels = document.getElementById("panels");
+    const registers = document.querySelector(".inspector-registers");
+    panels.scrollTop += registers.getBoundingClientRect().top - panels.getBoundingClientRect().top - 40;
+  });
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(dir, "vga-panel.png") });
   await page.close();
+  const phone = await openPage(base + "?demo=starfield&clock=12:00:00.00",
+                               { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  await frameReached(phone, 150);
+  await phone.tap("#pause");
+  await phone.waitForFunction(() => window.korvel.run.held !== null);
+  await phone.evaluate(() => {
+    document.getElementById("paused").hidden = true;
+    document.activeElement.blur();
+  });
+  await phone.screenshot({ path: join(dir, "web-phone.png") });
+  await phone.close();
 });
