@@ -305,12 +305,12 @@
     if (!recorder) return;
     const p = screen().graphics ? screen().latest() : null;
     if (recorder.frame(e.detail.number, e.detail.machineMs, p)) return;
-    // A GIF keeps one size: a new mode ends it, saved as it stands.
+    // A GIF keeps one size: a new mode ends it, saved as it stands (a
+    // recorder has its size from its first frame, so there is one).
     const blob = recorder.finish();
     recorder = null;
-    if (blob) download(blob, `${programName()}.gif`);
-    changed(blob ? `The GIF was saved as it stood: the picture changed to ${p.width} × ${p.height}, and a GIF keeps one size.`
-                 : `The GIF recording ended: the picture changed to ${p.width} × ${p.height} before its first frame.`);
+    download(blob, `${programName()}.gif`);
+    changed(`The GIF was saved as it stood: the picture changed to ${p.width} × ${p.height}, and a GIF keeps one size.`);
   });
 
   function download(blob, name) {
