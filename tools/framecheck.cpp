@@ -139,8 +139,14 @@ std::string capture_list(const std::set<int>& frames) {
     for (auto f = frames.begin(); f != frames.end();) {
         int first = *f, last = *f;
         while (++f != frames.end() && *f == last + 1) ++last;
-        list += (list.empty() ? "" : ",") + std::to_string(first);
-        if (last != first) list += "-" + std::to_string(last);
+        // Appended piece by piece: GCC 12 at -O3 takes `"-" + std::to_string(n)`
+        // for an overlapping copy (-Wrestrict), which fails the Release build.
+        if (!list.empty()) list += ',';
+        list += std::to_string(first);
+        if (last != first) {
+            list += '-';
+            list += std::to_string(last);
+        }
     }
     return list;
 }
