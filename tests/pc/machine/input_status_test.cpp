@@ -97,7 +97,10 @@ std::vector<Change> expected_frame(const Raster& r) {
     return out;
 }
 
-class StatusBits : public testing::TestWithParam<Raster> {};
+class StatusBits : public testing::TestWithParam<Raster> {
+  protected:
+    void TearDown() override { test::set_bios_mode(0x03); } // as a program leaves
+};
 
 constexpr uint8_t watched = retrace_bit | display_off_bit;
 
@@ -130,8 +133,7 @@ TEST_P(StatusBits, BothBitsFollowTheBeamThroughAFrame) {
     ASSERT_EQ(seen, expected_frame(r));
     // Each change at its moment to the picosecond (rounded up, never drifting).
     for (size_t i = 0; i < seen.size(); ++i)
-        ASSERT_NEAR(double(at[i] - start), double(seen[i].dot) * ps_per_dot, 1.0)
-            << "change " << i;
+        ASSERT_NEAR(double(at[i] - start), double(seen[i].dot) * ps_per_dot, 1.0) << "change " << i;
 }
 
 // A wait on display enable, as a program makes before it writes the start
@@ -151,8 +153,8 @@ TEST_P(StatusBits, AWaitOnDisplayEnableEndsAtTheLinesBlanking) {
     }
     // The rest of the frame after the retrace start, then one line's picture.
     const int64_t dots = (r.total_lines - r.retrace_start) * r.dots_per_line + r.picture_dots;
-    EXPECT_NEAR(double(m.clock().now() - retrace_start), double(dots) * 1e12 / double(r.dot_clock_hz),
-                1.0);
+    EXPECT_NEAR(double(m.clock().now() - retrace_start),
+                double(dots) * 1e12 / double(r.dot_clock_hz), 1.0);
     EXPECT_EQ(m.frame_number(), frame) << "no retrace on the way";
     EXPECT_EQ(poll() & retrace_bit, 0);
 }
