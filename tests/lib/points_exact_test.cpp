@@ -53,7 +53,8 @@ Wide scaled(Wide v, Rounding how) {
     case Rounding::shifted: return floor_div(v, 65536);
     case Rounding::toward_zero: return v / 65536;
     case Rounding::halves_down: return -floor_div(-v + 32768, 65536);
-    case Rounding::halves_away: return v < 0 ? -floor_div(-v + 32768, 65536) : floor_div(v + 32768, 65536);
+    case Rounding::halves_away:
+        return v < 0 ? -floor_div(-v + 32768, 65536) : floor_div(v + 32768, 65536);
     default: return floor_div(v + 32768, 65536);
     }
 }
@@ -172,10 +173,8 @@ Projected rotate_project_fixed(const Reference& r, Point3 p, const Turn& t, int3
     const int32_t y3 = r.add(r.fixed("s3 X2", t.s3, x2), r.fixed("c3 Y1", t.c3, y1));
     Projected out;
     const int32_t depth = r.add(z2, r.plain(eye, 65536));
-    out.sx = depth == 0 ? center_x
-                        : r.add(r.divide("screen x", Wide(x3) * eye, depth), center_x);
-    out.sy = depth == 0 ? center_y
-                        : r.add(r.divide("screen y", Wide(y3) * eye, depth), center_y);
+    out.sx = depth == 0 ? center_x : r.add(r.divide("screen x", Wide(x3) * eye, depth), center_x);
+    out.sy = depth == 0 ? center_y : r.add(r.divide("screen y", Wide(y3) * eye, depth), center_y);
     out.point = {r.round("round X3", x3), r.round("round Y3", y3), r.round("round Z2", z2)};
     return out;
 }
@@ -308,8 +307,8 @@ const Transform transforms[] = {
      [](std::vector<Point3>& p, std::vector<Result>& out, int32_t a1, int32_t a2, int32_t a3) {
          std::vector<Point3> dest(p.size());
          std::vector<int32_t> sx(p.size()), sy(p.size());
-         rotate_project_points(uint32_t(p.size()), p.data(), dest.data(), sx.data(), sy.data(),
-                               a1, a2, a3);
+         rotate_project_points(uint32_t(p.size()), p.data(), dest.data(), sx.data(), sy.data(), a1,
+                               a2, a3);
          for (size_t i = 0; i < p.size(); ++i) out[i] = {dest[i], sx[i], sy[i]};
      },
      [](const Reference& r, const Point3& p, const Turn& t, const Point3&, int32_t eye) {
@@ -400,9 +399,9 @@ TEST_P(EveryProduct, MatchesTheExactArithmeticAndTheTableReachesEveryRounding) {
                         const Result want = t.defined(exact, points[i], turned, by, eye);
                         if (!(got[i] == want) && ++mismatches <= 5)
                             ADD_FAILURE()
-                                << shown(points[i]) << ", angles " << a1 << ", " << a2 << ", "
-                                << a3 << ", eye " << eye << ": " << shown(got[i], t.projects)
-                                << ", not " << shown(want, t.projects);
+                                << shown(points[i]) << ", angles " << a1 << ", " << a2 << ", " << a3
+                                << ", eye " << eye << ": " << shown(got[i], t.projects) << ", not "
+                                << shown(want, t.projects);
                         for (const char* step : steps_taken) {
                             std::set<const char*>& seen = reached[step];
                             const auto& wrong_ways = ways(step);

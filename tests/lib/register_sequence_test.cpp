@@ -362,8 +362,9 @@ void expect_journal(const std::vector<std::string>& journal, const std::vector<S
 }
 
 // A handler on the driver before the library's. The driver's reset, which
-// the library's detection is, drops it: what the library is given back by
-// function 0x14, and gives back at the exit, is no handler at all.
+// the library's detection is, turns its calls off and keeps its address:
+// what the library is given back by function 0x14, and gives back at the
+// exit, is that address with a mask of 0.
 constexpr uint16_t previous_mask = 0x000A, previous_segment = 0x1234, previous_offset = 0x5678;
 
 void register_previous_mouse_handler() {
@@ -415,14 +416,20 @@ TEST(InstallAndExit, KeyboardAndMouseGoInAndComeOutInTheirOrder) {
         {"exit: vector 9 back to its previous owner", "dpmi 0205 bl=09 {old9}:{old9_offset}"},
         {"exit: mouse sensitivity back to 50, 50",
          "int 33 ax=001A bx=0032 cx=0032 dx=0050 es=0000"},
-        {"exit: the handler the driver had after its reset (none) given back",
-         "int 33 ax=000C bx=0000 cx=0000 dx=0000 es=0000"},
+        {"exit: the handler the driver had after its reset given back, its calls off",
+         pc::format("int 33 ax=000C bx=0000 cx=0000 dx=%04X es=%04X", previous_offset,
+                    previous_segment)},
         {"exit: the callback freed", "dpmi 0304 {callback}:{callback_offset}"},
     };
     for (auto a = allocations.rbegin(); a != allocations.rend(); ++a)
         exit.push_back({"exit: every tracked block freed, newest first", "heap free " + *a});
     exit.push_back({"exit: text mode last", "int 10 ax=0003"});
     expect_journal(service_calls(m.journal().entries()), exit, b);
+    // The driver as the machine started, for the audit: the earlier handler
+    // was this test's own.
+    pc::RealModeRegs none{};
+    none.set_ax(0x000C);
+    m.real_mode_interrupt(0x33, none);
 }
 
 } // namespace
