@@ -112,12 +112,12 @@ TEST(MouseEventRegisters, TheProgramsCallStructureHoldsEveryRegisterTheDriverPas
     m.mouse().report(24, -16, right); // 3 pixels right, 2 up, the right button down
     m.touch();
     platform::RealModeRegs want{};
-    want.eax = 0x0009;  // moved, right pressed
-    want.ebx = right;   // the buttons down
-    want.ecx = 24;      // x, from 0 (the library set the position there)
-    want.edx = 0;       // y: 0 is the top of the range
-    want.esi = 24;      // the horizontal mickeys counted so far
-    want.edi = 0xFFF0;  // and the vertical, -16 in 16 bits
+    want.eax = 0x0009; // moved, right pressed
+    want.ebx = right;  // the buttons down
+    want.ecx = 24;     // x, from 0 (the library set the position there)
+    want.edx = 0;      // y: 0 is the top of the range
+    want.esi = 24;     // the horizontal mickeys counted so far
+    want.edi = 0xFFF0; // and the vertical, -16 in 16 bits
     EXPECT_EQ(field_differences(mouse_callback_regs, want), std::vector<std::string>{});
     m.mouse().report(-8, 40, 0);
     m.touch();
@@ -157,8 +157,8 @@ TEST(MouseExit, GivesTheDriverBackTheHandlerThatWasThereFieldForField) {
     m.journal().clear();
     shutdown();
     EXPECT_NE(std::find(m.journal().entries().begin(), m.journal().entries().end(),
-                        pc::format("int 33 ax=000C bx=0000 cx=0000 dx=%04X es=%04X",
-                                   earlier_offset, earlier_segment)),
+                        pc::format("int 33 ax=000C bx=0000 cx=0000 dx=%04X es=%04X", earlier_offset,
+                                   earlier_segment)),
               m.journal().entries().end())
         << "the driver is handed the earlier handler";
     EXPECT_EQ(m.mouse().handler().segment, earlier_segment);
