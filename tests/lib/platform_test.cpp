@@ -45,21 +45,24 @@ TEST(PlatformMemory, BytesAndWordsGoWhereTheirOffsetSaysLowestByteFirst) {
 
 TEST(PlatformMemory, FillsStoreTheirCountOfBytesAndWords) {
     p::fill8(conventional, ram, 0x5A, 7);
-    EXPECT_EQ(memory_at(ram, 8), (std::vector<uint8_t>{0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0}));
+    EXPECT_EQ(memory_at(ram, 8),
+              (std::vector<uint8_t>{0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0}));
     // A word of four different bytes, and of one byte four times.
     p::fill32(conventional, ram + 0x100, 0x01020304, 3);
-    EXPECT_EQ(memory_at(ram + 0x100, 13), (std::vector<uint8_t>{4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(memory_at(ram + 0x100, 13),
+              (std::vector<uint8_t>{4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 0}));
     p::fill32(conventional, ram + 0x200, 0x77777777, 2);
-    EXPECT_EQ(memory_at(ram + 0x200, 9), (std::vector<uint8_t>{0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0}));
+    EXPECT_EQ(memory_at(ram + 0x200, 9),
+              (std::vector<uint8_t>{0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0}));
     p::fill8(conventional, ram + 0x300, 0x99, 0);
     EXPECT_EQ(memory_at(ram + 0x300, 1), std::vector<uint8_t>{0}) << "a count of 0 stores nothing";
 }
 
 // What a strided copy of `rows` rows stores, byte by byte from its
 // definition: row r, byte i is source byte r * src_pitch + i * step.
-std::vector<uint8_t> strided(const std::vector<uint8_t>& before, const uint8_t* src,
-                             size_t step, size_t src_pitch, uint32_t pitch, uint32_t count,
-                             uint32_t rows, bool skip_zero) {
+std::vector<uint8_t> strided(const std::vector<uint8_t>& before, const uint8_t* src, size_t step,
+                             size_t src_pitch, uint32_t pitch, uint32_t count, uint32_t rows,
+                             bool skip_zero) {
     std::vector<uint8_t> out = before;
     for (uint32_t r = 0; r < rows; ++r)
         for (uint32_t i = 0; i < count; ++i) {
@@ -78,9 +81,9 @@ TEST(PlatformMemory, StridedCopiesTakeEveryStepthByteAndTheNonzeroFormsPassOverZ
         const char* name;
         bool rows, skip_zero;
     };
-    for (Form f : {Form{"copy_strided", false, false}, Form{"copy_strided_nonzero", false, true},
-                   Form{"copy_strided_rows", true, false},
-                   Form{"copy_strided_rows_nonzero", true, true}}) {
+    for (Form f :
+         {Form{"copy_strided", false, false}, Form{"copy_strided_nonzero", false, true},
+          Form{"copy_strided_rows", true, false}, Form{"copy_strided_rows_nonzero", true, true}}) {
         const uint32_t at = ram + 0x1000;
         p::fill8(conventional, at, 0xEE, pitch * rows);
         const std::vector<uint8_t> before = memory_at(at, pitch * rows);
@@ -92,9 +95,8 @@ TEST(PlatformMemory, StridedCopiesTakeEveryStepthByteAndTheNonzeroFormsPassOverZ
         if (f.rows && f.skip_zero)
             p::copy_strided_rows_nonzero(conventional, at, pitch, src.data(), step, src_pitch,
                                          count, rows);
-        EXPECT_EQ(memory_at(at, pitch * rows),
-                  strided(before, src.data(), step, src_pitch, pitch, count, f.rows ? rows : 1,
-                          f.skip_zero))
+        EXPECT_EQ(memory_at(at, pitch * rows), strided(before, src.data(), step, src_pitch, pitch,
+                                                       count, f.rows ? rows : 1, f.skip_zero))
             << f.name;
     }
 }
@@ -251,7 +253,8 @@ TEST(PlatformDpmi, LocksCoverTheLinearRangesTheyNameAndAreRefusedWhenTheHostRefu
     const void* from = p::code_address(a_routine);
     const void* to = static_cast<const char*>(from) + 64;
     ASSERT_TRUE(p::lock_code(from, to));
-    EXPECT_TRUE(m.dpmi().is_locked(p::segment_base(p::code_selector()) + p::program_offset(from), 64));
+    EXPECT_TRUE(
+        m.dpmi().is_locked(p::segment_base(p::code_selector()) + p::program_offset(from), 64));
     ASSERT_TRUE(p::unlock_code(from, to));
     EXPECT_FALSE(p::lock_code(to, from)) << "an end before the start is refused";
     m.dpmi().fail_locks = true;

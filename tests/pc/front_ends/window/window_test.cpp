@@ -808,6 +808,125 @@ TEST_F(WindowTest, ARendererWithoutTexturesGivesWayToTheCpu) {
                      "drawing on the CPU instead\n");
 }
 
+// The picture each drawing path shows in a window of a given size, pixel
+// for pixel, bars included: the 4:3 picture centred (worked out here, not
+// asked of the window), black around it. At a whole factor every emulated
+// pixel is a solid block of its colour; at another the whole-factor blocks
+// are brought to the size linearly, so each screen pixel is its own
+// emulated pixel's colour or lies between it and a neighbour's. SDL is asked,
+// as a user's environment may, to filter linearly by default: the window's
+// picture must stay crisp all the same.
+struct PictureCase {
+    const char* name;
+    pc::WindowOptions::Path path;
+    int width, height;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowPicture : public WindowTest, public testing::WithParamInterface<PictureCase> {};
+
+TEST_P(WindowPicture, IsTheFrameScaledCrisplyInItsLetterboxPixelForPixel) {
+    const PictureCase& c = GetParam();
+    const int W = c.width, H = c.height;
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            std::string error;
+            auto window =
+                pc::Window::open({"picture", 3u, false, c.path}, pc::machine_window_host(), error);
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            test::XClient x(display());
+            window->graphics_mode_started(m);
+            window->present(m, test_card(0));
+            unsigned long w = x.wait_for_window("picture", 5);
+            x.move_resize(w, 0, 0, W, H); // all of it on the screen, for the screenshot
+            test::eventually(
+                [&] {
+                    window->wait_until(m, std::chrono::steady_clock::now() + 50ms);
+                    auto g = x.geometry(w);
+                    return g && g->w == W && g->h == H;
+                },
+                5);
+            window->wait_until(m, std::chrono::steady_clock::now() + 100ms);
+            const pc::Frame card = test_card(1);
+            window->present(m, card);
+            x.sync();
+            auto shot = x.screenshot(w);
+            if (!shot) return;
+            // The largest 4:3 rectangle, centred.
+            const int pw = std::min(W, H * 4 / 3), ph = std::min(H, W * 3 / 4);
+            const int x0 = (W - pw) / 2, y0 = (H - ph) / 2;
+            const bool whole = pw % 320 == 0 && ph % 240 == 0;
+            auto colour = [&](int sx, int sy, int k) {
+                sx = std::clamp(sx, 0, 319);
+                sy = std::clamp(sy, 0, 239);
+                uint8_t index = card.pixels[size_t(sy) * 320 + size_t(sx)];
+                return int(pc::dac_to_8bit(card.palette[index * 3u + unsigned(k)]));
+            };
+            int bars_wrong = 0, picture_wrong = 0;
+            for (int py = 0; py < shot->h; ++py)
+                for (int px = 0; px < shot->w; ++px) {
+                    const uint8_t* got = shot->at(px, py);
+                    if (px < x0 || px >= x0 + pw || py < y0 || py >= y0 + ph) {
+                        bars_wrong += got[0] != 0 || got[1] != 0 || got[2] != 0;
+                        continue;
+                    }
+                    // The emulated pixel under this one's centre, and its
+                    // neighbours towards the nearer edges.
+                    const double fx = (px - x0 + 0.5) * 320.0 / pw,
+                                 fy = (py - y0 + 0.5) * 240.0 / ph;
+                    const int sx = int(fx), sy = int(fy);
+                    const int nx = fx - sx < 0.5 ? sx - 1 : sx + 1,
+                              ny = fy - sy < 0.5 ? sy - 1 : sy + 1;
+                    bool right = true;
+                    for (int k = 0; k < 3; ++k) {
+                        if (whole) {
+                            right = right && got[k] == colour(sx, sy, k);
+                            continue;
+                        }
+                        int lo = 255, hi = 0;
+                        for (int ax : {sx, nx})
+                            for (int ay : {sy, ny}) {
+                                lo = std::min(lo, colour(ax, ay, k));
+                                hi = std::max(hi, colour(ax, ay, k));
+                            }
+                        right = right && got[k] + 1 >= lo && got[k] <= hi + 1;
+                    }
+                    picture_wrong += !right;
+                }
+            std::printf("%s %dx%d: %d wrong in the bars, %d in the picture\n",
+                        window->uses_renderer() ? "renderer" : "surface", shot->w, shot->h,
+                        bars_wrong, picture_wrong);
+            std::fflush(stdout);
+            _exit(0); // the OpenGL driver keeps memory of its own to the end
+        },
+        env({{"SDL_RENDER_SCALE_QUALITY", "linear"}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string path = c.path == pc::WindowOptions::Path::renderer ? "renderer" : "surface";
+    EXPECT_EQ(r.out, path + " " + std::to_string(W) + "x" + std::to_string(H) +
+                         ": 0 wrong in the bars, 0 in the picture\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowPicture,
+    testing::Values(
+        // Three times, no bars; three times between bars; two and a half times.
+        PictureCase{"RendererWhole", pc::WindowOptions::Path::renderer, 960, 720},
+        PictureCase{"RendererWholeLetterboxed", pc::WindowOptions::Path::renderer, 1280, 720},
+        PictureCase{"RendererBetween", pc::WindowOptions::Path::renderer, 1000, 600},
+        PictureCase{"RendererBetweenTall", pc::WindowOptions::Path::renderer, 800, 900},
+        PictureCase{"SurfaceWholeLetterboxed", pc::WindowOptions::Path::surface, 1280, 720},
+        PictureCase{"SurfaceBetween", pc::WindowOptions::Path::surface, 1000, 600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
     auto r = test::run_in_child(
         [&] {
