@@ -210,6 +210,48 @@ void stubborn_program() {
     for (;;) test::wait_for_retrace();
 }
 
+// A program that waits for the retrace once, to show its first frame (the
+// window opens with it), and never again: it reads the keyboard's port in a
+// loop, as a DOS program polling the keyboard does, printing each key it
+// sees pressed, and leaves on Esc. Its window's events (a key, the close
+// button) reach it through those reads alone. It gives up after ten
+// seconds, so that a window that never takes them fails instead of hanging.
+void polling_program() {
+    test::set_unchained_320x240();
+    test::wait_for_retrace();
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    uint8_t last = 0;
+    while (std::chrono::steady_clock::now() < give_up) {
+        const uint8_t byte = test::machine().in8(test::port::keyboard_data);
+        if (byte == last) continue;
+        last = byte;
+        if (byte & 0x80) continue; // a release
+        std::printf("%02X\n", byte);
+        std::fflush(stdout);
+        if (byte == 0x01) {
+            test::set_bios_mode(0x03);
+            std::exit(0);
+        }
+    }
+    std::printf("gave up\n");
+    test::set_bios_mode(0x03);
+    std::exit(7);
+}
+
+TEST_F(WindowTest, AProgramThatNeverWaitsForTheRetraceStillGetsItsKeysAndTheCloseButton) {
+    child_ = test::start_in_child(polling_program, env());
+    unsigned long w = x_->wait_for_window("pc_front_ends_window_tests", 20);
+    ASSERT_NE(w, 0u);
+    sleep_ms(300);
+    xdotool({"key", "--window", std::to_string(w), "a"});
+    sleep_ms(300);
+    x_->request_close(w);
+    auto r = test::finish(child_, 15);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1E\n01\n") << "the key, then the Esc the close button presses";
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_P(LeaveRequest, ASecondWithinTwoSecondsEndsTheProcessWithTheAudit) {
     child_ = test::start_in_child(stubborn_program, env());
     unsigned long w = x_->wait_for_window("pc_front_ends_window_tests", 20);
