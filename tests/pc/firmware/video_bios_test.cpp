@@ -60,7 +60,8 @@ std::vector<std::string> differences(const char* file, const std::vector<uint8_t
     const pc::Vga& vga = test::vga();
     for (size_t i = 0; i < want.size(); ++i) {
         uint8_t got = (vga.*read)(uint8_t(i));
-        if (got != want[i]) out.push_back(pc::format("%s %02X: %02X, not %02X", file, unsigned(i), got, want[i]));
+        if (got != want[i])
+            out.push_back(pc::format("%s %02X: %02X, not %02X", file, unsigned(i), got, want[i]));
     }
     return out;
 }

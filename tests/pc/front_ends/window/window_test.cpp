@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -968,6 +971,54 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"SurfaceWholeLetterboxed", pc::WindowOptions::Path::surface, 1280, 720},
         PictureCase{"SurfaceBetween", pc::WindowOptions::Path::surface, 1000, 600}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The renderer probe waits beside the program for its first frame; a window
+// closed before one was shown closes the probe's pipe unsent, and the probe
+// ends at once, whatever errno the program's own calls had left (an
+// interrupted call leaves EINTR). The child is made the reaper of its
+// orphans, so that it can see the probe, which is not its own child, end.
+TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            prctl(PR_SET_CHILD_SUBREAPER, 1);
+            errno = EINTR;
+            std::string error;
+            auto window = pc::Window::open({"probe", 3u, false, pc::WindowOptions::Path::automatic},
+                                           pc::machine_window_host(), error);
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            window.reset();
+            const auto give_up = std::chrono::steady_clock::now() + 5s;
+            bool left = true;
+            while (std::chrono::steady_clock::now() < give_up) {
+                pid_t done = waitpid(-1, nullptr, WNOHANG);
+                if (done < 0 && errno == ECHILD) {
+                    left = false;
+                    break;
+                }
+                if (done == 0) sleep_ms(10);
+            }
+            std::printf("%s\n", left ? "the probe is still running" : "nothing left running");
+            std::fflush(stdout);
+            // A probe left running is this child's now: it ends with it.
+            for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+                std::ifstream stat(entry.path() / "stat");
+                std::string pid, name, state;
+                long parent = 0;
+                if (stat >> pid >> name >> state >> parent && parent == getpid())
+                    kill(pid_t(std::stol(pid)), SIGKILL);
+            }
+            _exit(0);
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "nothing left running\n");
+}
 
 TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
     auto r = test::run_in_child(
