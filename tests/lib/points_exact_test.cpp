@@ -107,17 +107,20 @@ struct Turn {
     int32_t s1, c1, s2, c2, s3, c3;
 };
 
-// About the viewer, integer points.
-Point3 rotate(const Reference& r, Point3 p, const Turn& t, int32_t eye) {
-    const int32_t z0 = r.add(p.z, eye);
-    const int32_t y1 = r.sub(r.plain(t.c1, p.y), r.plain(t.s1, z0));
-    const int32_t z1 = r.add(r.plain(t.s1, p.y), r.plain(t.c1, z0));
-    const int32_t x2 = r.sub(r.plain(t.c2, p.x), r.fixed("s2 Z1", t.s2, z1));
-    const int32_t z2 = r.add(r.plain(t.s2, p.x), r.fixed("c2 Z1", t.c2, z1));
+// About a centre, integer points; rotate_points' centre is the eye.
+Point3 rotate(const Reference& r, Point3 p, const Turn& t, const Point3& centre) {
+    const int32_t x0 = r.sub(p.x, centre.x), y0 = r.sub(p.y, centre.y);
+    const int32_t z0 = r.sub(p.z, centre.z);
+    const int32_t y1 = r.sub(r.plain(t.c1, y0), r.plain(t.s1, z0));
+    const int32_t z1 = r.add(r.plain(t.s1, y0), r.plain(t.c1, z0));
+    const int32_t x2 = r.sub(r.plain(t.c2, x0), r.fixed("s2 Z1", t.s2, z1));
+    const int32_t z2 = r.add(r.plain(t.s2, x0), r.fixed("c2 Z1", t.c2, z1));
     Point3 out;
-    out.z = r.sub(r.round("round Z2", z2), eye);
-    out.x = r.round("round x", r.sub(r.fixed("c3 X2", t.c3, x2), r.fixed("s3 Y1", t.s3, y1)));
-    out.y = r.round("round y", r.add(r.fixed("s3 X2", t.s3, x2), r.fixed("c3 Y1", t.c3, y1)));
+    out.z = r.add(r.round("round Z2", z2), centre.z);
+    out.x = r.add(r.round("round x", r.sub(r.fixed("c3 X2", t.c3, x2), r.fixed("s3 Y1", t.s3, y1))),
+                  centre.x);
+    out.y = r.add(r.round("round y", r.add(r.fixed("s3 X2", t.s3, x2), r.fixed("c3 Y1", t.c3, y1))),
+                  centre.y);
     return out;
 }
 
@@ -265,7 +268,8 @@ std::string shown(const Result& r, bool projects) {
            (projects ? " at " + std::to_string(r.sx) + ", " + std::to_string(r.sy) : "");
 }
 
-// For project_points the angles stand for a move, each a step of it.
+// For project_points the angles stand for a move, each a step of it, and
+// for rotate_points_about for a centre.
 Point3 move_of(int32_t a1, int32_t a2, int32_t a3) {
     return {a1 * 7 - 3, a2 * 5 - 2, a3 * 37 - 250};
 }
@@ -293,7 +297,16 @@ const Transform transforms[] = {
          for (size_t i = 0; i < p.size(); ++i) out[i].point = p[i];
      },
      [](const Reference& r, const Point3& p, const Turn& t, const Point3&, int32_t eye) {
-         return Result{rotate(r, p, t, eye)};
+         return Result{rotate(r, p, t, Point3{0, 0, -eye})};
+     }},
+    // The angles' other slot stands for the centre here.
+    {"rotate_points_about", true, true, false,
+     [](std::vector<Point3>& p, std::vector<Result>& out, int32_t a1, int32_t a2, int32_t a3) {
+         rotate_points_about(uint32_t(p.size()), p.data(), move_of(a1, a2, a3), a1, a2, a3);
+         for (size_t i = 0; i < p.size(); ++i) out[i].point = p[i];
+     },
+     [](const Reference& r, const Point3& p, const Turn& t, const Point3& centre, int32_t) {
+         return Result{rotate(r, p, t, centre)};
      }},
     {"rotate_points_fixed", false, true, false,
      [](std::vector<Point3>& p, std::vector<Result>& out, int32_t a1, int32_t a2, int32_t a3) {
