@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1018,6 +1020,60 @@ TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
         env());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "nothing left running\n");
+}
+
+// fork() as the C library has it, unless a test asked for the next one to
+// fail, as it does when the system has no process to spare.
+bool fail_next_fork = false;
+
+} // namespace
+
+extern "C" pid_t fork() {
+    if (fail_next_fork) {
+        fail_next_fork = false;
+        errno = EAGAIN;
+        return -1;
+    }
+    using Fork = pid_t (*)();
+    static const Fork next = reinterpret_cast<Fork>(dlsym(RTLD_NEXT, "fork"));
+    return next();
+}
+
+namespace {
+
+// With no process for the renderer probe, the window draws on the CPU and
+// touches no descriptor it was not given: the program's standard input
+// stays its own.
+TEST_F(WindowTest, AWindowWhoseProbeCannotBeStartedDrawsOnTheCpuAndKeepsStandardInput) {
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            fail_next_fork = true;
+            std::string error;
+            auto window =
+                pc::Window::open({"no probe", 3u, false, pc::WindowOptions::Path::automatic},
+                                 pc::machine_window_host(), error);
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            window->graphics_mode_started(m);
+            window->present(m, test_card(0));
+            window->present(m, test_card(1));
+            const bool renderer = window->uses_renderer();
+            window.reset();
+            std::printf("%s, standard input %s\n", renderer ? "renderer" : "surface",
+                        fcntl(0, F_GETFD) != -1 ? "open" : "closed");
+            std::fflush(stdout);
+            _exit(0);
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "surface, standard input open\n");
 }
 
 TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
