@@ -219,43 +219,41 @@ std::vector<Step> entry_reads(uint8_t entry, uint8_t r, uint8_t g, uint8_t b) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DacRegisters,
-    testing::Values(Row{"the write index moves on after every third byte",
-                        {out(vp::dac_write_index, 10), out(vp::dac_data, 1), out(vp::dac_data, 2),
-                         out(vp::dac_data, 3), in(vp::dac_write_index, 11), out(vp::dac_data, 4),
-                         out(vp::dac_data, 5), out(vp::dac_data, 6), in(vp::dac_write_index, 12)}},
-                    Row{"the read index moves on after every third byte",
-                        entry_written(20, 1, 2, 3) + entry_written(21, 4, 5, 6) +
-                            std::vector<Step>{out(vp::dac_read_index, 20), in(vp::dac_data, 1),
-                                              in(vp::dac_data, 2), in(vp::dac_data, 3),
-                                              in(vp::dac_data, 4), in(vp::dac_data, 5),
-                                              in(vp::dac_data, 6)}},
-                    Row{"an entry takes its bytes only when the third arrives",
-                        entry_written(30, 7, 8, 9) +
-                            std::vector<Step>{out(vp::dac_write_index, 30), out(vp::dac_data, 1),
-                                              out(vp::dac_data, 2), in(vp::dac_write_index, 30)} +
-                            entry_reads(30, 7, 8, 9)},
-                    Row{"a new write index starts the three-byte latch afresh",
-                        entry_written(40, 0, 0, 0) +
-                            std::vector<Step>{out(vp::dac_write_index, 40), out(vp::dac_data, 11),
-                                              out(vp::dac_data, 12)} +
-                            entry_written(41, 21, 22, 23) + entry_reads(40, 0, 0, 0) +
-                            entry_reads(41, 21, 22, 23)},
-                    Row{"a new read index starts the read afresh",
-                        entry_written(50, 1, 2, 3) +
-                            std::vector<Step>{out(vp::dac_read_index, 50), in(vp::dac_data, 1)} +
-                            entry_reads(50, 1, 2, 3)},
-                    Row{"components keep their low six bits",
-                        entry_written(60, 0xFF, 0x40, 0xC1) + entry_reads(60, 0x3F, 0x00, 0x01)},
-                    Row{"the write index runs on from entry 255 to entry 0",
-                        entry_written(255, 1, 2, 3) +
-                            std::vector<Step>{in(vp::dac_write_index, 0), out(vp::dac_data, 4),
-                                              out(vp::dac_data, 5), out(vp::dac_data, 6)} +
-                            entry_reads(255, 1, 2, 3) + entry_reads(0, 4, 5, 6)},
-                    // Bits 0 and 1 of the state port: both set after a read index, both
-                    // clear after a write index.
-                    Row{"the state port tells a read index from a write index",
-                        {out(vp::dac_read_index, 0), in(vp::dac_read_index, 0x03),
-                         out(vp::dac_write_index, 0), in(vp::dac_read_index, 0x00)}}),
+    testing::Values(
+        Row{"the write index moves on after every third byte",
+            {out(vp::dac_write_index, 10), out(vp::dac_data, 1), out(vp::dac_data, 2),
+             out(vp::dac_data, 3), in(vp::dac_write_index, 11), out(vp::dac_data, 4),
+             out(vp::dac_data, 5), out(vp::dac_data, 6), in(vp::dac_write_index, 12)}},
+        Row{"the read index moves on after every third byte",
+            entry_written(20, 1, 2, 3) + entry_written(21, 4, 5, 6) +
+                std::vector<Step>{out(vp::dac_read_index, 20), in(vp::dac_data, 1),
+                                  in(vp::dac_data, 2), in(vp::dac_data, 3), in(vp::dac_data, 4),
+                                  in(vp::dac_data, 5), in(vp::dac_data, 6)}},
+        Row{"an entry takes its bytes only when the third arrives",
+            entry_written(30, 7, 8, 9) +
+                std::vector<Step>{out(vp::dac_write_index, 30), out(vp::dac_data, 1),
+                                  out(vp::dac_data, 2), in(vp::dac_write_index, 30)} +
+                entry_reads(30, 7, 8, 9)},
+        Row{"a new write index starts the three-byte latch afresh",
+            entry_written(40, 0, 0, 0) +
+                std::vector<Step>{out(vp::dac_write_index, 40), out(vp::dac_data, 11),
+                                  out(vp::dac_data, 12)} +
+                entry_written(41, 21, 22, 23) + entry_reads(40, 0, 0, 0) +
+                entry_reads(41, 21, 22, 23)},
+        Row{"a new read index starts the read afresh",
+            entry_written(50, 1, 2, 3) +
+                std::vector<Step>{out(vp::dac_read_index, 50), in(vp::dac_data, 1)} +
+                entry_reads(50, 1, 2, 3)},
+        Row{"components keep their low six bits",
+            entry_written(60, 0xFF, 0x40, 0xC1) + entry_reads(60, 0x3F, 0x00, 0x01)},
+        Row{"the write index runs on from entry 255 to entry 0",
+            entry_written(255, 1, 2, 3) +
+                std::vector<Step>{in(vp::dac_write_index, 0), out(vp::dac_data, 4),
+                                  out(vp::dac_data, 5), out(vp::dac_data, 6)} +
+                entry_reads(255, 1, 2, 3) + entry_reads(0, 4, 5, 6)},
+        Row{"the state port's low bits are both set after a read index, clear after a write index",
+            {out(vp::dac_read_index, 0), in(vp::dac_read_index, 0x03), out(vp::dac_write_index, 0),
+             in(vp::dac_read_index, 0x00)}}),
     row_name);
 
 } // namespace
