@@ -1022,15 +1022,18 @@ TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
     EXPECT_EQ(r.out, "nothing left running\n");
 }
 
-// fork() as the C library has it, unless a test asked for the next one to
-// fail, as it does when the system has no process to spare.
-bool fail_next_fork = false;
+// fork() and pipe2() as the C library has them, unless a test asked for one
+// of the next calls to fail, as they do when the system has no process or
+// no descriptor to spare.
+int forks_to_fail = 0; // the next fork fails when 1
+int pipe_to_fail = 0;  // which of the next pipe2 calls fails, from 1
+int pipes_since_asked = 0;
 
 } // namespace
 
 extern "C" pid_t fork() {
-    if (fail_next_fork) {
-        fail_next_fork = false;
+    if (forks_to_fail > 0) {
+        --forks_to_fail;
         errno = EAGAIN;
         return -1;
     }
@@ -1039,12 +1042,30 @@ extern "C" pid_t fork() {
     return next();
 }
 
+extern "C" int pipe2(int fds[2], int flags) {
+    if (pipe_to_fail > 0 && ++pipes_since_asked == pipe_to_fail) {
+        pipe_to_fail = 0;
+        errno = EMFILE;
+        return -1;
+    }
+    using Pipe2 = int (*)(int*, int);
+    static const Pipe2 next = reinterpret_cast<Pipe2>(dlsym(RTLD_NEXT, "pipe2"));
+    return next(fds, flags);
+}
+
 namespace {
 
-// With no process for the renderer probe, the window draws on the CPU and
-// touches no descriptor it was not given: the program's standard input
-// stays its own.
-TEST_F(WindowTest, AWindowWhoseProbeCannotBeStartedDrawsOnTheCpuAndKeepsStandardInput) {
+// With no process or no pipe for the renderer probe, the window draws on
+// the CPU and touches no descriptor it was not given: the program's
+// standard input stays its own.
+struct ProbeFailure {
+    const char* name;
+    int fork_fails, pipe_fails;
+};
+
+class ProbeNotStarted : public WindowTest, public testing::WithParamInterface<ProbeFailure> {};
+
+TEST_P(ProbeNotStarted, TheWindowDrawsOnTheCpuAndKeepsStandardInput) {
     auto r = test::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
@@ -1052,11 +1073,14 @@ TEST_F(WindowTest, AWindowWhoseProbeCannotBeStartedDrawsOnTheCpuAndKeepsStandard
             m.audit_at_exit = false;
             int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
-            fail_next_fork = true;
+            forks_to_fail = GetParam().fork_fails;
+            pipe_to_fail = GetParam().pipe_fails;
+            pipes_since_asked = 0;
             std::string error;
             auto window =
                 pc::Window::open({"no probe", 3u, false, pc::WindowOptions::Path::automatic},
                                  pc::machine_window_host(), error);
+            forks_to_fail = pipe_to_fail = 0;
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
@@ -1075,6 +1099,12 @@ TEST_F(WindowTest, AWindowWhoseProbeCannotBeStartedDrawsOnTheCpuAndKeepsStandard
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "surface, standard input open\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, ProbeNotStarted,
+                         testing::Values(ProbeFailure{"Fork", 1, 0},
+                                         ProbeFailure{"FirstPipe", 0, 1},
+                                         ProbeFailure{"SecondPipe", 0, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
     auto r = test::run_in_child(
