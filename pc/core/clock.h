@@ -24,6 +24,12 @@ class Clock {
 
     // Moves the clock forward to t (never back), pacing it in real time.
     void advance_to(Picoseconds t);
+    // Moves it forward to t without meeting the host there: for moments a
+    // fraction of a scan line apart, each too close to sleep for, which the
+    // next advance_to meets the host after.
+    void advance_unpaced(Picoseconds t) {
+        if (t > now_) now_ = t;
+    }
 
     // The host moment that machine time t stands for, in real time.
     std::chrono::steady_clock::time_point host_time(Picoseconds t) const {

@@ -25,7 +25,9 @@ MouseDriver::MouseDriver(bool installed) : installed_(installed) {
 }
 
 void MouseDriver::reset() {
-    handler_ = {};
+    // The reset turns the event calls off (a call mask of 0) and keeps the
+    // handler's address: a program that exchanges handlers after its reset
+    // is handed back the one that was there, to give back at its exit.
     mask_ = 0;
     x_range_ = default_x;
     y_range_ = default_y;
@@ -52,7 +54,7 @@ void MouseDriver::interrupt(Board& m, RealModeRegs& r) {
         return;
     }
     switch (r.ax()) {
-    case 0x0000: // reset and status
+    case 0x0000: // reset and status: the defaults, with no event calls
         reset();
         r.set_ax(0xFFFF);
         r.set_bx(2);

@@ -264,6 +264,7 @@ void Machine::refresh_timing() {
     if (vga_.timing_generation() == timing_generation_) return;
     timing_generation_ = vga_.timing_generation();
     beam_.set_timing(CrtcTiming::from(vga_), clock_.now());
+    status_until_ = status_from_; // the answer is looked at anew
 }
 
 const Beam& Machine::beam() {
@@ -271,24 +272,40 @@ const Beam& Machine::beam() {
     return beam_;
 }
 
+void Machine::look_at_beam() {
+    const Picoseconds now = clock_.now();
+    const Beam::Signals s = beam_.signals_at(now);
+    status_ = uint8_t((s.retrace ? vga::input_status::vertical_retrace : 0) |
+                      (s.display_enabled ? 0 : vga::input_status::display_disabled));
+    status_from_ = now;
+    status_until_ = s.next_change;
+    status_until_retrace_edge_ = s.retrace_changes;
+}
+
 uint8_t Machine::read_input_status() {
     vga_.reset_attribute_flip_flop();
     refresh_timing();
-    // The display is disabled during the retrace too.
-    auto status_now = [this] {
-        return beam_.in_retrace(clock_.now()) ? uint8_t(vga::input_status::vertical_retrace |
-                                                        vga::input_status::display_disabled)
-                                              : uint8_t(0);
-    };
-    uint8_t v = status_now();
+    // The answer stands until the beam's next change: most polls only look
+    // it up.
+    const Picoseconds now = clock_.now();
+    if (now < status_from_ || now >= status_until_) look_at_beam();
     // A poll that would only repeat its previous answer is a program waiting:
-    // the clock moves to the moment the answer changes.
-    if (last_status_ && *last_status_ == v) {
-        step_to(beam_.next_edge_after(clock_.now()));
-        v = status_now();
+    // the clock moves to the moment the answer changes, whichever bit the
+    // program waits on.
+    if (last_status_ && *last_status_ == status_ && status_until_ != Beam::never_changes) {
+        if (status_until_retrace_edge_) {
+            step_to(status_until_);
+        } else {
+            // Display enable changes twice a scan line, a few microseconds
+            // apart: in real time the host is met at the retrace's edges
+            // only, as before, or a program waiting for the retrace would
+            // wake the host a thousand times a frame.
+            clock_.advance_unpaced(status_until_);
+        }
+        look_at_beam();
     }
-    last_status_ = v;
-    return v;
+    last_status_ = status_;
+    return status_;
 }
 
 void Machine::step_to(Picoseconds edge) {

@@ -254,6 +254,8 @@ class Machine final : public Board {
     }
     void deliver_interrupts();
     uint8_t read_input_status();
+    // Input status 1 as the beam gives it now, and until when.
+    void look_at_beam();
     void refresh_timing();
     void step_to(Picoseconds edge);
     void on_retrace_start();
@@ -290,6 +292,9 @@ class Machine final : public Board {
     uint32_t frame_number_ = 0;
     uint32_t displayed_start_ = 0;
     std::optional<uint8_t> last_status_;
+    uint8_t status_ = 0;
+    Picoseconds status_from_ = 0, status_until_ = 0; // status_ holds from, until
+    bool status_until_retrace_edge_ = false;         // the retrace bit changes at until
     int interrupt_depth_ = 0;
     size_t next_script_event_ = 0;
     std::unique_ptr<InputRecorder> recorder_; // KORVEL_RECORD_INPUT

@@ -134,6 +134,18 @@ Flip read_flip(const std::vector<PortAccess>& trace) {
 constexpr uint8_t in_retrace =
     pc::vga::input_status::vertical_retrace | pc::vga::input_status::display_disabled;
 
+// The status reads as the waits see them: each run of reads with the
+// retrace bit alike as one entry. Display enable comes and goes every scan
+// line in between, which the waits pass over.
+std::vector<bool> retrace_runs(const std::vector<uint8_t>& status) {
+    std::vector<bool> runs;
+    for (uint8_t v : status) {
+        bool retrace = v & pc::vga::input_status::vertical_retrace;
+        if (runs.empty() || runs.back() != retrace) runs.push_back(retrace);
+    }
+    return runs;
+}
+
 TEST(PageFlip, StartAddressHighThenLowThenTheWaitForTheNextRetraceStart) {
     Machine& m = traced_machine();
     init_modex(1);
@@ -148,8 +160,9 @@ TEST(PageFlip, StartAddressHighThenLowThenTheWaitForTheNextRetraceStart) {
               (std::vector<std::string>{"crtc.start_address_high=4B", "crtc.start_address_low=00"}))
         << "start address: high byte, then low byte, nothing else";
     EXPECT_LT(f.last_write, f.first_status) << "both halves written before the wait";
-    EXPECT_EQ(f.status, (std::vector<uint8_t>{0x00, in_retrace}))
+    EXPECT_EQ(retrace_runs(f.status), (std::vector<bool>{false, true}))
         << "outside a retrace: one wait, for the retrace to begin";
+    EXPECT_EQ(f.status.back(), in_retrace);
     ASSERT_NE(f.last, nullptr);
     EXPECT_EQ(f.last->frame, frame + 1) << "returns at the next retrace start";
     EXPECT_EQ(f.last->line, beam.timing().retrace_start) << "on the retrace's first line";
@@ -168,8 +181,9 @@ TEST(PageFlip, CalledInARetraceLetsItPassAndReturnsAtTheStartOfTheNext) {
     m.port_trace().clear();
     gfx.show_page(1);
     Flip f = read_flip(m.port_trace().entries());
-    EXPECT_EQ(f.status, (std::vector<uint8_t>{in_retrace, 0x00, in_retrace}))
+    EXPECT_EQ(retrace_runs(f.status), (std::vector<bool>{true, false, true}))
         << "a retrace under way is let pass: wait for its end, then for the next start";
+    EXPECT_EQ(f.status.back(), in_retrace);
     ASSERT_NE(f.last, nullptr);
     EXPECT_EQ(f.last->frame, frame + 1);
     EXPECT_EQ(f.last->line, m.beam().timing().retrace_start);
@@ -193,8 +207,10 @@ TEST(PaletteLoad, IndexThenTheWaitThenAll768BytesAtTheRetraceStart) {
     std::vector<uint8_t> status;
     while (i < trace.size() && trace[i].port == pc::vga::port::input_status_1)
         status.push_back(uint8_t(trace[i++].value));
-    EXPECT_EQ(status, (std::vector<uint8_t>{0x00, in_retrace}))
+    EXPECT_EQ(retrace_runs(status), (std::vector<bool>{false, true}))
         << "then the wait for the next retrace start";
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), in_retrace);
     ASSERT_EQ(trace.size(), i + 768) << "then the 768 data bytes and nothing else";
     static const char* component[] = {"red", "green", "blue"};
     for (int k = 0; k < 768; ++k) {
@@ -346,8 +362,9 @@ void expect_journal(const std::vector<std::string>& journal, const std::vector<S
 }
 
 // A handler on the driver before the library's. The driver's reset, which
-// the library's detection is, drops it: what the library is given back by
-// function 0x14, and gives back at the exit, is no handler at all.
+// the library's detection is, turns its calls off and keeps its address:
+// what the library is given back by function 0x14, and gives back at the
+// exit, is that address with a mask of 0.
 constexpr uint16_t previous_mask = 0x000A, previous_segment = 0x1234, previous_offset = 0x5678;
 
 void register_previous_mouse_handler() {
@@ -399,14 +416,20 @@ TEST(InstallAndExit, KeyboardAndMouseGoInAndComeOutInTheirOrder) {
         {"exit: vector 9 back to its previous owner", "dpmi 0205 bl=09 {old9}:{old9_offset}"},
         {"exit: mouse sensitivity back to 50, 50",
          "int 33 ax=001A bx=0032 cx=0032 dx=0050 es=0000"},
-        {"exit: the handler the driver had after its reset (none) given back",
-         "int 33 ax=000C bx=0000 cx=0000 dx=0000 es=0000"},
+        {"exit: the handler the driver had after its reset given back, its calls off",
+         pc::format("int 33 ax=000C bx=0000 cx=0000 dx=%04X es=%04X", previous_offset,
+                    previous_segment)},
         {"exit: the callback freed", "dpmi 0304 {callback}:{callback_offset}"},
     };
     for (auto a = allocations.rbegin(); a != allocations.rend(); ++a)
         exit.push_back({"exit: every tracked block freed, newest first", "heap free " + *a});
     exit.push_back({"exit: text mode last", "int 10 ax=0003"});
     expect_journal(service_calls(m.journal().entries()), exit, b);
+    // The driver as the machine started, for the audit: the earlier handler
+    // was this test's own.
+    pc::RealModeRegs none{};
+    none.set_ax(0x000C);
+    m.real_mode_interrupt(0x33, none);
 }
 
 } // namespace

@@ -44,7 +44,8 @@ constexpr uint8_t vsync_negative = 0x80; // with hsync: the polarities tell the 
 
 // Input status 1.
 namespace input_status {
-constexpr uint8_t display_disabled = 0x01; // outside the picture: blanking or retrace
+constexpr uint8_t display_disabled =
+    0x01; // display enable off: every line's blanking, the vertical one
 constexpr uint8_t vertical_retrace = 0x08; // the beam is in the vertical retrace
 } // namespace input_status
 

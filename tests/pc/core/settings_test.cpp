@@ -238,6 +238,24 @@ TEST_F(InputFile, ThatCannotBeReadOrHasABadLineStopsNamingFileAndLine) {
     }
 }
 
+// A motion is in pixels with either sign written or none, in eighths.
+TEST(ScriptedEventText, AMotionTakesEitherSign) {
+    struct Row {
+        const char* line;
+        int32_t dx, dy; // eighths
+    };
+    for (Row r : {Row{"1:mouse +3 -3", 24, -24}, Row{"1:mouse -0.125 +0.125", -1, 1},
+                  Row{"1:mouse +2.5 0", 20, 0}, Row{"1:mouse 7 +0", 56, 0}}) {
+        pc::ScriptedInput in = pc::parse_scripted_input(r.line, true);
+        ASSERT_EQ(in.error, "") << r.line;
+        ASSERT_EQ(in.events.size(), 1u) << r.line;
+        EXPECT_EQ(in.events[0].dx_eighths, r.dx) << r.line;
+        EXPECT_EQ(in.events[0].dy_eighths, r.dy) << r.line;
+    }
+    for (const char* bad : {"1:mouse ++3 0", "1:mouse +-3 0", "1:mouse + 0", "1:mouse 3+ 0"})
+        EXPECT_NE(pc::parse_scripted_input(bad, true).error, "") << bad;
+}
+
 // What a recording writes reads back as the same event.
 TEST(ScriptedEventText, ReadsBackAsWritten) {
     for (const char* line :

@@ -251,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                 std::vector<Step>{in(vp::dac_write_index, 0), out(vp::dac_data, 4),
                                   out(vp::dac_data, 5), out(vp::dac_data, 6)} +
                 entry_reads(255, 1, 2, 3) + entry_reads(0, 4, 5, 6)},
-        Row{"the state port tells a read index from a write index",
-            {out(vp::dac_read_index, 0), in(vp::dac_read_index, pc::vga::dac_state::reading),
-             out(vp::dac_write_index, 0), in(vp::dac_read_index, pc::vga::dac_state::writing)}}),
+        Row{"the state port's low bits are both set after a read index, clear after a write index",
+            {out(vp::dac_read_index, 0), in(vp::dac_read_index, 0x03), out(vp::dac_write_index, 0),
+             in(vp::dac_read_index, 0x00)}}),
     row_name);
 
 } // namespace

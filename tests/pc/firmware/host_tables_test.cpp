@@ -295,3 +295,24 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+namespace {
+
+// A program keeps anything in a block (doubles, records it reads with wide
+// loads): every block starts where the host's strictest alignment allows,
+// whatever its size, as one from the C library's allocator does.
+TEST(HeapBlocks, EachStartsAlignedForAnyObject) {
+    pc::Heap& heap = test::machine().heap();
+    std::vector<void*> blocks;
+    for (uint64_t size : {1u, 3u, 15u, 16u, 17u, 100u, 4095u, 4096u, 0u}) {
+        void* p = heap.allocate(size);
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u)
+            << "a block of " << size << " bytes";
+        blocks.push_back(p);
+    }
+    for (void* p : blocks) heap.release(p);
+    EXPECT_EQ(heap.in_use(), 0u);
+}
+
+} // namespace

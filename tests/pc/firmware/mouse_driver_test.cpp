@@ -59,17 +59,25 @@ TEST(MouseDriver, ResetAnswersWhetherADriverIsThere) {
     }
 }
 
-// The reset (function 0) forgets the handler a program registered: function
-// 0x14 then swaps in a new one and hands back none.
-TEST(MouseDriver, ResetDropsTheRegisteredHandler) {
+// The reset (function 0) turns a registered handler's calls off, its call
+// mask 0, and keeps its address: function 0x14 then swaps in a new one and
+// hands back that address with the mask of 0.
+TEST(MouseDriver, ResetTurnsTheRegisteredHandlersCallsOff) {
+    std::optional<pc::RealPtr> allocated =
+        test::allocate_real_mode_callback(handler, &callback_regs);
+    ASSERT_TRUE(allocated);
     int33(0x0000);
-    int33(0x000C, 0, 0x000A, 0x5678, 0x1234);
+    int33(0x000C, 0, 0x000A, allocated->offset, allocated->segment);
     int33(0x0000);
+    Machine::get().mouse().report(8, 0, MouseDriver::left_button);
+    Machine::get().touch();
+    EXPECT_TRUE(calls.empty()) << "no calls after the reset";
     pc::RealModeRegs previous = int33(0x0014, 0, 0x001F, 0x0010, 0x2000);
     EXPECT_EQ(previous.cx(), 0) << "mask";
-    EXPECT_EQ(previous.dx(), 0) << "offset";
-    EXPECT_EQ(previous.es, 0) << "segment";
+    EXPECT_EQ(previous.dx(), allocated->offset) << "offset";
+    EXPECT_EQ(previous.es, allocated->segment) << "segment";
     int33(0x000C);
+    test::free_real_mode_callback(*allocated);
 }
 
 TEST(MouseDriver, PositionStaysWithinTheRanges) {

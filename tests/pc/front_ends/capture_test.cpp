@@ -110,6 +110,32 @@ TEST(CapturePng, AFullDiskIsReportedWithTheSystemsReasonAndLeavesNoPartialFile) 
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{}) << "nothing half-written is left";
 }
 
+// A whole run of each demo that captures, with the leak checker on: in the
+// sanitizer build the programs carry it, and a block the machine, a front
+// end or the library left unfreed and unreachable at exit is reported on
+// stderr and fails the run. (In other builds the same run checks the frames
+// and the exit alone.)
+class CaptureRun : public testing::TestWithParam<const char*> {};
+
+TEST_P(CaptureRun, WritesEveryFrameAndLeavesNothingUnfreed) {
+    test::TempDir dir;
+    auto r = test::run_program(KORVEL_BIN_DIR "/" + std::string(GetParam()), {},
+                               {{"KORVEL_DISPLAY", "headless"},
+                                {"KORVEL_CAPTURE", dir.path()},
+                                {"KORVEL_FRAMES", "40"},
+                                {"KORVEL_CLOCK", "12:00:00.00"},
+                                {"KORVEL_INPUT", "20:mouse 3 4"},
+                                {"ASAN_OPTIONS", "detect_leaks=1"}},
+                               KORVEL_BIN_DIR);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("frame_000001.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, CaptureRun, testing::Values("starfield", "bulge"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // Ctrl+C or SIGTERM to a headless run that captures: the program is asked to
 // leave by an Esc and goes through its own exit, after the frame it is
 // writing, so every frame file is a whole picture.

@@ -149,6 +149,38 @@ TEST(SharpScaler, DrawsOnlyIntoItsBlock) {
         }
 }
 
+// One scaler through a run of frames of other sizes into blocks of other
+// sizes, as a window sees mode changes and resizes: each drawing is what a
+// scaler that never drew before draws.
+TEST(SharpScaler, AFrameOfAnotherSizeOrAnotherBlockIsDrawnAsAFreshScalerDrawsIt) {
+    struct Step {
+        uint32_t frame_w, frame_h, block_w, block_h;
+    };
+    const Step steps[] = {
+        {320, 240, 960, 720},  // mode 1 at three times
+        {320, 200, 960, 720},  // mode 13h: other rows, the same block
+        {320, 240, 960, 720},  // back
+        {360, 480, 960, 720},  // wider and taller than the block is times it
+        {320, 240, 1000, 750}, // a resize between whole factors
+        {256, 60, 1000, 750},  // a frame of few rows
+        {320, 240, 640, 480},
+    };
+    const pc::HostColours colours = distinct_colours();
+    pc::SharpScaler scaler;
+    uint8_t seed = 0;
+    for (const Step& s : steps) {
+        const pc::Frame f = pattern(s.frame_w, s.frame_h, seed += 17);
+        std::vector<uint32_t> out(size_t(s.block_w) * s.block_h, 0), fresh(out.size(), 0);
+        scaler.draw(f, colours, out.data(), s.block_w, s.block_w, s.block_h);
+        pc::SharpScaler().draw(f, colours, fresh.data(), s.block_w, s.block_w, s.block_h);
+        const size_t differs =
+            size_t(std::mismatch(out.begin(), out.end(), fresh.begin()).first - out.begin());
+        ASSERT_EQ(differs, out.size())
+            << s.frame_w << "x" << s.frame_h << " into " << s.block_w << "x" << s.block_h
+            << ": first differs at " << differs % s.block_w << ", " << differs / s.block_w;
+    }
+}
+
 // Drawing only what changed must leave exactly what a full drawing leaves.
 struct Change {
     const char* name;

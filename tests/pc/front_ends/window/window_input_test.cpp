@@ -239,6 +239,45 @@ TEST(KeyTaps, ALongPressIsReleasedAtOnceAndAPressAgainFlushesTheRelease) {
     EXPECT_EQ(seen.size(), 6u);
 }
 
+// Several quick taps in one batch, as fast typing brings them: each key's
+// release is held back on its own, and each comes when its own key is due,
+// whichever of them was pressed first.
+TEST(KeyTaps, QuickTapsOfSeveralKeysAreEachReleasedWhenTheirOwnIsDue) {
+    std::vector<std::string> seen;
+    auto name = [](Key k) { return k == Key::a ? "a" : k == Key::b ? "b" : "c"; };
+    pc::KeyTaps taps(
+        [&](Key k, bool down) { seen.push_back(std::string(down ? "+" : "-") + name(k)); });
+    taps.key(Key::a, true, t0);       // held, released later
+    taps.key(Key::b, true, t0 + 5ms); // a quick tap
+    taps.key(Key::b, false, t0 + 6ms);
+    taps.key(Key::c, true, t0 + 10ms); // another
+    taps.key(Key::c, false, t0 + 11ms);
+    EXPECT_EQ(seen, (std::vector<std::string>{"+a", "+b", "+c"}));
+    EXPECT_EQ(taps.deadline(), t0 + 5ms + pc::KeyTaps::minimum_press);
+    taps.tick(t0 + 5ms + pc::KeyTaps::minimum_press);
+    EXPECT_EQ(seen.back(), "-b") << "the first tap's release, the others still held";
+    EXPECT_EQ(taps.deadline(), t0 + 10ms + pc::KeyTaps::minimum_press);
+    taps.key(Key::a, false, t0 + 100ms); // down long enough: at once
+    EXPECT_EQ(seen.back(), "-a");
+    taps.tick(t0 + 100ms);
+    EXPECT_EQ(seen, (std::vector<std::string>{"+a", "+b", "+c", "-b", "-a", "-c"}));
+    EXPECT_FALSE(taps.deadline());
+    // Releases that fall due by one look come in the order of their presses,
+    // and one not yet due stays held.
+    seen.clear();
+    const pc::KeyTaps::Time t1 = t0 + 1s;
+    taps.key(Key::a, true, t1);
+    taps.key(Key::b, true, t1 + 30ms);
+    taps.key(Key::a, false, t1 + 31ms); // a: due at t1 + 40 ms
+    taps.key(Key::b, false, t1 + 32ms); // b: due at t1 + 70 ms
+    taps.key(Key::c, true, t1 + 33ms);
+    taps.key(Key::c, false, t1 + 34ms); // c: due at t1 + 73 ms
+    taps.tick(t1 + 71ms);
+    EXPECT_EQ(seen, (std::vector<std::string>{"+a", "+b", "+c", "-a", "-b"}));
+    taps.flush();
+    EXPECT_EQ(seen.back(), "-c");
+}
+
 TEST(LeaveRequests, ASecondRequestWithinTwoSecondsEndsAtOnce) {
     using A = pc::LeaveRequests::Action;
     pc::LeaveRequests r;

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -208,6 +213,48 @@ TEST_P(LeaveRequest, PressesEscSoTheProgramLeavesByItsOwnPath) {
 void stubborn_program() {
     test::set_unchained_320x240();
     for (;;) test::wait_for_retrace();
+}
+
+// A program that waits for the retrace once, to show its first frame (the
+// window opens with it), and never again: it reads the keyboard's port in a
+// loop, as a DOS program polling the keyboard does, printing each key it
+// sees pressed, and leaves on Esc. Its window's events (a key, the close
+// button) reach it through those reads alone. It gives up after ten
+// seconds, so that a window that never takes them fails instead of hanging.
+void polling_program() {
+    test::set_unchained_320x240();
+    test::wait_for_retrace();
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    uint8_t last = 0;
+    while (std::chrono::steady_clock::now() < give_up) {
+        const uint8_t byte = test::machine().in8(test::port::keyboard_data);
+        if (byte == last) continue;
+        last = byte;
+        if (byte & 0x80) continue; // a release
+        std::printf("%02X\n", byte);
+        std::fflush(stdout);
+        if (byte == 0x01) {
+            test::set_bios_mode(0x03);
+            std::exit(0);
+        }
+    }
+    std::printf("gave up\n");
+    test::set_bios_mode(0x03);
+    std::exit(7);
+}
+
+TEST_F(WindowTest, AProgramThatNeverWaitsForTheRetraceStillGetsItsKeysAndTheCloseButton) {
+    child_ = test::start_in_child(polling_program, env());
+    unsigned long w = x_->wait_for_window("pc_front_ends_window_tests", 20);
+    ASSERT_NE(w, 0u);
+    sleep_ms(300);
+    xdotool({"key", "--window", std::to_string(w), "a"});
+    sleep_ms(300);
+    x_->request_close(w);
+    auto r = test::finish(child_, 15);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1E\n01\n") << "the key, then the Esc the close button presses";
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_P(LeaveRequest, ASecondWithinTwoSecondsEndsTheProcessWithTheAudit) {
@@ -807,6 +854,257 @@ TEST_F(WindowTest, ARendererWithoutTexturesGivesWayToTheCpu) {
     EXPECT_EQ(r.err, "korvel: the window's renderer cannot make a texture (out of video memory); "
                      "drawing on the CPU instead\n");
 }
+
+// The picture each drawing path shows in a window of a given size, pixel
+// for pixel, bars included: the 4:3 picture centred (worked out here, not
+// asked of the window), black around it. At a whole factor every emulated
+// pixel is a solid block of its colour; at another the whole-factor blocks
+// are brought to the size linearly, so each screen pixel is its own
+// emulated pixel's colour or lies between it and a neighbour's. SDL is asked,
+// as a user's environment may, to filter linearly by default: the window's
+// picture must stay crisp all the same.
+struct PictureCase {
+    const char* name;
+    pc::WindowOptions::Path path;
+    int width, height;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowPicture : public WindowTest, public testing::WithParamInterface<PictureCase> {};
+
+TEST_P(WindowPicture, IsTheFrameScaledCrisplyInItsLetterboxPixelForPixel) {
+    const PictureCase& c = GetParam();
+    const int W = c.width, H = c.height;
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            std::string error;
+            auto window =
+                pc::Window::open({"picture", 3u, false, c.path}, pc::machine_window_host(), error);
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            test::XClient x(display());
+            window->graphics_mode_started(m);
+            window->present(m, test_card(0));
+            unsigned long w = x.wait_for_window("picture", 5);
+            x.move_resize(w, 0, 0, W, H); // all of it on the screen, for the screenshot
+            test::eventually(
+                [&] {
+                    window->wait_until(m, std::chrono::steady_clock::now() + 50ms);
+                    auto g = x.geometry(w);
+                    return g && g->w == W && g->h == H;
+                },
+                5);
+            window->wait_until(m, std::chrono::steady_clock::now() + 100ms);
+            const pc::Frame card = test_card(1);
+            window->present(m, card);
+            x.sync();
+            auto shot = x.screenshot(w);
+            if (!shot) return;
+            // The largest 4:3 rectangle, centred.
+            const int pw = std::min(W, H * 4 / 3), ph = std::min(H, W * 3 / 4);
+            const int x0 = (W - pw) / 2, y0 = (H - ph) / 2;
+            const bool whole = pw % 320 == 0 && ph % 240 == 0;
+            auto colour = [&](int sx, int sy, int k) {
+                sx = std::clamp(sx, 0, 319);
+                sy = std::clamp(sy, 0, 239);
+                uint8_t index = card.pixels[size_t(sy) * 320 + size_t(sx)];
+                return int(pc::dac_to_8bit(card.palette[index * 3u + unsigned(k)]));
+            };
+            int bars_wrong = 0, picture_wrong = 0;
+            for (int py = 0; py < shot->h; ++py)
+                for (int px = 0; px < shot->w; ++px) {
+                    const uint8_t* got = shot->at(px, py);
+                    if (px < x0 || px >= x0 + pw || py < y0 || py >= y0 + ph) {
+                        bars_wrong += got[0] != 0 || got[1] != 0 || got[2] != 0;
+                        continue;
+                    }
+                    // The emulated pixel under this one's centre, and its
+                    // neighbours towards the nearer edges.
+                    const double fx = (px - x0 + 0.5) * 320.0 / pw,
+                                 fy = (py - y0 + 0.5) * 240.0 / ph;
+                    const int sx = int(fx), sy = int(fy);
+                    const int nx = fx - sx < 0.5 ? sx - 1 : sx + 1,
+                              ny = fy - sy < 0.5 ? sy - 1 : sy + 1;
+                    bool right = true;
+                    for (int k = 0; k < 3; ++k) {
+                        if (whole) {
+                            right = right && got[k] == colour(sx, sy, k);
+                            continue;
+                        }
+                        int lo = 255, hi = 0;
+                        for (int ax : {sx, nx})
+                            for (int ay : {sy, ny}) {
+                                lo = std::min(lo, colour(ax, ay, k));
+                                hi = std::max(hi, colour(ax, ay, k));
+                            }
+                        right = right && got[k] + 1 >= lo && got[k] <= hi + 1;
+                    }
+                    picture_wrong += !right;
+                }
+            std::printf("%s %dx%d: %d wrong in the bars, %d in the picture\n",
+                        window->uses_renderer() ? "renderer" : "surface", shot->w, shot->h,
+                        bars_wrong, picture_wrong);
+            std::fflush(stdout);
+            _exit(0); // the OpenGL driver keeps memory of its own to the end
+        },
+        env({{"SDL_RENDER_SCALE_QUALITY", "linear"}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string path = c.path == pc::WindowOptions::Path::renderer ? "renderer" : "surface";
+    EXPECT_EQ(r.out, path + " " + std::to_string(W) + "x" + std::to_string(H) +
+                         ": 0 wrong in the bars, 0 in the picture\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowPicture,
+    testing::Values(
+        // Three times, no bars; three times between bars; two and a half times.
+        PictureCase{"RendererWhole", pc::WindowOptions::Path::renderer, 960, 720},
+        PictureCase{"RendererWholeLetterboxed", pc::WindowOptions::Path::renderer, 1280, 720},
+        PictureCase{"RendererBetween", pc::WindowOptions::Path::renderer, 1000, 600},
+        PictureCase{"RendererBetweenTall", pc::WindowOptions::Path::renderer, 800, 900},
+        PictureCase{"SurfaceWholeLetterboxed", pc::WindowOptions::Path::surface, 1280, 720},
+        PictureCase{"SurfaceBetween", pc::WindowOptions::Path::surface, 1000, 600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The renderer probe waits beside the program for its first frame; a window
+// closed before one was shown closes the probe's pipe unsent, and the probe
+// ends at once, whatever errno the program's own calls had left (an
+// interrupted call leaves EINTR). The child is made the reaper of its
+// orphans, so that it can see the probe, which is not its own child, end.
+TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            prctl(PR_SET_CHILD_SUBREAPER, 1);
+            errno = EINTR;
+            std::string error;
+            auto window = pc::Window::open({"probe", 3u, false, pc::WindowOptions::Path::automatic},
+                                           pc::machine_window_host(), error);
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            window.reset();
+            const auto give_up = std::chrono::steady_clock::now() + 5s;
+            bool left = true;
+            while (std::chrono::steady_clock::now() < give_up) {
+                pid_t done = waitpid(-1, nullptr, WNOHANG);
+                if (done < 0 && errno == ECHILD) {
+                    left = false;
+                    break;
+                }
+                if (done == 0) sleep_ms(10);
+            }
+            std::printf("%s\n", left ? "the probe is still running" : "nothing left running");
+            std::fflush(stdout);
+            // A probe left running is this child's now: it ends with it.
+            for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+                std::ifstream stat(entry.path() / "stat");
+                std::string pid, name, state;
+                long parent = 0;
+                if (stat >> pid >> name >> state >> parent && parent == getpid())
+                    kill(pid_t(std::stol(pid)), SIGKILL);
+            }
+            _exit(0);
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "nothing left running\n");
+}
+
+// fork() and pipe2() as the C library has them, unless a test asked for one
+// of the next calls to fail, as they do when the system has no process or
+// no descriptor to spare.
+int forks_to_fail = 0; // the next fork fails when 1
+int pipe_to_fail = 0;  // which of the next pipe2 calls fails, from 1
+int pipes_since_asked = 0;
+
+} // namespace
+
+extern "C" pid_t fork() {
+    if (forks_to_fail > 0) {
+        --forks_to_fail;
+        errno = EAGAIN;
+        return -1;
+    }
+    using Fork = pid_t (*)();
+    static const Fork next = reinterpret_cast<Fork>(dlsym(RTLD_NEXT, "fork"));
+    return next();
+}
+
+extern "C" int pipe2(int fds[2], int flags) {
+    if (pipe_to_fail > 0 && ++pipes_since_asked == pipe_to_fail) {
+        pipe_to_fail = 0;
+        errno = EMFILE;
+        return -1;
+    }
+    using Pipe2 = int (*)(int*, int);
+    static const Pipe2 next = reinterpret_cast<Pipe2>(dlsym(RTLD_NEXT, "pipe2"));
+    return next(fds, flags);
+}
+
+namespace {
+
+// With no process or no pipe for the renderer probe, the window draws on
+// the CPU and touches no descriptor it was not given: the program's
+// standard input stays its own.
+struct ProbeFailure {
+    const char* name;
+    int fork_fails, pipe_fails;
+};
+
+class ProbeNotStarted : public WindowTest, public testing::WithParamInterface<ProbeFailure> {};
+
+TEST_P(ProbeNotStarted, TheWindowDrawsOnTheCpuAndKeepsStandardInput) {
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            forks_to_fail = GetParam().fork_fails;
+            pipe_to_fail = GetParam().pipe_fails;
+            pipes_since_asked = 0;
+            std::string error;
+            auto window =
+                pc::Window::open({"no probe", 3u, false, pc::WindowOptions::Path::automatic},
+                                 pc::machine_window_host(), error);
+            forks_to_fail = pipe_to_fail = 0;
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            window->graphics_mode_started(m);
+            window->present(m, test_card(0));
+            window->present(m, test_card(1));
+            const bool renderer = window->uses_renderer();
+            window.reset();
+            std::printf("%s, standard input %s\n", renderer ? "renderer" : "surface",
+                        fcntl(0, F_GETFD) != -1 ? "open" : "closed");
+            std::fflush(stdout);
+            _exit(0);
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "surface, standard input open\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ProbeNotStarted,
+                         testing::Values(ProbeFailure{"Fork", 1, 0},
+                                         ProbeFailure{"FirstPipe", 0, 1},
+                                         ProbeFailure{"SecondPipe", 0, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
     auto r = test::run_in_child(
