@@ -117,6 +117,10 @@ function(korvel_install)
     set(KORVEL_PC_PREFIX "\${pcfiledir}/${up}")
     string(REGEX REPLACE "/$" "" KORVEL_PC_PREFIX "${KORVEL_PC_PREFIX}")
     set(KORVEL_PC_REQUIRES_PRIVATE "libpng libgif")
+    # FFmpeg's libraries by name rather than through their own files, whose
+    # --static form asks for the static libraries of every codec they were
+    # built with, which a system has only as shared ones.
+    set(KORVEL_PC_VIDEO_LIBS "-lavformat -lavcodec -lswscale -lavutil ")
     # A program linked from this file finds the window module of this tree
     # by its run path, as one built with the CMake package does.
     if(IS_ABSOLUTE ${KORVEL_MODULE_DIR})
@@ -127,6 +131,7 @@ function(korvel_install)
     set(KORVEL_PC_MODULE_LINK " -Wl,-rpath,\${windowmoduledir}")
     if(EMSCRIPTEN)
         set(KORVEL_PC_REQUIRES_PRIVATE "")
+        set(KORVEL_PC_VIDEO_LIBS "")
         set(KORVEL_PC_MODULE_LINK "")
     endif()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/korvel.pc.in ${PROJECT_BINARY_DIR}/korvel.pc @ONLY)
