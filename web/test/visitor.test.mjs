@@ -659,7 +659,8 @@ describe("the smaller things", () => {
     await page.done();
     assert.equal(shown.query, "?doc=README.md#your-own-program");
     assert.equal(shown.heading, "H2");
-    assert.ok(shown.top >= 0 && shown.top < 100, `the section's heading is at ${shown.top}`);
+    // Scrolled to, the heading may stand a fraction of a pixel above the top.
+    assert.ok(shown.top > -1 && shown.top < 100, `the section's heading is at ${shown.top}`);
     assert.doesNotMatch(shown.text, /^#+ |```|\]\(|\*\*/m, "Markdown shows as it is");
     assert.ok(shown.code > 5 && shown.tables > 3);
   });
