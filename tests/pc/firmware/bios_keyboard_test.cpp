@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         Typing{"fake_shift_is_no_shift", {0xE0, 0x2A, 0xE0, 0x52}, {0x52E0}, 0x80},
         // Home, Up, PgUp, Left, Right, End, Down, PgDn, Insert, Delete: each
         // its scan code over E0; Insert toggles the insert state.
+        // A scan code of no key (0, a keyboard's error byte) puts nothing in.
+        Typing{"no_key_no_word", {0x00, 0x1E}, {0x1E61}, 0},
         Typing{"every_grey_cursor_key",
                {0xE0, 0x47, 0xE0, 0x48, 0xE0, 0x49, 0xE0, 0x4B, 0xE0, 0x4D,
                 0xE0, 0x4F, 0xE0, 0x50, 0xE0, 0x51, 0xE0, 0x52, 0xE0, 0x53},

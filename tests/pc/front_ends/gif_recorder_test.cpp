@@ -283,7 +283,7 @@ TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOnToFail) 
          {"KORVEL_CLOCK", "12:00:00.00"},
          {"KORVEL_FRAMES", "600"},
          {"KORVEL_RECORD", gif_path}});
-    EXPECT_EQ(r.status, pc::lost_output_status);
+    EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "korvel: cannot write " + gif_path + ": " + std::strerror(EFBIG) +
                          "; the recording stops here, with the frames before\n");
     test::GifFile gif = test::read_gif(gif_path);

@@ -369,7 +369,7 @@ TEST(VideoRunEnds, AFullDiskStopsTheRecordingInOneLineAndLeavesNoFile) {
          {"KORVEL_CLOCK", "12:00:00.00"},
          {"KORVEL_FRAMES", "300"},
          {"KORVEL_RECORD", path}});
-    EXPECT_EQ(r.status, pc::lost_output_status);
+    EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "korvel: cannot write " + path + ": " + std::strerror(EFBIG) +
                          "; the recording stops here, and leaves no file\n");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});

@@ -328,7 +328,7 @@ TEST_P(FullDisk, IsOneLineAFailingStatusAndOnlyWholeFiles) {
     test::TempDir scratch;
     test::Started run = w.start(disk.path(), scratch);
     test::ChildResult r = test::finish(run, 60);
-    EXPECT_EQ(r.status, pc::lost_output_status) << r.err;
+    EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.err.rfind(w.line_before + disk.path() + "/", 0), 0u) << r.err;
     EXPECT_TRUE(

@@ -536,7 +536,7 @@ TEST_F(WindowTest, AShotThatCannotBeWrittenIsOneLineAndTheProgramGoesOn) {
     xdotool({"key", "Escape"});
     auto r = test::finish(child_, 10);
     // The program left cleanly, but the shot asked for is not there.
-    EXPECT_EQ(r.status, pc::lost_output_status);
+    EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err.rfind("korvel: no screenshot: cannot create " + shots + "/starfield-", 0), 0u)
         << r.err;
     EXPECT_NE(r.err.find(".png: No such file or directory\n"), std::string::npos) << r.err;
@@ -572,7 +572,7 @@ TEST_P(LostDisplay, EndsTheRunInOneLineAndTheRecordingStaysWhole) {
     bool hung = false;
     auto r = test::finish(child_, 30, &hung);
     ASSERT_FALSE(hung) << "the program did not end once its display was lost";
-    EXPECT_EQ(r.status, pc::display_lost_status) << r.err;
+    EXPECT_EQ(r.status, 5) << r.err;
     EXPECT_EQ(r.err,
               "korvel: the connection to the display " + shown + " was lost; the run ends here\n");
     test::GifFile recorded = test::read_gif(gif);
