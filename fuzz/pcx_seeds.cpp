@@ -1,16 +1,14 @@
 // pcx_seeds DIR: the fuzzer's seed corpus, small PCX files whole and damaged,
 // so that fuzzing starts from every path the reader has.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
+#include "fuzz/seed_files.h"
 #include "tools/pcx_writer.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using fuzz::Bytes;
+using fuzz::cut;
 
 pcx_writer::Picture picture(int32_t width, int32_t height, uint8_t (*pixel)(int32_t, int32_t)) {
     pcx_writer::Picture p;
@@ -20,11 +18,6 @@ pcx_writer::Picture picture(int32_t width, int32_t height, uint8_t (*pixel)(int3
         for (int32_t x = 0; x < width; ++x) p.pixels.push_back(pixel(x, y));
     for (size_t i = 0; i < p.palette.size(); ++i) p.palette[i] = uint8_t(i * 13);
     return p;
-}
-
-Bytes cut(Bytes b, size_t length) {
-    b.resize(length);
-    return b;
 }
 
 } // namespace
@@ -59,28 +52,20 @@ int main(int argc, char** argv) {
     Bytes palette = pcx_writer::palette_block({});
     short_data.insert(short_data.end(), palette.begin(), palette.end());
 
-    const std::pair<const char*, Bytes> seeds[] = {
-        {"even", even},
-        {"odd", odd},
-        {"runs", runs},
-        {"rings", rings},
-        {"three_planes", planar},
-        {"foreign", foreign},
-        {"cut_header", cut(even, 40)},
-        {"cut_data", cut(rings, 200)},
-        {"no_palette", cut(runs, runs.size() - 769)},
-        {"four_bits", four_bits},
-        {"long_rows", long_rows},
-        {"no_marker", no_marker},
-        {"pixels_into_the_palette", short_data},
-    };
-    for (const auto& [name, bytes] : seeds) {
-        std::string path = std::string(argv[1]) + "/" + name;
-        if (!pcx_writer::write_file(path, bytes)) {
-            std::fprintf(stderr, "pcx_seeds: cannot write %s: %s\n", path.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-    }
-    return 0;
+    return fuzz::write_seeds("pcx_seeds", argv[1],
+                             {
+                                 {"even", even},
+                                 {"odd", odd},
+                                 {"runs", runs},
+                                 {"rings", rings},
+                                 {"three_planes", planar},
+                                 {"foreign", foreign},
+                                 {"cut_header", cut(even, 40)},
+                                 {"cut_data", cut(rings, 200)},
+                                 {"no_palette", cut(runs, runs.size() - 769)},
+                                 {"four_bits", four_bits},
+                                 {"long_rows", long_rows},
+                                 {"no_marker", no_marker},
+                                 {"pixels_into_the_palette", short_data},
+                             });
 }

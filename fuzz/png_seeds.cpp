@@ -10,6 +10,7 @@
 namespace {
 
 using fuzz::Bytes;
+using fuzz::cut;
 
 void append(png_structp png, png_bytep data, png_size_t size) {
     auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
@@ -50,11 +51,6 @@ Bytes picture(uint32_t width, uint32_t height, int colours, int bits, bool inter
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return bytes;
-}
-
-Bytes cut(Bytes b, size_t length) {
-    b.resize(length < b.size() ? length : b.size());
-    return b;
 }
 
 } // namespace

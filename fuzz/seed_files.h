@@ -13,6 +13,13 @@ namespace fuzz {
 
 using Bytes = std::vector<uint8_t>;
 
+// The first `length` bytes of a seed (all of it when it is shorter): a file
+// cut short.
+inline Bytes cut(Bytes b, size_t length) {
+    b.resize(length < b.size() ? length : b.size());
+    return b;
+}
+
 // 0 when every seed is written; otherwise 1, after a line naming the file.
 inline int write_seeds(const char* program, const char* dir,
                        const std::vector<std::pair<std::string, Bytes>>& seeds) {

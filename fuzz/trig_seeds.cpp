@@ -10,6 +10,7 @@
 namespace {
 
 using fuzz::Bytes;
+using fuzz::cut;
 
 void put_le32(Bytes& out, uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(uint8_t(v >> shift));
@@ -37,11 +38,6 @@ Bytes table(uint32_t count, uint32_t records) {
 Bytes seed(const Bytes& step_bytes, Bytes file) {
     Bytes b = step_bytes;
     b.insert(b.end(), file.begin(), file.end());
-    return b;
-}
-
-Bytes cut(Bytes b, size_t length) {
-    b.resize(length);
     return b;
 }
 
