@@ -15,6 +15,7 @@
 #include "bench/screen.h"
 #include "bench/xvfb.h"
 #include "pc/machine/machine.h"
+#include "pc/power_on.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -59,7 +60,7 @@ void one_run_us(benchmark::internal::Benchmark* b) {
 // next in mode 1, on the machine's own clock.
 void mode1_frame_period(benchmark::State& state) {
     bench::use_mode1();
-    pc::Machine& machine = pc::Machine::get();
+    pc::Machine& machine = pc::program_machine();
     for (auto _ : state) {
         gfx.wait_retrace();
         const pc::Picoseconds from = machine.clock().now();

@@ -10,6 +10,7 @@
 #include "bench/screen.h"
 #include "pc/devices/vga/scanout.h"
 #include "pc/machine/machine.h"
+#include "pc/power_on.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -29,7 +30,7 @@ void scanout_320x240_xrgb(benchmark::State& state) {
     gfx.put_bitmap(picture_bits, 0, 0);
     gfx.free_bitmap(picture_bits);
     gfx.show_page(1);
-    pc::Machine& machine = pc::Machine::get();
+    pc::Machine& machine = pc::program_machine();
     pc::Frame frame;
     std::vector<uint32_t> picture(frame_pixels);
     for (auto _ : state) {
@@ -48,7 +49,7 @@ BENCHMARK(scanout_320x240_xrgb);
 // lookups take.
 void scanout_palette_only(benchmark::State& state) {
     bench::use_mode1();
-    pc::Machine& machine = pc::Machine::get();
+    pc::Machine& machine = pc::program_machine();
     pc::Frame frame;
     pc::compose_frame(machine.vga(), machine.displayed_start(), frame);
     std::vector<uint32_t> picture(frame_pixels);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "pc/machine/machine.h"
+#include "pc/power_on.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -107,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A fatal error skipped the exit sequence's sweep; a bitmap that was
     // freed left nothing behind.
     mem_free_all();
-    if (pc::Machine::get().heap().in_use() != 0) std::abort();
+    if (pc::program_machine().heap().in_use() != 0) std::abort();
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "fuzz/fatal_error_trap.h"
 #include "pc/machine/machine.h"
+#include "pc/power_on.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -156,6 +157,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A fatal error skipped the exit sequence's sweep; the tables go here.
     korvel::mem_free_all();
-    if (pc::Machine::get().heap().in_use() != 0) finding("memory left behind");
+    if (pc::program_machine().heap().in_use() != 0) finding("memory left behind");
     return 0;
 }

@@ -14,11 +14,12 @@
 
 #include "pc/core/cpu.h"
 #include "pc/machine/machine.h"
+#include "pc/power_on.h"
 
 namespace korvel::bus {
 
 [[gnu::always_inline]] inline pc::Machine& machine() {
-    return pc::Machine::get();
+    return pc::program_machine();
 }
 
 // The platform's records as the machine spells them: the same fields in the

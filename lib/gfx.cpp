@@ -1,6 +1,7 @@
 #include <korvel/gfx.h>
 
 #include "lib/bus.h"
+#include "lib/fresh_state.h"
 #include "pc/devices/vga/vga_registers.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
@@ -23,9 +24,8 @@ void set_bios_mode(uint16_t ax) {
     platform::real_mode_interrupt(0x10, r);
 }
 
-} // namespace
-
-GfxTable gfx = {
+// Every slot failing: the table before the first mode.
+constexpr GfxTable unavailable_table = {
     unavailable<decltype(GfxTable::fill_box)>,
     unavailable<decltype(GfxTable::copy_bitmap)>,
     unavailable<decltype(GfxTable::blit_bitmap)>,
@@ -49,6 +49,14 @@ GfxTable gfx = {
     unavailable<decltype(GfxTable::vline)>,
     unavailable<decltype(GfxTable::wait_retrace)>,
 };
+
+} // namespace
+
+GfxTable gfx = unavailable_table;
+
+void fresh::reset_gfx() {
+    gfx = unavailable_table;
+}
 
 int32_t screen_width = 0;
 int32_t screen_height = 0;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "lib/bus.h"
+#include "lib/fresh_state.h"
 #include "lib/shared_variable.h"
 #include <korvel/error.h>
 
@@ -140,6 +141,10 @@ void keyboard_init_chained() {
     if ((keyboard_install() & 0xFF) == 0xFF) fatal_error("Could not initialize keyboard.");
     keyboard_set_chaining(1);
     keyboard_exit_hook = keyboard_remove;
+}
+
+void fresh::reset_keyboard() {
+    installed = false;
 }
 
 } // namespace korvel

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "lib/bus.h"
+#include "lib/fresh_state.h"
 #include "lib/live_blocks.h"
 #include <korvel/error.h>
 
@@ -83,6 +84,10 @@ int32_t mem_can_alloc(uint64_t size) {
     if (!probe) return 0;
     platform::heap_release(probe);
     return 1;
+}
+
+void fresh::reset_memory() {
+    live().clear();
 }
 
 } // namespace korvel

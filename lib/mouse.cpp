@@ -1,5 +1,6 @@
 #include <korvel/mouse.h>
 
+#include "lib/fresh_state.h"
 #include "lib/shared_variable.h"
 #include <korvel/error.h>
 
@@ -12,11 +13,16 @@ namespace korvel {
 // linker defines, always lies after every routine in it.
 #define MOUSE_CODE __attribute__((section("korvel_mouse_code")))
 
+namespace {
 // Every state field starts at 0; the slots hold the setting routines.
 // clang-format off
-MouseState mouse = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                    mouse_x_range, mouse_y_range, mouse_set_position, mouse_set_speed};
+constexpr MouseState initial_mouse = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      mouse_x_range, mouse_y_range, mouse_set_position,
+                                      mouse_set_speed};
 // clang-format on
+} // namespace
+
+MouseState mouse = initial_mouse;
 OldMouseHandler old_mouse_handler = {0, 0, 0};
 platform::RealPtr mouse_callback = {};
 platform::RealModeRegs mouse_callback_regs = {};
@@ -172,6 +178,10 @@ MOUSE_CODE void mouse_remove() {
                 old_mouse_handler.segment);
     platform::free_real_mode_callback(mouse_callback);
     mouse.initialized = 0;
+}
+
+void fresh::reset_mouse() {
+    mouse = initial_mouse;
 }
 
 } // namespace korvel

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lib/bus.h"
+#include "lib/fresh_state.h"
 
 namespace korvel::platform {
 
@@ -228,3 +229,8 @@ void out_block16(uint16_t port, const uint16_t* src, size_t n) {
 }
 
 } // namespace korvel::platform
+
+void korvel::fresh::reset_platform() {
+    platform::callback_slots = {};
+    platform::slot_addresses = {};
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "lib/data_file.h"
+#include "lib/fresh_state.h"
 #include "lib/trig_tables.h"
 #include <korvel/error.h>
 #include <korvel/memory.h>
@@ -150,6 +151,12 @@ void load_trig_file(int32_t steps, const char* program_path) {
         acc += step16;
     }
     std::fclose(file);
+}
+
+void fresh::reset_trig() {
+    built_sin_table = nullptr;
+    built_cos_table = nullptr;
+    built_steps = 0;
 }
 
 } // namespace korvel

@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <utility>
 
-#include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
 #include "pc/devices/vga/scanout.h"
 #include "pc/firmware/bios_keyboard.h"
@@ -20,7 +19,7 @@ namespace pc {
 
 namespace {
 
-std::tm host_local_time() {
+std::tm read_host_local_time() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -31,46 +30,26 @@ uint32_t time_of_day(const std::tm& local) {
     return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
 }
 
-// The audit, as the last step of the exit sequence: after the writers have
-// finished, so that its lines come after theirs and a recording is whole
-// whatever it finds.
-Machine* audited = nullptr;
-
-int audit_at_exit() {
-    if (!audited || !audited->audit_at_exit) return 0;
-    std::vector<std::string> problems = audited->audit();
-    for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
-    // A careless exit must never read as a clean one.
-    return problems.empty() ? 0 : audit_status;
-}
-
-void register_audit(Machine& m) {
-    audited = &m;
-    set_exit_check(audit_at_exit);
+// The time choice a machine makes of an automatic one: real time with a
+// display that shows it as it happens, else virtual time.
+Settings settle_time(Settings settings, const Display& display) {
+    if (settings.time == TimeKind::automatic)
+        settings.time = display.real_time ? TimeKind::real : TimeKind::virtual_time;
+    return settings;
 }
 
 } // namespace
 
-Machine& Machine::create(Settings settings, Display display) {
-    if (instance_) return *instance_;
-    if (settings.time == TimeKind::automatic)
-        settings.time = display.real_time ? TimeKind::real : TimeKind::virtual_time;
-    // Lives until the process ends; the audit needs it.
-    instance_ = new Machine(std::move(settings), std::move(display));
-    if (!instance_->memory_) std::abort(); // no megabyte for the machine
-    register_audit(*instance_);
-    return *instance_;
-}
-
-Machine::Machine(Settings settings, Display display)
-    : settings_(std::move(settings)), clock_(settings_.time == TimeKind::real),
-      heap_(settings_.memory_bytes, journal_), mouse_(settings_.mouse),
-      front_end_(std::move(display.front_end)),
+Machine::Machine(Settings settings, Display display, std::function<std::tm()> host_local_time)
+    : settings_(settle_time(std::move(settings), display)),
+      clock_(settings_.time == TimeKind::real), heap_(settings_.memory_bytes, journal_),
+      mouse_(settings_.mouse), front_end_(std::move(display.front_end)),
       polls_front_end_(front_end_ && display.takes_host_events) {
+    if (!memory_) std::abort(); // no megabyte for the machine
     start_time_of_day_ =
         settings_.clock_hundredths
             ? *settings_.clock_hundredths
-            : time_of_day(read_host_local_time ? read_host_local_time() : host_local_time());
+            : time_of_day(host_local_time ? host_local_time() : read_host_local_time());
     if (settings_.record_input) {
         recorder_ = std::make_unique<InputRecorder>(*settings_.record_input, start_time_of_day_);
         keyboard_.hold_bytes();

@@ -1,6 +1,6 @@
-// The virtual PC: one process-wide machine, built on first use from the
-// machine settings, that answers the port accesses, memory accesses,
-// real-mode calls and DPMI services a DOS program makes.
+// The virtual PC: a machine, built from the machine settings, that answers
+// the port accesses, memory accesses, real-mode calls and DPMI services a DOS
+// program makes.
 //
 // Single-threaded: interrupts are delivered, and host events taken, only when
 // the program touches the machine (a port, a real-mode call, a DPMI call, a
@@ -51,18 +51,12 @@ class Machine final : public Board {
     // never takes the Esc (a key held for ever, a lone E0 prefix).
     static constexpr uint32_t frames_grace = 600;
 
-    // The machine, built on first use from the environment's settings with
-    // the display they choose (power_on, in pc/power_on.cpp, above the front
-    // ends: the machine itself knows only the FrontEnd interface).
-    static Machine& get() { return instance_ ? *instance_ : power_on(); }
-    // Whether the machine has been built yet.
-    static bool exists() { return instance_ != nullptr; }
-    // The machine if it has been built, else null; never builds it.
-    static Machine* built() { return instance_; }
-    // Builds the process-wide machine, once, with these settings (an
-    // automatic time choice follows the display) and this display.
-    static Machine& create(Settings settings, Display display);
-
+    // A machine with these settings (an automatic time choice follows the
+    // display) and this display. `host_local_time` gives the host's local
+    // time of day, read once here when KORVEL_CLOCK gives none (the host's
+    // clock when empty). The machine a program runs on is built at the
+    // program's edge (pc/power_on.h); a test builds its own.
+    Machine(Settings settings, Display display, std::function<std::tm()> host_local_time = {});
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -206,15 +200,8 @@ class Machine final : public Board {
         tracing_ = watched_ = true;
     }
     PortTrace& port_trace() { return trace_; }
-    // The host's local time of day, read once when the machine is built and
-    // KORVEL_CLOCK gives none; a test puts a moment of its own here first.
-    static inline std::function<std::tm()> read_host_local_time;
 
   private:
-    Machine(Settings settings, Display display);
-    static Machine& power_on();
-    static inline Machine* instance_ = nullptr;
-
     [[gnu::always_inline]] static bool in_window(uint32_t linear, uint64_t count) {
         return linear - vga_window < 0x10000 && count <= vga_window + 0x10000 - linear;
     }

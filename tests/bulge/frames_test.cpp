@@ -17,6 +17,7 @@
 #include "bulge/lens.h"
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
+#include "tests/bulge/program_state.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
@@ -45,6 +46,7 @@ struct Seen {
 class BulgeRun : public testing::Test {
   protected:
     void SetUp() override {
+        bulge_test::fresh_program();
         setenv("KORVEL_DISPLAY", "headless", 1);
         setenv("KORVEL_CLOCK", "12:34:56.78", 1); // seeds the generator with clock_seed
         bulge_test::write_wallpaper(dir, 0, picture);

@@ -13,8 +13,10 @@
 #include "pc/devices/vga/crtc_decode.h"
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
+#include "tests/bulge/program_state.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/machine.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
@@ -30,11 +32,12 @@ constexpr uint32_t page0 = 0, page1 = 19200;
 class Wallpaper : public testing::Test {
   protected:
     void SetUp() override {
+        bulge_test::fresh_program();
         setenv("KORVEL_DISPLAY", "headless", 1);
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
     }
     void TearDown() override {
-        if (pc::Machine::exists()) shutdown();
+        if (pc::running_machine) shutdown();
         ASSERT_EQ(chdir("/"), 0);
     }
 
@@ -144,7 +147,7 @@ TEST_P(WallpaperTiling, CoversTheScreenFromTheTopLeft) {
             ASSERT_EQ(test::pixel_at(page1, x, y), want) << "page 1 at " << x << ", " << y;
         }
     EXPECT_EQ(draw_page, 1);
-    const pc::Vga& vga = pc::Machine::get().vga();
+    const pc::Vga& vga = test::machine().vga();
     EXPECT_EQ(pc::decode_crtc(vga).start_address, 0u) << "page 0 on display";
     auto dac = bulge_test::dac_palette(3);
     EXPECT_EQ(std::memcmp(current_palette, dac.data(), 768), 0);

@@ -6,6 +6,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/guarded_bitmap.h"
+#include "tests/support/machine.h"
 #include <korvel/bitmap.h>
 #include <korvel/memory.h>
 
@@ -32,14 +33,14 @@ TEST_F(BitmapTest, CreateMakesRecordRowTableAndPixelsInThatOrderAllZero) {
     EXPECT_EQ(header_of(b->pixels)->next, b->row_offsets);
     EXPECT_EQ(header_of(b->row_offsets)->next, b);
     EXPECT_EQ(header_of(b)->next, nullptr);
-    EXPECT_EQ(pc::Machine::get().heap().in_use(),
+    EXPECT_EQ(test::machine().heap().in_use(),
               sizeof(Bitmap) + 3 * sizeof(int32_t) + 15 + 3 * sizeof(MemBlockHeader));
     EXPECT_EQ(std::vector<int32_t>(b->row_offsets, b->row_offsets + 3),
               (std::vector<int32_t>{0, 5, 10}));
     for (int i = 0; i < 15; ++i) EXPECT_EQ(b->pixels[i], 0) << i;
     free_bitmap(b);
     EXPECT_EQ(mem_list, nullptr);
-    EXPECT_EQ(pc::Machine::get().heap().in_use(), 0u);
+    EXPECT_EQ(test::machine().heap().in_use(), 0u);
 }
 
 TEST_F(BitmapTest, ZeroSizesGiveNullBlocksAndFreeCleanly) {
@@ -58,7 +59,7 @@ TEST_F(BitmapTest, ZeroSizesGiveNullBlocksAndFreeCleanly) {
     free_bitmap(no_columns);
     free_bitmap(nullptr);
     EXPECT_EQ(mem_list, nullptr);
-    EXPECT_EQ(pc::Machine::get().heap().in_use(), 0u);
+    EXPECT_EQ(test::machine().heap().in_use(), 0u);
 }
 
 // A source whose every pixel is distinct and non-zero, so that any pixel in

@@ -8,6 +8,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
@@ -15,7 +16,7 @@
 namespace {
 
 void note(const char* what) {
-    pc::Machine::get().journal().add(what);
+    test::machine().journal().add(what);
 }
 
 // Stand-ins for the input services' removal routines, which record that they ran.
@@ -32,7 +33,7 @@ void speed_set(int32_t h, int32_t v) {
 // The journal entries that tell the exit sequence's steps apart.
 std::vector<std::string> steps() {
     std::vector<std::string> out;
-    for (const std::string& e : pc::Machine::get().journal().entries())
+    for (const std::string& e : test::machine().journal().entries())
         if (e.find("removed") != std::string::npos || e.rfind("speed", 0) == 0 ||
             e.rfind("heap free", 0) == 0 || e.rfind("int 10", 0) == 0)
             out.push_back(e);
@@ -87,7 +88,7 @@ TEST(FatalError, WritesTheMessageOnlyAfterTextModeIsSet) {
         test::set_bios_mode(0x13);
         std::atexit([] {
             // Runs after fatal_error wrote its lines: the mode is text by then.
-            std::fprintf(stderr, "mode %02X\n", pc::Machine::get().video_mode());
+            std::fprintf(stderr, "mode %02X\n", test::machine().video_mode());
         });
         fatal_error("Late.");
     });

@@ -8,6 +8,7 @@
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 #include <korvel/korvel.h>
 
@@ -123,7 +124,7 @@ TEST(InitGenericGraphics, ReadsThePaletteBackFromTheDac) {
     std::memset(current_palette, 0xAA, sizeof current_palette);
     derive(320, 200, 80);
     EXPECT_EQ(0, std::memcmp(current_palette, pc::default_vga_palette.data(), 768));
-    EXPECT_EQ(0, std::memcmp(current_palette, pc::Machine::get().vga().dac().data(), 768));
+    EXPECT_EQ(0, std::memcmp(current_palette, test::machine().vga().dac().data(), 768));
     shutdown();
 }
 
@@ -146,7 +147,7 @@ TEST(InitGenericGraphics, FillsTheElevenModeIndependentSlots) {
 }
 
 TEST(TextModes, AreSetThroughTheVideoBios) {
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     set_text_mode_40();
     EXPECT_EQ(m.video_mode(), 0x01);
     EXPECT_EQ(m.vga().crtc(pc::vga::crtc::horizontal_display_end), 0x27) << "40 columns";

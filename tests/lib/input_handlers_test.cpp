@@ -12,6 +12,7 @@
 #include "lib/bus.h"
 #include "pc/machine/machine.h"
 #include "tests/support/dpmi.h"
+#include "tests/support/machine.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -43,7 +44,7 @@ TEST(MouseButtons, EachAloneAndTogetherThroughTheLibrarysHandler) {
         pc::RealModeRegs r{};
         r.eax = 0x0001;
         r.ebx = bx;
-        Machine::get().far_call(bus::to_machine(mouse_callback), r);
+        test::machine().far_call(bus::to_machine(mouse_callback), r);
         expect_buttons(bx & 0xFF, "BX " + std::to_string(bx));
     }
     shutdown();
@@ -61,7 +62,7 @@ uint16_t conditions(unsigned before, unsigned after) {
 }
 
 TEST(MouseButtons, EveryChangeBetweenEveryCombinationThroughTheDriver) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     ASSERT_EQ(mouse_init(), 1);
     for (unsigned before = 0; before < 8; ++before)
         for (unsigned after = 0; after < 8; ++after) {
@@ -107,7 +108,7 @@ std::vector<std::string> field_differences(const platform::RealModeRegs& got,
 // An event handler on a real PC reads SI and DI too (the mickeys moved); the
 // program's call structure must hold everything the driver passed.
 TEST(MouseEventRegisters, TheProgramsCallStructureHoldsEveryRegisterTheDriverPassed) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     ASSERT_EQ(mouse_init(), 1);
     m.mouse().report(24, -16, right); // 3 pixels right, 2 up, the right button down
     m.touch();
@@ -148,7 +149,7 @@ void set_handler(uint16_t segment, uint16_t offset, uint16_t mask) {
 }
 
 TEST(MouseExit, GivesTheDriverBackTheHandlerThatWasThereFieldForField) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     set_handler(earlier_segment, earlier_offset, 0x001F);
     ASSERT_EQ(mouse_init(), 1);
     EXPECT_EQ(old_mouse_handler.segment, earlier_segment);
@@ -172,7 +173,7 @@ TEST(MouseExit, GivesTheDriverBackTheHandlerThatWasThereFieldForField) {
 // What mouse_remove gives back is old_mouse_handler, whatever it holds (a
 // program may put a handler of its own there): all three fields.
 TEST(MouseExit, GivesBackWhatTheRecordOfThePreviousHandlerHolds) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     ASSERT_EQ(mouse_init(), 1);
     old_mouse_handler = {0x2345, 0x6789, 0x0015};
     shutdown();
@@ -186,11 +187,11 @@ TEST(MouseExit, GivesBackWhatTheRecordOfThePreviousHandlerHolds) {
 int earlier_key_routine_runs = 0;
 void earlier_key_routine() {
     ++earlier_key_routine_runs;
-    Machine::get().out8(0x20, 0x20);
+    test::machine().out8(0x20, 0x20);
 }
 
 TEST(KeyboardExit, GivesVectorNineBackToTheRoutineThatHadItFieldForField) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     const pc::FarPtr bios = test::get_protected_vector(9);
     // A resident routine between the BIOS and this program: its selector and
     // offset both differ from the BIOS handler's.

@@ -8,6 +8,7 @@
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/machine.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -18,13 +19,13 @@ using pc::Machine;
 // access that follows it.
 void keys(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) {
-        Machine::get().keyboard_controller().feed(b);
-        Machine::get().touch();
+        test::machine().keyboard_controller().feed(b);
+        test::machine().touch();
     }
 }
 
 uint8_t bios_flags() {
-    return Machine::get().read8(pc::bios_data::shift_flags);
+    return test::machine().read8(pc::bios_data::shift_flags);
 }
 
 struct Expected {
@@ -97,7 +98,7 @@ TEST(KeyboardInterrupt, APrefixByteChangesNeitherTheLatestKeyNorEntry255) {
 
 TEST(KeyboardInterrupt, WithoutChainingAcknowledgesEveryByteAndTheBiosSeesNothing) {
     keyboard_init();
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     keys({0x2A, 0x1E, 0x9E, 0x1C});
     EXPECT_EQ(m.keyboard_controller().acknowledges(), 4u);
     EXPECT_EQ(m.keyboard_controller().port_b() & 0x80, 0) << "bit 7 of port B is left clear";
@@ -111,7 +112,7 @@ TEST(KeyboardInterrupt, WithoutChainingAcknowledgesEveryByteAndTheBiosSeesNothin
 
 TEST(KeyboardInterrupt, WithChainingTheBiosGetsEveryKeyAndAcknowledgesItOnce) {
     keyboard_init_chained();
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     keys({0x2A, 0x1E, 0x9E, 0xAA, 0x1E, 0x9E});
     EXPECT_EQ(pc::bios_keyboard_buffer(m), (std::vector<uint16_t>{0x1E41, 0x1E61}));
     EXPECT_EQ(key_down[0x1E], 0);
@@ -126,12 +127,12 @@ TEST(KeyboardInterrupt, WithChainingTheBiosGetsEveryKeyAndAcknowledgesItOnce) {
 
 TEST(KeyboardChaining, OnStoresOneAndClearsTheHeldFlagsOnly) {
     for (int32_t on : {1, 7, -1}) {
-        Machine::get().write8(pc::bios_data::shift_flags, 0xFF);
+        test::machine().write8(pc::bios_data::shift_flags, 0xFF);
         keyboard_set_chaining(on);
         EXPECT_EQ(keyboard_chain, 1) << on;
         EXPECT_EQ(bios_flags(), 0xF0) << on;
     }
-    Machine::get().write8(pc::bios_data::shift_flags, 0xA5);
+    test::machine().write8(pc::bios_data::shift_flags, 0xA5);
     keyboard_set_chaining(0);
     EXPECT_EQ(keyboard_chain, 0);
     EXPECT_EQ(bios_flags(), 0xA5);
@@ -146,12 +147,12 @@ TEST(KeyboardChaining, TurningItBackOnForgetsAShiftReleasedWhileTheLibraryHadThe
     EXPECT_EQ(bios_flags() & 0x02, 0x02) << "the BIOS still believes Shift is held";
     keyboard_set_chaining(1);
     keys({0x1E, 0x9E});
-    EXPECT_EQ(pc::bios_keyboard_buffer(Machine::get()), std::vector<uint16_t>{0x1E61});
+    EXPECT_EQ(pc::bios_keyboard_buffer(test::machine()), std::vector<uint16_t>{0x1E61});
     shutdown();
 }
 
 TEST(KeyboardInstall, OwnsVectorNineWithItsWholeExtentLockedUntilTheExitSequence) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     platform::FarPtr bios = bus::from_machine(m.dpmi().vector(9));
     keyboard_set_chaining(1); // no lasting effect before installation
     keyboard_init();
@@ -202,9 +203,9 @@ class KeyboardRefused : public testing::TestWithParam<Refusal> {};
 TEST_P(KeyboardRefused, StopsWithTheKeyboardMessageAndRemovesNothing) {
     const Refusal& c = GetParam();
     auto r = test::run_in_child([&] {
-        Machine::get().dpmi().*c.failure = true;
+        test::machine().dpmi().*c.failure = true;
         std::atexit([] {
-            Machine& m = Machine::get();
+            Machine& m = test::machine();
             for (const std::string& e : m.journal().entries())
                 if (e.rfind("dpmi 06", 0) == 0 || e.rfind("dpmi 0205", 0) == 0)
                     std::fprintf(stderr, "%s\n", e.c_str());
@@ -249,7 +250,7 @@ class KeyboardInitTwice : public testing::TestWithParam<Reinit> {};
 
 TEST_P(KeyboardInitTwice, KeepsTheBiosAsThePreviousOwnerAndTheSecondChainingSetting) {
     const Reinit& c = GetParam();
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     platform::FarPtr bios = bus::from_machine(m.dpmi().vector(9));
     c.first();
     c.second();
@@ -274,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Reinit>& info) { return std::string(info.param.name); });
 
 TEST(KeyboardRemove, BeforeInstallationOrAfterShutdownTouchesNeitherVectorNorLocks) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     auto removal_calls = [&m] {
         size_t n = 0;
         for (const std::string& e : m.journal().entries())

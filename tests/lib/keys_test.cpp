@@ -10,6 +10,7 @@
 
 #include "pc/devices/keyboard.h"
 #include "pc/machine/machine.h"
+#include "tests/support/machine.h"
 #include "tests/support/reference.h"
 #include <korvel/korvel.h>
 
@@ -167,7 +168,7 @@ int machine_index(Key k) {
 
 // Lets the machine deliver every byte its keyboard sent, one interrupt each.
 void deliver() {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     for (int i = 0; i < 16 && m.keyboard_controller().has_pending(); ++i) m.touch();
     m.touch();
 }
@@ -203,7 +204,7 @@ TEST(KeyNames, AreTheMachinesScanCodesOfEveryKey) {
 
 TEST(KeyNames, NameTheEntryEachKeyOfTheMachinesKeyboardSets) {
     korvel::keyboard_init();
-    pc::Keyboard& keyboard = Machine::get().keyboard();
+    pc::Keyboard& keyboard = test::machine().keyboard();
     for (Key k : every_key()) {
         const int index = named_index(k);
         const std::string which = "key " + hex(int(k));

@@ -133,7 +133,12 @@ TEST_F(OnScreen, ARectangleOfTheScreenOutlinesItsEdges) {
 // A replacement driver: the generic routines must draw through the slots.
 std::vector<std::string> calls;
 
-TEST(ThroughTheTable, LineUsesThePutPixelSlotInDrawingOrder) {
+class ThroughTheTable : public testing::Test {
+  protected:
+    void SetUp() override { calls.clear(); }
+};
+
+TEST_F(ThroughTheTable, LineUsesThePutPixelSlotInDrawingOrder) {
     init_modex(1);
     gfx.put_pixel = [](int32_t x, int32_t y, uint32_t c) {
         calls.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + std::to_string(c));
@@ -144,7 +149,7 @@ TEST(ThroughTheTable, LineUsesThePutPixelSlotInDrawingOrder) {
     shutdown();
 }
 
-TEST(ThroughTheTable, RectangleMakesItsFourLineCallsInOrder) {
+TEST_F(ThroughTheTable, RectangleMakesItsFourLineCallsInOrder) {
     init_modex(1);
     gfx.hline = [](int32_t x1, int32_t x2, int32_t y, uint32_t c) {
         calls.push_back("h " + std::to_string(x1) + " " + std::to_string(x2) + " " +

@@ -8,6 +8,7 @@
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/machine.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -31,7 +32,7 @@ std::vector<void*> walk() {
 // Heap releases recorded by the machine since `from`, as their sizes.
 std::vector<std::string> releases_since(size_t from) {
     std::vector<std::string> out;
-    const auto& j = pc::Machine::get().journal().entries();
+    const auto& j = test::machine().journal().entries();
     for (size_t i = from; i < j.size(); ++i)
         if (j[i].rfind("heap free ", 0) == 0) out.push_back(j[i].substr(10));
     return out;
@@ -88,11 +89,11 @@ TEST(TrackedMemory, FreeAllReleasesNewestFirst) {
     void* second = mem_alloc(20);
     mem_alloc(30);
     mem_free(second);
-    size_t mark = pc::Machine::get().journal().entries().size();
+    size_t mark = test::machine().journal().entries().size();
     mem_free_all();
     EXPECT_EQ(releases_since(mark), (std::vector<std::string>{piece(30), piece(10)}));
     EXPECT_EQ(mem_list, nullptr);
-    EXPECT_EQ(pc::Machine::get().heap().blocks(), 0u);
+    EXPECT_EQ(test::machine().heap().blocks(), 0u);
 }
 
 TEST(TrackedMemory, TheListIsUsableAfterFreeAll) {
@@ -109,7 +110,7 @@ TEST(TrackedMemory, CanAllocProbesWithoutTouchingTheList) {
     EXPECT_EQ(mem_can_alloc(1000), 1);
     EXPECT_EQ(mem_can_alloc(64 * 1024), 0) << "the header does not fit beside it";
     EXPECT_EQ(walk(), std::vector<void*>{a});
-    EXPECT_EQ(pc::Machine::get().heap().blocks(), 1u);
+    EXPECT_EQ(test::machine().heap().blocks(), 1u);
 }
 
 TEST(TrackedMemory, ExhaustionIsFatalAndReleasesEverything) {
@@ -118,9 +119,8 @@ TEST(TrackedMemory, ExhaustionIsFatalAndReleasesEverything) {
             mem_alloc(1000);
             mem_alloc(2000);
             // Whatever is left at the very end of the process.
-            std::atexit([] {
-                std::fprintf(stderr, "blocks left %zu\n", pc::Machine::get().heap().blocks());
-            });
+            std::atexit(
+                [] { std::fprintf(stderr, "blocks left %zu\n", test::machine().heap().blocks()); });
             mem_alloc(1ull << 20);
         },
         {{"KORVEL_MEMORY", "512K"}});

@@ -18,6 +18,7 @@
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/machine.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
@@ -118,7 +119,7 @@ void rotate_about_the_origin(int32_t a1, int32_t a2, int32_t a3, bool fixed) {
 // the page's pixels, and the bytes of conventional memory it changed.
 void report_drawing(const std::function<void()>& draw) {
     init_modex(1);
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     const test::Planes planes = test::snapshot();
     const std::vector<uint8_t> memory(m.memory(), m.memory() + pc::Machine::memory_size);
     draw();

@@ -283,7 +283,7 @@ TEST_P(InvalidMode, IsAFatalErrorBeforeAnythingIsTouched) {
         static auto untouched_slot = gfx.put_pixel;
         std::atexit([] {
             bool bios_called = false;
-            for (const std::string& e : pc::Machine::get().journal().entries())
+            for (const std::string& e : test::machine().journal().entries())
                 if (e == "int 10 ax=0013") bios_called = true;
             std::fprintf(stderr, "slots %s, mode 13 %s\n",
                          gfx.put_pixel == untouched_slot ? "untouched" : "changed",

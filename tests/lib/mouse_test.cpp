@@ -8,6 +8,7 @@
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 #include <korvel/korvel.h>
 
@@ -17,7 +18,7 @@ using pc::Machine;
 
 std::vector<std::string> entries_starting(const std::vector<std::string>& prefixes) {
     std::vector<std::string> out;
-    for (const std::string& e : Machine::get().journal().entries())
+    for (const std::string& e : test::machine().journal().entries())
         for (const std::string& p : prefixes)
             if (e.rfind(p, 0) == 0) {
                 out.push_back(e);
@@ -36,12 +37,12 @@ std::string int33(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx, uint16_t e
 
 // A report from the mouse hardware, delivered at the next bus access.
 void mouse_report(int32_t dx, int32_t dy, uint8_t buttons) {
-    Machine::get().mouse().report(dx, dy, buttons);
-    Machine::get().touch();
+    test::machine().mouse().report(dx, dy, buttons);
+    test::machine().touch();
 }
 
 TEST(MouseInit, RegistersTheHandlerThroughACallbackAndCentresOnZero) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     ASSERT_EQ(mouse_init(), 1);
     EXPECT_EQ(driver_calls(),
               (std::vector<std::string>{
@@ -82,7 +83,7 @@ TEST(MouseInit, RegistersTheHandlerThroughACallbackAndCentresOnZero) {
 
 TEST(MouseInit, WithoutADriverReportsNoMouseAndTheExitSequenceLeavesTheDriverAlone) {
     setenv("KORVEL_MOUSE", "0", 1);
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     keyboard_init();
     EXPECT_EQ(mouse_init(), 0);
     EXPECT_EQ(driver_calls(), std::vector<std::string>{int33(0x0000, 0, 0, 0)});
@@ -109,7 +110,7 @@ void PrintTo(const HostFailure& f, std::ostream* os) {
 class MouseInitRefused : public testing::TestWithParam<HostFailure> {};
 
 TEST_P(MouseInitRefused, ReportsNoMouseWithNothingRegistered) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     m.dpmi().*GetParam().failure = true;
     EXPECT_EQ(mouse_init(), 0);
     EXPECT_EQ(driver_calls(), std::vector<std::string>{int33(0x0000, 0, 0, 0)})
@@ -148,7 +149,7 @@ TEST_P(MouseSetPosition, SendsEightTimesThePixelsAndRemembersThePreviousPosition
     mouse_init();
     mouse_report(96, 48, 0); // the pointer at 12, 6
     ASSERT_EQ(mouse.x, 12);
-    Machine::get().journal().clear();
+    test::machine().journal().clear();
     mouse.set_position(p.x, p.y);
     EXPECT_EQ(driver_calls(), std::vector<std::string>{int33(0x0004, 0, p.cx, p.dx)});
     EXPECT_EQ((std::vector<int32_t>{mouse.x, mouse.y, mouse.set_x, mouse.set_y, mouse.old_x,
@@ -164,13 +165,13 @@ INSTANTIATE_TEST_SUITE_P(Table, MouseSetPosition,
 
 TEST(MouseRanges, SendEightTimesThePixelsUncompared) {
     mouse_init();
-    Machine::get().journal().clear();
+    test::machine().journal().clear();
     mouse.x_range(10, 300);
     mouse.y_range(20, 10);
     EXPECT_EQ(driver_calls(),
               (std::vector<std::string>{int33(0x0007, 0, 80, 2400), int33(0x0008, 0, 160, 80)}));
-    EXPECT_EQ(Machine::get().mouse().x_range(), (pc::MouseDriver::Range{80, 2400}));
-    EXPECT_EQ(Machine::get().mouse().x(), 80) << "the driver keeps the pointer in range";
+    EXPECT_EQ(test::machine().mouse().x_range(), (pc::MouseDriver::Range{80, 2400}));
+    EXPECT_EQ(test::machine().mouse().x(), 80) << "the driver keeps the pointer in range";
     shutdown();
 }
 
@@ -188,13 +189,13 @@ class MouseSetSpeed : public testing::TestWithParam<Speed> {};
 TEST_P(MouseSetSpeed, SendsOnlySensitivitiesFromOneToAHundred) {
     const Speed& s = GetParam();
     mouse_init();
-    Machine::get().journal().clear();
+    test::machine().journal().clear();
     mouse.set_speed(s.horizontal, s.vertical);
     if (s.sent) {
         EXPECT_EQ(driver_calls(), std::vector<std::string>{int33(0x001A, uint16_t(s.horizontal),
                                                                  uint16_t(s.vertical), 80)});
-        EXPECT_EQ(Machine::get().mouse().horizontal_sensitivity(), s.horizontal);
-        EXPECT_EQ(Machine::get().mouse().double_speed_threshold(), 80);
+        EXPECT_EQ(test::machine().mouse().horizontal_sensitivity(), s.horizontal);
+        EXPECT_EQ(test::machine().mouse().double_speed_threshold(), 80);
     } else {
         EXPECT_TRUE(driver_calls().empty());
     }
@@ -227,7 +228,7 @@ TEST_P(MouseEvent, StoresButtonsPositionAndConditions) {
     r.ebx = d.bx;
     r.ecx = d.cx;
     r.edx = d.dx;
-    Machine::get().far_call(bus::to_machine(mouse_callback), r);
+    test::machine().far_call(bus::to_machine(mouse_callback), r);
     EXPECT_EQ(mouse.left_button, d.left);
     EXPECT_EQ(mouse.right_button, d.right);
     EXPECT_EQ(mouse.x, d.x);
@@ -247,9 +248,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MouseEvent,
 
 TEST(MouseEvent, ComesFromTheDriverAtTheNextBusAccess) {
     mouse_init();
-    Machine::get().mouse().report(100, 53, 3);
+    test::machine().mouse().report(100, 53, 3);
     EXPECT_EQ(mouse.event, 0) << "nothing happens until the program touches the machine";
-    Machine::get().touch();
+    test::machine().touch();
     EXPECT_EQ(mouse.event, 0x0B);
     EXPECT_EQ(mouse.left_button, 1);
     EXPECT_EQ(mouse.right_button, 2);
@@ -269,7 +270,7 @@ TEST(MouseEvent, ComesFromTheDriverAtTheNextBusAccess) {
 }
 
 TEST(MouseRemove, BeforeInitDoesNothingAndAfterItInitWorksAgain) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     mouse_remove();
     EXPECT_TRUE(m.journal().entries().empty());
 
@@ -338,7 +339,7 @@ std::vector<std::string> exit_steps() {
 }
 
 TEST(ExitSequenceWithInput, UndoesKeyboardThenMouseThenMemoryThenTheMode) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     keyboard_init();
     ASSERT_EQ(mouse_init(), 1);
     platform::RealPtr callback = mouse_callback;

@@ -7,6 +7,7 @@
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/machine.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -112,7 +113,7 @@ TEST_P(Coprocessor, FollowsBitOneOfTheEquipmentWordWhateverTheOtherBits) {
             std::printf("%d", has_coprocessor());
             // The word has other bits set (the floppy, the video mode);
             // only bit 1 may decide.
-            for (const std::string& e : pc::Machine::get().journal().entries())
+            for (const std::string& e : test::machine().journal().entries())
                 if (e.rfind("int 11", 0) == 0) std::printf(" %s", e.c_str());
         },
         {{"KORVEL_FPU", setting}});
@@ -126,7 +127,7 @@ TEST(CoprocessorQuery, AsksTheBiosAgainOnEveryCall) {
     has_coprocessor();
     has_coprocessor();
     int asked = 0;
-    for (const std::string& e : pc::Machine::get().journal().entries())
+    for (const std::string& e : test::machine().journal().entries())
         if (e.rfind("int 11", 0) == 0) ++asked;
     EXPECT_EQ(asked, 2);
 }

@@ -11,6 +11,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/graphics.h"
+#include "tests/support/machine.h"
 #include "tests/support/temp_dir.h"
 #include "tools/pcx_writer.h"
 #include <korvel/korvel.h>
@@ -81,7 +82,7 @@ test::ChildResult in_child(const std::function<void()>& body, const test::Enviro
 class PcxTest : public testing::Test {
   protected:
     void TearDown() override {
-        if (pc::Machine::exists()) shutdown();
+        if (pc::running_machine) shutdown();
     }
     test::TempDir dir;
 };
@@ -298,7 +299,7 @@ TEST_P(PcxDamaged, IsPcxButIsRefused) {
     EXPECT_EQ(planes, file[65]);
     EXPECT_EQ(gfx.load_pcx(path.c_str()), nullptr);
     EXPECT_EQ(mem_list, nullptr) << "a bitmap was left behind";
-    EXPECT_EQ(pc::Machine::get().heap().in_use(), 0u);
+    EXPECT_EQ(test::machine().heap().in_use(), 0u);
     auto r = in_child([&] {
         uint8_t palette[768];
         gfx.read_pcx_palette(path.c_str(), palette);
@@ -527,7 +528,7 @@ TEST_F(PcxTest, AHeaderLargerThanItsDataIsRefusedBeforeAnyAllocation) {
                                                     Bytes(100, 0xFF) + palette_block());
         auto r = in_child(
             [&] {
-                pc::Machine& m = pc::Machine::get();
+                pc::Machine& m = test::machine();
                 const size_t mark = m.journal().entries().size();
                 std::printf("%s\n", gfx.load_pcx(path.c_str()) ? "loaded" : "refused");
                 const auto& j = m.journal().entries();
@@ -603,6 +604,7 @@ int info_calls = 0, create_calls = 0, wait_calls = 0;
 // A driver may put its own routines in the table; the operations must then
 // reach them, not their generic neighbours.
 TEST_F(PcxTest, OperationsCallEachOtherThroughTheTable) {
+    info_calls = create_calls = wait_calls = 0;
     std::string path = dir.write("good.pcx", small_picture());
     test::start_generic_graphics();
     gfx.pcx_info = [](const char* name, uint8_t* planes) {
@@ -631,7 +633,7 @@ TEST_F(PcxTest, OperationsCallEachOtherThroughTheTable) {
 
 TEST_F(PcxTest, SetPaletteLoadsTheDacAtTheStartOfARetrace) {
     test::start_generic_graphics();
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     std::array<uint8_t, 768> wanted;
     for (size_t i = 0; i < wanted.size(); ++i) wanted[i] = uint8_t((i * 5 + 1) % 64);
     std::array<uint8_t, 768> before = m.vga().dac();
@@ -655,7 +657,7 @@ TEST_F(PcxTest, SetPaletteLoadsTheDacAtTheStartOfARetrace) {
 
 TEST_F(PcxTest, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
     test::start_generic_graphics();
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     pc::Picoseconds period = m.beam().timing().frame_period();
 
     // From the middle of a frame: at the next start.

@@ -12,6 +12,8 @@
 #include "pc/machine/machine.h"
 #include <korvel/korvel.h>
 
+#include "tests/support/machine.h"
+
 namespace {
 
 using pc::Machine;
@@ -22,7 +24,7 @@ constexpr uint32_t ram = 0x20000; // plain conventional memory, nothing of DOS's
 
 std::vector<uint8_t> memory_at(uint32_t linear, size_t n) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i < n; ++i) out.push_back(Machine::get().memory()[(linear + i) & 0xFFFFF]);
+    for (size_t i = 0; i < n; ++i) out.push_back(test::machine().memory()[(linear + i) & 0xFFFFF]);
     return out;
 }
 
@@ -107,7 +109,7 @@ TEST(PlatformMemory, InTheVgaWindowStoresReachThePlanesTheMapMaskSelects) {
     r.eax = 0x0013;
     p::real_mode_interrupt(0x10, r);
     p::out16(0x3C4, 0x0604); // chain-4 off: each plane on its own
-    const pc::Vga& vga = Machine::get().vga();
+    const pc::Vga& vga = test::machine().vga();
     p::out16(0x3C4, 0x0502); // planes 0 and 2
     p::poke8(conventional, 0xA0010, 0x21);
     p::poke32(conventional, 0xA0020, 0x44332211);
@@ -141,7 +143,7 @@ TEST(PlatformMemory, InTheVgaWindowStoresReachThePlanesTheMapMaskSelects) {
 // ----------------------------------------------------------------- ports
 
 TEST(PlatformPorts, WritesAndReadsReachTheRegisters) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     // The DAC by single writes and by a block, read back both ways.
     p::out8(0x3C8, 7);
     p::out8(0x3C9, 10);
@@ -203,7 +205,7 @@ void a_routine() {
 }
 
 TEST(PlatformDpmi, VectorsHoldWhatIsSetAndJumpsReachTheirRoutine) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     const p::FarPtr bios = p::get_protected_vector(9), timer = p::get_protected_vector(0x1C);
     EXPECT_EQ(bios.selector, m.dpmi().vector(9).selector);
     EXPECT_EQ(bios.offset, m.dpmi().vector(9).offset);
@@ -234,7 +236,7 @@ TEST(PlatformDpmi, VectorsHoldWhatIsSetAndJumpsReachTheirRoutine) {
 int32_t a_variable[16];
 
 TEST(PlatformDpmi, LocksCoverTheLinearRangesTheyNameAndAreRefusedWhenTheHostRefuses) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     const uint32_t base = p::segment_base(p::interrupt_data_selector());
     EXPECT_EQ(base, p::program_base_address());
     EXPECT_EQ(p::segment_base(p::code_selector()), p::program_base_address());
@@ -272,7 +274,7 @@ void a_callback(p::RealModeRegs* r) {
 }
 
 TEST(PlatformDpmi, ACallbackIsCalledWithTheRegistersOfItsCallerUntilItIsFreed) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     p::RealPtr at{};
     ASSERT_TRUE(p::allocate_real_mode_callback(a_callback, &callback_regs, at));
     EXPECT_EQ(m.dpmi().callbacks_in_use(), 1);
@@ -310,7 +312,7 @@ TEST(PlatformDpmi, ACallbackIsCalledWithTheRegistersOfItsCallerUntilItIsFreed) {
 
 TEST(PlatformHeap, BlocksComeFromTheBudgetAndGoBackToIt) {
     setenv("KORVEL_MEMORY", "4K", 1);
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     void* a = p::heap_allocate(3000);
     ASSERT_NE(a, nullptr);
     std::memset(a, 0xAB, 3000); // all of it is the program's

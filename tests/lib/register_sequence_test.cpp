@@ -15,6 +15,8 @@
 #include "pc/machine/machine.h"
 #include <korvel/korvel.h>
 
+#include "tests/support/machine.h"
+
 namespace {
 
 using pc::Machine;
@@ -27,7 +29,7 @@ struct Step {
 
 Machine& traced_machine() {
     setenv("KORVEL_DISPLAY", "headless", 1);
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     m.record_ports();
     return m;
 }
@@ -373,7 +375,7 @@ void register_previous_mouse_handler() {
     r.set_cx(previous_mask);
     r.set_dx(previous_offset);
     r.es = previous_segment;
-    Machine::get().real_mode_interrupt(0x33, r);
+    test::machine().real_mode_interrupt(0x33, r);
 }
 
 TEST(InstallAndExit, KeyboardAndMouseGoInAndComeOutInTheirOrder) {

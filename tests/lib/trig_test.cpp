@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "pc/power_on.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/temp_dir.h"
@@ -28,7 +29,7 @@ std::string fatal_output(const std::string& message) {
 
 // The machine reads its settings when it is first used, so this comes first.
 void machine_with_coprocessor(bool present) {
-    ASSERT_FALSE(pc::Machine::exists());
+    ASSERT_FALSE(pc::running_machine);
     setenv("KORVEL_FPU", present ? "1" : "0", 1);
 }
 

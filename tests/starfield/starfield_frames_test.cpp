@@ -20,6 +20,7 @@
 #include "tests/starfield/starfield_under_test.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/machine.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/gfx.h>
@@ -115,7 +116,7 @@ void run_starfield(const char* clock, uint32_t esc_frame, const Watch& watch) {
     setenv("KORVEL_DISPLAY", "headless", 1);
     setenv("KORVEL_CLOCK", clock, 1);
     setenv("KORVEL_FRAMES", std::to_string(esc_frame).c_str(), 1);
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     m.frame_observer = [&](const pc::Machine&) { watch(m, m.frame_number()); };
     char name[] = "starfield";
     char* argv[] = {name, nullptr};
@@ -426,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, StarfieldEpisodes,
 
 // Prints the video BIOS calls of the run, once the process is ending.
 void print_video_calls() {
-    for (const std::string& e : pc::Machine::get().journal().entries())
+    for (const std::string& e : test::machine().journal().entries())
         if (e.rfind("int 10", 0) == 0) std::printf("%s\n", e.c_str());
 }
 

@@ -1,6 +1,6 @@
-// The process-wide machine and the ports of its devices, for tests that drive
-// the virtual PC the way a program would: through port accesses and the
-// machine's own memory, with no library in between.
+// The machine the test runs on and the ports of its devices, for tests that
+// drive the virtual PC the way a program would: through port accesses and
+// the machine's own memory, with no library in between.
 #pragma once
 #include <cstdint>
 
@@ -8,11 +8,14 @@
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
+#include "pc/power_on.h"
 
 namespace test {
 
+// Powered on from the environment at the test's first touch, unless the
+// test started one of its own (fresh_machine.h).
 inline pc::Machine& machine() {
-    return pc::Machine::get();
+    return pc::program_machine();
 }
 inline pc::Vga& vga() {
     return machine().vga();

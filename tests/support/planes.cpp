@@ -1,4 +1,5 @@
 #include "tests/support/planes.h"
+#include "tests/support/machine.h"
 
 #include "pc/machine/machine.h"
 
@@ -6,19 +7,19 @@ namespace test {
 
 Planes snapshot() {
     Planes p;
-    const pc::Vga& vga = pc::Machine::get().vga();
+    const pc::Vga& vga = test::machine().vga();
     for (int i = 0; i < 4; ++i) p[i].assign(vga.plane(i), vga.plane(i) + pc::Vga::plane_size);
     return p;
 }
 
 uint8_t pixel_at(PageSize page, uint32_t page_start, int32_t x, int32_t y) {
     uint32_t at = page_start + uint32_t(y) * uint32_t(page.width / 4) + uint32_t(x) / 4;
-    return pc::Machine::get().vga().plane(x & 3)[at & 0xFFFF];
+    return test::machine().vga().plane(x & 3)[at & 0xFFFF];
 }
 
 std::vector<Pixel> changed_pixels(PageSize page, const Planes& before, uint32_t page_start,
                                   size_t* stray_bytes) {
-    const pc::Vga& vga = pc::Machine::get().vga();
+    const pc::Vga& vga = test::machine().vga();
     std::vector<Pixel> out;
     Planes seen;
     for (auto& s : seen) s.assign(pc::Vga::plane_size, 0);

@@ -80,9 +80,9 @@ EM_JS(void, korvel_screen_text, (const uint8_t* cells, int columns, int rows,
 
 // The page hands the program's standard output here, line by line.
 extern "C" EMSCRIPTEN_KEEPALIVE void korvel_console_write(const char* text) {
-    pc::Machine* machine = pc::Machine::built();
-    if (!text || !machine) return;
-    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->console_write(*machine, text);
+    pc::Canvas* canvas = pc::Canvas::current();
+    if (!text || !canvas || !canvas->machine()) return;
+    canvas->console_write(*canvas->machine(), text);
 }
 
 // The page checks the settings its form and its address give before the

@@ -67,6 +67,9 @@ class Canvas final : public FrontEnd {
     void console_write(Machine& m, std::string_view text);
     // The one canvas of the page, if it is open.
     static Canvas* current() { return current_; }
+    // The machine that shows on it, once the machine has set its first mode
+    // (it does while it is built), else null.
+    Machine* machine() const { return machine_; }
 
     // The page's pause (Module.korvelScreen.paused) holds the program in its
     // wait, without machine time passing, so resuming goes on from the same

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/devices/vga/register_fields.h"
+#include "pc/front_ends/canvas/canvas.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/vga_watch.h"
 
@@ -37,7 +38,8 @@ std::unique_ptr<pc::Inspection> inspection;
 // Starts (on != 0) or stops watching the machine's port writes. Returns
 // whether the machine is there to watch.
 extern "C" EMSCRIPTEN_KEEPALIVE int korvel_inspect_watch(int on) {
-    pc::Machine* machine = pc::Machine::built();
+    pc::Canvas* canvas = pc::Canvas::current();
+    pc::Machine* machine = canvas ? canvas->machine() : nullptr;
     if (!machine) return 0;
     if (!on)
         inspection.reset();

@@ -10,6 +10,7 @@
 #include "pc/core/settings.h"
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/machine.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -89,14 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Settings, ABadValueStopsTheMachineWithOneLineAndStatusTwo) {
-    auto r = test::run_in_child([] { pc::Machine::get(); }, {{"KORVEL_TIME", "sometimes"}});
+    auto r = test::run_in_child([] { test::machine(); }, {{"KORVEL_TIME", "sometimes"}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_TIME=\"sometimes\" is not valid: expected real or virtual\n");
     EXPECT_EQ(r.out, "");
 }
 
 TEST(Settings, AnUnwritableTraceStopsTheMachineWithOneLineAndStatusTwo) {
-    auto r = test::run_in_child([] { pc::Machine::get(); },
+    auto r = test::run_in_child([] { test::machine(); },
                                 {{"KORVEL_TRACE", "/no/such/directory/ports.txt"}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_TRACE=\"/no/such/directory/ports.txt\" cannot be written: "
@@ -134,7 +135,7 @@ namespace fs = std::filesystem;
 // --- names and events that are no setting ---------------------------------------
 
 TEST(SettingNames, AnUnknownKorvelNameStopsWithTheNearestSetting) {
-    auto r = test::run_in_child([] { pc::Machine::get(); },
+    auto r = test::run_in_child([] { test::machine(); },
                                 {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAME", "100"}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: unknown setting KORVEL_FRAME (did you mean KORVEL_FRAMES?)\n");
@@ -231,7 +232,7 @@ TEST_F(InputFile, ThatCannotBeReadOrHasABadLineStopsNamingFileAndLine) {
          "korvel: KORVEL_INPUT=@" + dir.file("folder") + " cannot be read: Is a directory\n"},
     };
     for (const Case& c : cases) {
-        auto r = test::run_in_child([] { pc::Machine::get(); },
+        auto r = test::run_in_child([] { test::machine(); },
                                     {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_INPUT", c.value}});
         EXPECT_EQ(r.status, 2) << c.value;
         EXPECT_EQ(r.err, c.err);
@@ -428,7 +429,7 @@ TEST_F(StopLines, OneRowPerRule) {
     };
     for (const StopRow& row : rows) {
         SCOPED_TRACE(row.rule);
-        test::ChildResult r = in_child([] { pc::Machine::get(); }, row.env);
+        test::ChildResult r = in_child([] { test::machine(); }, row.env);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "korvel: " + row.line + "\n");
         EXPECT_EQ(r.out, "");

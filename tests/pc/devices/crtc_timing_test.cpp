@@ -17,7 +17,7 @@ using test::set_bios_mode;
 
 TEST(CrtcTiming, ModeThirteenIsASeventyHertzMode) {
     set_bios_mode(0x13);
-    const pc::CrtcTiming& t = Machine::get().beam().timing();
+    const pc::CrtcTiming& t = test::machine().beam().timing();
     EXPECT_EQ(t.dot_clock_hz, 25'175'000u);
     EXPECT_EQ(t.dots_per_line, 800u);
     EXPECT_EQ(t.total_lines, 449u);
@@ -29,7 +29,7 @@ TEST(CrtcTiming, ModeThirteenIsASeventyHertzMode) {
 }
 
 TEST(CrtcTiming, TextModeRunsOnTheNineDotClock) {
-    const pc::CrtcTiming& t = Machine::get().beam().timing(); // DOS left mode 3
+    const pc::CrtcTiming& t = test::machine().beam().timing(); // DOS left mode 3
     EXPECT_EQ(t.dot_clock_hz, 28'322'000u);
     EXPECT_EQ(t.dots_per_line, 900u);
     EXPECT_NEAR(t.refresh_hz(), 70.08, 0.01);
@@ -38,14 +38,14 @@ TEST(CrtcTiming, TextModeRunsOnTheNineDotClock) {
 TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     // A 527-line frame programmed by hand, as a tweaked mode does.
     set_bios_mode(0x13);
-    pc::Vga& vga = Machine::get().vga();
+    pc::Vga& vga = test::machine().vga();
     vga.set_misc_output(0xE3);
     vga.set_crtc(0x06, 0x0D);
     vga.set_crtc(0x07, 0x3E);
     vga.set_crtc(0x10, 0xEA);
     vga.set_crtc(0x11, 0xAC);
     vga.set_crtc(0x12, 0xDF);
-    const pc::CrtcTiming& t = Machine::get().beam().timing();
+    const pc::CrtcTiming& t = test::machine().beam().timing();
     EXPECT_EQ(t.total_lines, 527u);
     EXPECT_EQ(t.display_lines, 480u);
     EXPECT_EQ(t.retrace_start, 490u);
@@ -53,15 +53,15 @@ TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     EXPECT_NEAR(t.refresh_hz(), 59.71, 0.005);
     // The 28 MHz clock and the halving bit of the clocking mode register.
     vga.set_misc_output(0xE7);
-    EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 28'322'000u);
+    EXPECT_EQ(test::machine().beam().timing().dot_clock_hz, 28'322'000u);
     vga.set_sequencer(1, 0x09);
-    EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 14'161'000u);
+    EXPECT_EQ(test::machine().beam().timing().dot_clock_hz, 14'161'000u);
     set_bios_mode(0x03);
 }
 
 TEST(RetraceBit, AWaitLoopAdvancesExactlyOneFramePerRetrace) {
     set_bios_mode(0x13);
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     const double period = 449.0 * 800 * 1e12 / 25.175e6; // exact, in picoseconds
     wait_for_retrace();
     uint32_t first = m.frame_number();
@@ -78,7 +78,7 @@ TEST(RetraceBit, AWaitLoopAdvancesExactlyOneFramePerRetrace) {
 
 TEST(RetraceBit, IsSetForTheRetraceLinesOnly) {
     set_bios_mode(0x13);
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     wait_for_retrace();
     Picoseconds rise = m.clock().now();
     while (m.in8(test::port::input_status_1) & test::vertical_retrace_bit) {
@@ -90,7 +90,7 @@ TEST(RetraceBit, IsSetForTheRetraceLinesOnly) {
 }
 
 TEST(RetraceBit, FramesAreCountedFromTheFirstGraphicsMode) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     for (int i = 0; i < 5; ++i) wait_for_retrace();
     EXPECT_EQ(m.frame_number(), 0u) << "text mode before any graphics mode";
     set_bios_mode(0x13);
@@ -107,7 +107,7 @@ TEST(RetraceBit, VirtualTimeDoesNotSleep) {
     auto wall = std::chrono::steady_clock::now();
     for (int i = 0; i < 600; ++i) wait_for_retrace(); // ten seconds of machine time
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    EXPECT_GT(Machine::get().clock().now(), Picoseconds(8'500'000'000'000));
+    EXPECT_GT(test::machine().clock().now(), Picoseconds(8'500'000'000'000));
     EXPECT_LT(seconds, 5.0) << "the waits slept";
     set_bios_mode(0x03);
 }
@@ -115,7 +115,7 @@ TEST(RetraceBit, VirtualTimeDoesNotSleep) {
 TEST(RetraceBit, RealTimeNeverRunsAheadOfTheHost) {
     setenv("KORVEL_TIME", "real", 1);
     set_bios_mode(0x13);
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     for (int i = 0; i < 20; ++i) {
         wait_for_retrace();
         // The wait slept until the host reached the retrace (or was already late).

@@ -7,6 +7,7 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/machine/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(KeyboardDevice, RepeatsAreDroppedWhileItsBufferIsFull) {
 }
 
 TEST(KeyboardOnTheMachine, HeldKeysRepeatOnTheMachineClockIntoTheBiosBuffer) {
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     m.keyboard().press(Key::a);
     m.touch();
     m.run_until(m.clock().now() + 550'000'000'000); // 0.55 s: the first repeat is due

@@ -11,6 +11,7 @@
 #include "pc/devices/vga/plane_store.h"
 #include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool same(const State& a, const State& b) {
 void expect_same_as_single_stores(const std::function<void(pc::Machine&)>& block,
                                   const std::function<void(pc::Machine&)>& singles,
                                   const std::string& what, bool stores_something = true) {
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     State start = save(m);
     block(m);
     State by_block = save(m);
@@ -74,7 +75,7 @@ const uint8_t sequencer_setups[][2] = {
 };
 
 TEST(BlockStores, FillEqualsItsSingleStores) {
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     for (auto [mask, memory_mode] : sequencer_setups) {
         m.vga().set_sequencer(pc::vga::seq::map_mask, mask);
         m.vga().set_sequencer(pc::vga::seq::memory_mode, memory_mode);
@@ -92,7 +93,7 @@ TEST(BlockStores, FillEqualsItsSingleStores) {
 }
 
 TEST(BlockStores, StridedCopiesEqualTheirSingleStores) {
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     std::vector<uint8_t> source(4 * 0x10100);
     for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i % 7 == 0 ? 0 : i * 13 + 1);
     for (auto [mask, memory_mode] : sequencer_setups) {
@@ -124,7 +125,7 @@ TEST(BlockStores, StridedCopiesEqualTheirSingleStores) {
 // exactly the bytes read, so that a read past them shows under the address
 // sanitizer.
 TEST(BlockStores, StridedRowsEqualTheirSingleStores) {
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     m.vga().set_sequencer(pc::vga::seq::memory_mode, 0x06);
     const uint32_t counts[] = {1, 3, 4, 5, 15, 16, 17, 20, 31, 32, 33, 35, 36, 37, 40, 64, 65, 80};
     const uint8_t masks[] = {0x04, 0x0F};
@@ -161,7 +162,7 @@ TEST(BlockStores, StridedRowsEqualTheirSingleStores) {
 // Rows that leave the window part of the way store what their single stores
 // would, inside the window and out of it.
 TEST(BlockStores, StridedRowsAcrossTheWindowsEndEqualTheirSingleStores) {
-    pc::Machine& m = pc::Machine::get();
+    pc::Machine& m = test::machine();
     m.vga().set_sequencer(pc::vga::seq::memory_mode, 0x06);
     m.vga().set_sequencer(pc::vga::seq::map_mask, 0x02);
     std::vector<uint8_t> source(64 * 6);

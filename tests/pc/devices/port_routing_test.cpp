@@ -6,6 +6,7 @@
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -24,19 +25,19 @@ TEST(PortRouting, EveryDeviceAnswersItsOwnPorts) {
         {"VGA DAC write index", pc::vga::port::dac_write_index, 0x21},
     };
     for (const RouteCase& c : cases) {
-        pc::Machine::get().out8(c.port, c.value);
-        EXPECT_EQ(pc::Machine::get().in8(c.port), c.value) << c.device;
+        test::machine().out8(c.port, c.value);
+        EXPECT_EQ(test::machine().in8(c.port), c.value) << c.device;
     }
-    EXPECT_EQ(pc::Machine::get().pic().mask(), 0x5A);
-    EXPECT_EQ(pc::Machine::get().keyboard_controller().port_b(), 0x03);
-    pc::Machine::get().pic().out8(pc::Pic::mask_port, 0xB8); // as DOS leaves it
+    EXPECT_EQ(test::machine().pic().mask(), 0x5A);
+    EXPECT_EQ(test::machine().keyboard_controller().port_b(), 0x03);
+    test::machine().pic().out8(pc::Pic::mask_port, 0xB8); // as DOS leaves it
 }
 
 TEST(PortRouting, APortNoDeviceOwnsReadsAllOnes) {
     // Just past the interrupt controller, between the keyboard controller's
     // ports, just before and past the VGA's.
     for (uint16_t port : {0x22, 0x62, 0x3BF, 0x3E0})
-        EXPECT_EQ(pc::Machine::get().in8(uint16_t(port)), 0xFF) << std::hex << port;
+        EXPECT_EQ(test::machine().in8(uint16_t(port)), 0xFF) << std::hex << port;
 }
 
 } // namespace

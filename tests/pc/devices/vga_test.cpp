@@ -18,7 +18,7 @@ using test::port::sequencer_index;
 constexpr uint32_t window = Machine::vga_window;
 
 TEST(Dac, MovesToTheNextEntryAfterEveryThirdByteAndKeepsSixBits) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     m.out8(test::port::dac_write_index, 10);
     for (uint8_t b : {1, 2, 3, 0xFF, 0x40, 63, 7}) m.out8(test::port::dac_data, b);
     const auto& dac = vga().dac();
@@ -44,11 +44,11 @@ TEST(VideoBios, ModeThirteenLoadsTheDefaultPaletteAndClearsMemory) {
     EXPECT_EQ(vga().dac(), pc::default_vga_palette);
     EXPECT_EQ(vga().plane(2)[1234], 0);
     EXPECT_EQ(vga().misc_output(), 0x63);
-    EXPECT_EQ(Machine::get().read8(0x449), 0x13);
+    EXPECT_EQ(test::machine().read8(0x449), 0x13);
     set_bios_mode(0x03);
-    EXPECT_EQ(Machine::get().read8(0xB8000), 0x20);
-    EXPECT_EQ(Machine::get().read8(0xB8001), 0x07);
-    EXPECT_EQ(Machine::get().read8(0xBFFFF), 0x07);
+    EXPECT_EQ(test::machine().read8(0xB8000), 0x20);
+    EXPECT_EQ(test::machine().read8(0xB8001), 0x07);
+    EXPECT_EQ(test::machine().read8(0xBFFFF), 0x07);
     // The text modes' colours: entry 7 is light grey, entry 0x3F white.
     EXPECT_EQ(vga().dac()[7 * 3], 42);
     EXPECT_EQ(vga().dac()[0x3F * 3 + 2], 63);
@@ -75,7 +75,7 @@ TEST(Crtc, WriteProtectBitGuardsTheFirstEightRegisters) {
 
 TEST(VideoMemory, ChainFourPutsEachAddressInThePlaneOfItsLowBits) {
     set_bios_mode(0x13); // chain-4 on, all planes enabled
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     for (uint32_t a = 0; a < 8; ++a) m.write8(window + a, uint8_t(a + 1));
     for (uint32_t a = 0; a < 8; ++a) {
         EXPECT_EQ(vga().plane(int(a & 3))[a & ~3u], a + 1) << "address " << a;
@@ -86,7 +86,7 @@ TEST(VideoMemory, ChainFourPutsEachAddressInThePlaneOfItsLowBits) {
 
 TEST(VideoMemory, UnchainedWritesGoToEveryPlaneOfTheMapMask) {
     set_bios_mode(0x13);
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     write_indexed(sequencer_index, 0x04, 0x06); // memory mode: chain-4 off
     write_indexed(sequencer_index, 0x02, 0x05); // map mask: planes 0 and 2
     m.write8(window + 0x10, 0x5A);
@@ -108,7 +108,7 @@ TEST(VideoMemory, UnchainedWritesGoToEveryPlaneOfTheMapMask) {
 }
 
 TEST(VideoMemory, NoAddressReachesOutsideTheFirstMegabyte) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     // Far outside the megabyte: the address wraps into it.
     m.write8(0xFFFFFFFF, 0x77);
     EXPECT_EQ(m.memory()[0xFFFFF], 0x77);

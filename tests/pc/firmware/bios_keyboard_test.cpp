@@ -4,6 +4,7 @@
 
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/machine/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ namespace bios = pc::bios_data;
 // at the bus access that follows it.
 void keys(const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) {
-        Machine::get().keyboard_controller().feed(b);
-        Machine::get().touch();
+        test::machine().keyboard_controller().feed(b);
+        test::machine().touch();
     }
 }
 
@@ -35,9 +36,9 @@ class BiosKeyboard : public testing::TestWithParam<Typing> {};
 TEST_P(BiosKeyboard, KeepsTheBufferAndTheShiftFlags) {
     const Typing& t = GetParam();
     keys(t.bytes);
-    EXPECT_EQ(pc::bios_keyboard_buffer(Machine::get()), t.buffer) << t.name;
-    EXPECT_EQ(Machine::get().read8(bios::shift_flags), t.flags) << t.name;
-    EXPECT_EQ(Machine::get().pic().in_service(), 0) << "every interrupt ended";
+    EXPECT_EQ(pc::bios_keyboard_buffer(test::machine()), t.buffer) << t.name;
+    EXPECT_EQ(test::machine().read8(bios::shift_flags), t.flags) << t.name;
+    EXPECT_EQ(test::machine().pic().in_service(), 0) << "every interrupt ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,11 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BiosKeyboardBuffer, HoldsFifteenKeysAndDropsTheRest) {
     keys(std::vector<uint8_t>(20, 0x39));
-    EXPECT_EQ(pc::bios_keyboard_buffer(Machine::get()), std::vector<uint16_t>(15, 0x3920));
+    EXPECT_EQ(pc::bios_keyboard_buffer(test::machine()), std::vector<uint16_t>(15, 0x3920));
 }
 
 TEST(BiosKeyboardBuffer, WrapsRoundItsSixteenWords) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     // As if a program had already taken ten keys out of it.
     m.write8(bios::buffer_head, 0x1E + 20);
     m.write8(bios::buffer_tail, 0x1E + 20);
@@ -97,7 +98,7 @@ TEST(BiosKeyboardBuffer, WrapsRoundItsSixteenWords) {
 }
 
 TEST(BiosKeyboardBuffer, StartsEmptyWithNoShiftStates) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     EXPECT_EQ(m.read8(bios::buffer_head), 0x1E);
     EXPECT_EQ(m.read8(bios::buffer_tail), 0x1E);
     EXPECT_EQ(m.read8(bios::buffer_start), 0x1E);

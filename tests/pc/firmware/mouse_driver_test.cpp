@@ -25,7 +25,7 @@ pc::RealModeRegs int33(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t d
     return test::real_mode_call(0x33, r);
 }
 
-// What the program's handler was called with, in order.
+// What the program's handler was called with since it was registered, in order.
 std::vector<pc::RealModeRegs> calls;
 pc::RealModeRegs callback_regs;
 void handler(pc::RealModeRegs* r) {
@@ -34,6 +34,7 @@ void handler(pc::RealModeRegs* r) {
 
 // Registers `handler` with the driver through a real-mode callback.
 pc::RealPtr register_handler(uint16_t mask) {
+    calls.clear();
     std::optional<pc::RealPtr> allocated =
         test::allocate_real_mode_callback(handler, &callback_regs);
     EXPECT_TRUE(allocated);
@@ -69,8 +70,8 @@ TEST(MouseDriver, ResetTurnsTheRegisteredHandlersCallsOff) {
     int33(0x0000);
     int33(0x000C, 0, 0x000A, allocated->offset, allocated->segment);
     int33(0x0000);
-    Machine::get().mouse().report(8, 0, MouseDriver::left_button);
-    Machine::get().touch();
+    test::machine().mouse().report(8, 0, MouseDriver::left_button);
+    test::machine().touch();
     EXPECT_TRUE(calls.empty()) << "no calls after the reset";
     pc::RealModeRegs previous = int33(0x0014, 0, 0x001F, 0x0010, 0x2000);
     EXPECT_EQ(previous.cx(), 0) << "mask";
@@ -88,8 +89,8 @@ TEST(MouseDriver, PositionStaysWithinTheRanges) {
     pc::RealModeRegs r = int33(0x0003);
     EXPECT_EQ(r.cx(), 100);
     EXPECT_EQ(r.dx(), 0);
-    EXPECT_EQ(Machine::get().mouse().x_range(), (MouseDriver::Range{100, 400}));
-    Machine::get().mouse().move(10'000, 10'000);
+    EXPECT_EQ(test::machine().mouse().x_range(), (MouseDriver::Range{100, 400}));
+    test::machine().mouse().move(10'000, 10'000);
     r = int33(0x0003);
     EXPECT_EQ(r.cx(), 400);
     EXPECT_EQ(r.dx(), 50);
@@ -98,7 +99,7 @@ TEST(MouseDriver, PositionStaysWithinTheRanges) {
 }
 
 TEST(MouseDriver, SensitivityScalesMotionWithoutLosingSlowMovements) {
-    MouseDriver& d = Machine::get().mouse();
+    MouseDriver& d = test::machine().mouse();
     int33(0x0004, 0, 1000, 1000);
     int33(0x001A, 100, 25, 80);
     d.move(10, 10);
@@ -118,12 +119,12 @@ TEST(MouseDriver, SensitivityScalesMotionWithoutLosingSlowMovements) {
 }
 
 TEST(MouseDriver, CallsTheHandlerWithConditionsButtonsAndPosition) {
-    MouseDriver& d = Machine::get().mouse();
+    MouseDriver& d = test::machine().mouse();
     pc::RealPtr at = register_handler(0x1F);
     int33(0x0004, 0, 100, 200);
     d.report(-4, 3, MouseDriver::left_button | MouseDriver::right_button);
     EXPECT_TRUE(calls.empty()) << "the driver's interrupt comes at a bus access";
-    Machine::get().touch();
+    test::machine().touch();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].ax(), 0x0B);
     EXPECT_EQ(calls[0].bx(), 3);
@@ -132,23 +133,23 @@ TEST(MouseDriver, CallsTheHandlerWithConditionsButtonsAndPosition) {
     EXPECT_EQ(uint16_t(calls[0].esi), 0xFFFC) << "the horizontal mickey count";
     d.set_buttons(MouseDriver::right_button);
     d.set_buttons(0);
-    Machine::get().touch();
-    Machine::get().touch();
+    test::machine().touch();
+    test::machine().touch();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[1].ax(), 0x04); // left released
     EXPECT_EQ(calls[2].ax(), 0x10); // right released
     EXPECT_EQ(calls[2].bx(), 0);
     release(at);
-    EXPECT_TRUE(Machine::get().audit().empty());
+    EXPECT_TRUE(test::machine().audit().empty());
 }
 
 TEST(MouseDriver, CallsOnlyForTheConditionsInTheMask) {
-    MouseDriver& d = Machine::get().mouse();
+    MouseDriver& d = test::machine().mouse();
     pc::RealPtr at = register_handler(0x02); // left press only
     d.move(5, 5);
     d.report(5, 0, MouseDriver::left_button);
     d.set_buttons(0);
-    for (int i = 0; i < 3; ++i) Machine::get().touch();
+    for (int i = 0; i < 3; ++i) test::machine().touch();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].ax(), 0x02) << "the movement that came with it is not reported";
     // An event waiting when the handler is taken away is never delivered. (The
@@ -158,8 +159,8 @@ TEST(MouseDriver, CallsOnlyForTheConditionsInTheMask) {
     d.move(1, 0);
     pc::RealModeRegs none{};
     none.eax = 0x000C;
-    d.interrupt(Machine::get(), none);
-    Machine::get().touch();
+    d.interrupt(test::machine(), none);
+    test::machine().touch();
     EXPECT_EQ(calls.size(), 1u);
     test::free_real_mode_callback(at);
 }
@@ -167,7 +168,7 @@ TEST(MouseDriver, CallsOnlyForTheConditionsInTheMask) {
 std::vector<std::string> order;
 void key_routine() {
     order.push_back("key routine starts");
-    Machine::get().in8(
+    test::machine().in8(
         test::port::keyboard_data); // a bus access inside the routine delivers nothing
     order.push_back("key routine ends");
 }
@@ -175,11 +176,11 @@ void ordered_handler(pc::RealModeRegs*) {
     order.push_back("mouse handler");
 }
 void end_of_interrupt() {
-    Machine::get().out8(test::port::pic_command, test::end_of_interrupt);
+    test::machine().out8(test::port::pic_command, test::end_of_interrupt);
 }
 
 TEST(MouseDriver, EventsAreNeverDeliveredInsideAnInterruptRoutine) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::FarPtr bios = test::get_protected_vector(9);
     test::set_protected_vector(9, test::program_code(key_routine));
     std::optional<pc::RealPtr> allocated =
@@ -202,7 +203,7 @@ TEST(MouseDriver, EventsAreNeverDeliveredInsideAnInterruptRoutine) {
 
 TEST(MouseDriver, ScriptedMotionIsInScreenPixels) {
     setenv("KORVEL_INPUT", "2:mouse 5 -3 1", 1);
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::RealPtr at = register_handler(0x1F);
     int33(0x0004, 0, 800, 800);
     test::set_bios_mode(0x13);

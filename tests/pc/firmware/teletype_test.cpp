@@ -8,6 +8,7 @@
 #include "pc/firmware/text_screen.h"
 #include "pc/firmware/video_bios.h"
 #include "pc/machine/machine.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -17,17 +18,17 @@ using pc::Machine;
 std::string row_text(int row, int columns = 80) {
     std::string s;
     for (int c = 0; c < columns; ++c)
-        s += char(Machine::get().read8(0xB8000 + (row * columns + c) * 2));
+        s += char(test::machine().read8(0xB8000 + (row * columns + c) * 2));
     return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
 std::pair<int, int> cursor() {
-    return {Machine::get().read8(pc::bios_data::cursor_column(0)),
-            Machine::get().read8(pc::bios_data::cursor_row(0))};
+    return {test::machine().read8(pc::bios_data::cursor_column(0)),
+            test::machine().read8(pc::bios_data::cursor_row(0))};
 }
 
 TEST(Teletype, WritesAtTheCursorAndMovesIt) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::teletype_write(m, "Hello");
     EXPECT_EQ(row_text(0), "Hello");
     EXPECT_EQ(cursor(), std::make_pair(5, 0));
@@ -53,8 +54,8 @@ TEST(Teletype, ControlCharacters) {
         {"\x01\xDB", "\x01\xDB", "", {2, 0}}, // other bytes are glyphs
     };
     for (const Case& c : cases) {
-        pc::set_video_mode(Machine::get(), 0x03);
-        pc::teletype_write(Machine::get(), c.text);
+        pc::set_video_mode(test::machine(), 0x03);
+        pc::teletype_write(test::machine(), c.text);
         EXPECT_EQ(row_text(0), c.row0) << c.text;
         EXPECT_EQ(row_text(1), c.row1) << c.text;
         EXPECT_EQ(cursor(), c.cursor) << c.text;
@@ -62,7 +63,7 @@ TEST(Teletype, ControlCharacters) {
 }
 
 TEST(Teletype, LongLinesWrapAndTheLastLineScrollsTheScreenUp) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::teletype_write(m, std::string(85, 'x'));
     EXPECT_EQ(row_text(0), std::string(80, 'x'));
     EXPECT_EQ(row_text(1), "xxxxx");
@@ -78,7 +79,7 @@ TEST(Teletype, LongLinesWrapAndTheLastLineScrollsTheScreenUp) {
 }
 
 TEST(Teletype, FollowsTheColumnsOfTheMode) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::set_video_mode(m, 0x01); // 40 x 25
     pc::teletype_write(m, std::string(42, 'y'));
     EXPECT_EQ(row_text(0, 40), std::string(40, 'y'));
@@ -86,7 +87,7 @@ TEST(Teletype, FollowsTheColumnsOfTheMode) {
 }
 
 TEST(Teletype, WritesNothingInAGraphicsMode) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::set_video_mode(m, 0x13);
     pc::teletype_write(m, "hidden");
     EXPECT_EQ(row_text(0), "");
@@ -95,7 +96,7 @@ TEST(Teletype, WritesNothingInAGraphicsMode) {
 }
 
 TEST(VideoBios, AModeSetPutsTheCursorHome) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::teletype_write(m, "\n\nabc");
     ASSERT_EQ(cursor(), std::make_pair(3, 2));
     pc::set_video_mode(m, 0x03);
@@ -104,7 +105,7 @@ TEST(VideoBios, AModeSetPutsTheCursorHome) {
 }
 
 TEST(TextScreen, CellsAndTheColoursOfTheTextMode) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::teletype_write(m, "\nAB");
     m.write8(0xB8000 + 160 + 1, 0x1E); // A: yellow on blue
     m.write8(0xB8000 + 160 + 3, 0xCF); // B: bright white on red, blinking
@@ -125,7 +126,7 @@ TEST(TextScreen, CellsAndTheColoursOfTheTextMode) {
 }
 
 TEST(TextScreen, WithoutBlinkingTheTopBitBrightensTheBackground) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     m.write8(0xB8001, 0xCF);
     namespace attr = pc::vga::attr;
     m.vga().set_attribute(attr::mode_control,
@@ -135,7 +136,7 @@ TEST(TextScreen, WithoutBlinkingTheTopBitBrightensTheBackground) {
 }
 
 TEST(TextScreen, ColoursComeThroughThePaletteRegistersAndTheDac) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     m.vga().set_attribute(1, 0x3F);         // palette register 1 selects DAC entry 63...
     m.vga().set_dac_entry(0x3F, 63, 32, 0); // ...made orange
     EXPECT_EQ(pc::read_text_screen(m).colours[1], 0xFF8200u);

@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A setting refused at start: no recording is left behind.
         OpenAtExit{"ASettingRefusedAtStart",
                    {{"KORVEL_INSPECT", "/nonexistent"}},
-                   [] { pc::Machine::get(); },
+                   [] { test::machine(); },
                    2,
                    false},
         OpenAtExit{"AProgramFailingWithoutLeaving", {}, [] { frames_then_exit(1); }, 1, true},

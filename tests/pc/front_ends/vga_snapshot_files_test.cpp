@@ -51,7 +51,7 @@ void flip_pages(const std::string& dir) {
         if (m.frame_number() != inspected) return;
         std::ofstream out(dir + "/planes.bin", std::ios::binary);
         for (int p = 0; p < 4; ++p)
-            out.write(reinterpret_cast<const char*>(pc::Machine::get().vga().plane(p)), 0x10000);
+            out.write(reinterpret_cast<const char*>(test::machine().vga().plane(p)), 0x10000);
     };
     test::wait_for_retrace();
     test::wait_for_retrace();

@@ -12,6 +12,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(DisplayChoice, HeadlessMapsNoDisplayLibrary) {
     auto r = test::run_in_child([] {
         without_display();
         setenv("KORVEL_DISPLAY", "headless", 1);
-        pc::Machine::get();
+        test::machine();
         std::printf("%s\n", maps_sdl() ? "SDL" : "none");
     });
     EXPECT_EQ(r.status, 0) << r.err;
@@ -51,7 +52,7 @@ TEST(DisplayChoice, WithoutTheWindowModuleAWindowCannotBeOpened) {
             setenv("DISPLAY", ":4711", 1);
             setenv("KORVEL_WINDOW_MODULE", "/nonexistent/libkorvel-window.so", 1);
             if (*display) setenv("KORVEL_DISPLAY", display, 1);
-            pc::Machine::get();
+            test::machine();
             std::printf("%s\n", maps_sdl() ? "SDL" : "none");
         });
         const std::string why =
@@ -75,7 +76,7 @@ TEST(DisplayChoice, AWindowModuleOfAnotherBuildIsNotRun) {
             setenv("DISPLAY", ":4711", 1);
             setenv("KORVEL_WINDOW_MODULE", KORVEL_STALE_WINDOW_MODULE, 1);
             if (*display) setenv("KORVEL_DISPLAY", display, 1);
-            pc::Machine::get();
+            test::machine();
         });
         const std::string why = std::string("the window module ") + KORVEL_STALE_WINDOW_MODULE +
                                 " is of another build (0.9.0 GNU 1.0, not ";

@@ -9,6 +9,7 @@
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dpmi.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 #include "tests/support/temp_dir.h"
@@ -19,20 +20,27 @@ using pc::FarPtr;
 using pc::Machine;
 using test::real_mode_call;
 
+// A clock setting (KORVEL_CLOCK) in hundredths since midnight.
+pc::Settings clock_at(int hour, int minute, int second, int hundredths) {
+    pc::Settings s;
+    s.clock_hundredths = uint32_t(((hour * 60 + minute) * 60 + second) * 100 + hundredths);
+    return s;
+}
+
 TEST(Dos, TimeOfDayStartsAtTheClockSettingAndAdvancesWithTheMachine) {
-    setenv("KORVEL_CLOCK", "13:45:07.25", 1);
+    test::start_machine(clock_at(13, 45, 7, 25));
     auto r = real_mode_call(0x21, 0x2C00);
     EXPECT_EQ(r.cx(), 13 << 8 | 45);
     EXPECT_EQ(r.dx(), 7 << 8 | 25);
-    Machine::get().run_until(Machine::get().clock().now() + 52'750'000'000'000); // 52.75 s
+    test::machine().run_until(test::machine().clock().now() + 52'750'000'000'000); // 52.75 s
     r = real_mode_call(0x21, 0x2C00);
     EXPECT_EQ(r.cx(), 13 << 8 | 46);
     EXPECT_EQ(r.dx(), 0 << 8 | 0);
 }
 
 TEST(Dos, TimeOfDayWrapsAtMidnight) {
-    setenv("KORVEL_CLOCK", "23:59:59.99", 1);
-    Machine::get().run_until(20'000'000'000); // two hundredths
+    test::start_machine(clock_at(23, 59, 59, 99));
+    test::machine().run_until(20'000'000'000); // two hundredths
     auto r = real_mode_call(0x21, 0x2C00);
     EXPECT_EQ(r.cx(), 0);
     EXPECT_EQ(r.dx(), 1);
@@ -50,14 +58,13 @@ class HostClock : public testing::TestWithParam<HostMoment> {};
 
 TEST_P(HostClock, GivesTheDosTimeOfTheHostsLocalTime) {
     const HostMoment t = GetParam();
-    unsetenv("KORVEL_CLOCK");
-    Machine::read_host_local_time = [t] {
+    test::start_machine({}, std::nullopt, [t] {
         std::tm local{};
         local.tm_hour = t.hour;
         local.tm_min = t.minute;
         local.tm_sec = t.second;
         return local;
-    };
+    });
     auto r = real_mode_call(0x21, 0x2C00);
     EXPECT_EQ(r.cx(), t.cx);
     EXPECT_EQ(r.dx(), t.dx);
@@ -75,7 +82,7 @@ int routine_runs = 0;
 bool saw_inside = false;
 void touching_key_routine() {
     ++routine_runs;
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     saw_inside = m.in_interrupt();
     m.keyboard_controller().feed(0x1F); // another byte while this one is in service
     (void)m.in8(test::port::keyboard_data);
@@ -90,7 +97,7 @@ void touching_key_routine() {
 }
 
 TEST(Interrupts, ARoutineIsNeverEnteredAgainWhileItRunsAndNotInsideCountsAfter) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     pc::FarPtr bios = test::get_protected_vector(9);
     test::set_protected_vector(9, test::program_code(touching_key_routine));
     m.keyboard_controller().feed(0x1E);
@@ -108,8 +115,8 @@ TEST(Interrupts, ARoutineIsNeverEnteredAgainWhileItRunsAndNotInsideCountsAfter) 
 // a 16-bit output is one.
 void counting_key_routine() {
     ++routine_runs;
-    Machine::get().in8(test::port::keyboard_data);
-    Machine::get().out8(test::port::pic_command, test::end_of_interrupt);
+    test::machine().in8(test::port::keyboard_data);
+    test::machine().out8(test::port::pic_command, test::end_of_interrupt);
 }
 
 struct BusAccess {
@@ -120,7 +127,7 @@ struct BusAccess {
 class DeliveredAt : public testing::TestWithParam<BusAccess> {};
 
 TEST_P(DeliveredAt, TheNextBusAccess) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     routine_runs = 0;
     pc::FarPtr bios = test::get_protected_vector(9);
     test::set_protected_vector(9, test::program_code(counting_key_routine));
@@ -133,15 +140,15 @@ TEST_P(DeliveredAt, TheNextBusAccess) {
 INSTANTIATE_TEST_SUITE_P(
     Accesses, DeliveredAt,
     testing::Values(
-        BusAccess{"out8", [] { Machine::get().out8(test::port::sequencer_index, 2); }},
+        BusAccess{"out8", [] { test::machine().out8(test::port::sequencer_index, 2); }},
         BusAccess{"out16", [] { test::write_indexed(test::port::sequencer_index, 2, 0x0F); }},
-        BusAccess{"in8", [] { (void)Machine::get().in8(test::port::sequencer_index); }}),
+        BusAccess{"in8", [] { (void)test::machine().in8(test::port::sequencer_index); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A mode set forgets what input status 1 said last: the first read after it
 // is a fresh look at the beam, not a repeat that moves the clock.
 TEST(InputStatus, TheFirstReadAfterAModeSetDoesNotWait) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     test::set_bios_mode(0x13);
     (void)m.in8(test::port::input_status_1); // outside the retrace: 0
     test::set_bios_mode(0x13);
@@ -162,7 +169,7 @@ TEST(EquipmentList, BitOneReportsTheCoprocessorSetting) {
 }
 
 void counting_routine() {
-    Machine::get().journal().add("routine ran");
+    test::machine().journal().add("routine ran");
 }
 
 TEST(Dpmi, VectorsNameRoutinesAndComeBackToTheirOwner) {
@@ -172,26 +179,26 @@ TEST(Dpmi, VectorsNameRoutinesAndComeBackToTheirOwner) {
     ASSERT_TRUE(test::set_protected_vector(9, mine));
     EXPECT_EQ(test::get_protected_vector(9), mine);
     // A key byte is delivered through the vector at the next bus access.
-    Machine::get().keyboard_controller().feed(0x1E);
-    Machine::get().in8(test::port::system_control);
-    EXPECT_EQ(Machine::get().journal().entries().back(), "routine ran");
+    test::machine().keyboard_controller().feed(0x1E);
+    test::machine().in8(test::port::system_control);
+    EXPECT_EQ(test::machine().journal().entries().back(), "routine ran");
     // The routine never acknowledged: IRQ 1 stays in service and no second byte comes.
-    Machine::get().keyboard_controller().feed(0x9E);
-    Machine::get().in8(test::port::system_control);
-    EXPECT_EQ(Machine::get().keyboard_controller().pending(), 1u);
-    Machine::get().out8(test::port::pic_command, test::end_of_interrupt);
-    Machine::get().in8(test::port::system_control);
-    EXPECT_EQ(Machine::get().keyboard_controller().pending(), 0u);
+    test::machine().keyboard_controller().feed(0x9E);
+    test::machine().in8(test::port::system_control);
+    EXPECT_EQ(test::machine().keyboard_controller().pending(), 1u);
+    test::machine().out8(test::port::pic_command, test::end_of_interrupt);
+    test::machine().in8(test::port::system_control);
+    EXPECT_EQ(test::machine().keyboard_controller().pending(), 0u);
     test::set_protected_vector(9, owner);
-    EXPECT_TRUE(Machine::get().audit().empty());
+    EXPECT_TRUE(test::machine().audit().empty());
 }
 
 TEST(Dpmi, LocksCanBeRefusedForTests) {
     EXPECT_TRUE(test::lock_linear_region(0x1000, 16));
-    EXPECT_TRUE(Machine::get().dpmi().is_locked(0x1000, 16));
+    EXPECT_TRUE(test::machine().dpmi().is_locked(0x1000, 16));
     EXPECT_TRUE(test::unlock_linear_region(0x1000, 16));
-    EXPECT_FALSE(Machine::get().dpmi().is_locked(0x1000, 16));
-    Machine::get().dpmi().fail_locks = true;
+    EXPECT_FALSE(test::machine().dpmi().is_locked(0x1000, 16));
+    test::machine().dpmi().fail_locks = true;
     EXPECT_FALSE(test::lock_linear_region(0x1000, 16));
 }
 
@@ -208,15 +215,15 @@ TEST(Dpmi, ACallbackHandsTheCallersRegistersToItsRoutine) {
     pc::RealModeRegs from_driver{};
     from_driver.eax = 0x000B;
     from_driver.ecx = 100;
-    Machine::get().far_call(at, from_driver);
+    test::machine().far_call(at, from_driver);
     EXPECT_EQ(seen.eax, 0x000Bu);
     EXPECT_EQ(seen.ecx, 100u);
-    EXPECT_EQ(Machine::get().audit(),
+    EXPECT_EQ(test::machine().audit(),
               std::vector<std::string>{"1 real-mode callback not freed: free it (DPMI function "
                                        "0304h) (korvel: call shutdown() before leaving)"});
     EXPECT_TRUE(test::free_real_mode_callback(at));
     EXPECT_FALSE(test::free_real_mode_callback(at)) << "freed twice";
-    EXPECT_TRUE(Machine::get().audit().empty());
+    EXPECT_TRUE(test::machine().audit().empty());
 }
 
 TEST(Audit, ACleanExitStaysClean) {
@@ -302,7 +309,7 @@ namespace {
 // The port trace: off until asked for, bounded when on, each access named
 // by the register it reached.
 TEST(PortTrace, RecordsNothingUntilAskedAndKeepsTheFirstOfALongRun) {
-    Machine& m = Machine::get();
+    Machine& m = test::machine();
     m.out8(test::port::sequencer_index, 2);
     EXPECT_TRUE(m.port_trace().entries().empty());
     m.record_ports(3);

@@ -10,6 +10,7 @@
 
 #include "pc/devices/vga/scanout.h"
 #include "pc/machine/machine.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 #include "tests/support/unchained_mode.h"
 
@@ -42,7 +43,7 @@ class UnchangedFrames : public testing::Test {
         recorder = owned.get();
         d.front_end = std::move(owned);
         d.takes_host_events = false;
-        pc::Machine::create(std::move(s), std::move(d)).audit_at_exit = false;
+        test::start_machine(std::move(s), std::move(d));
         test::set_unchained_320x240();
         test::put_unchained_pixel(0, 10, 20, 7);
         test::wait_for_retrace();

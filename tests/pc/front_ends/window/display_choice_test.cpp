@@ -6,6 +6,7 @@
 
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
+#include "tests/support/machine.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void without_display() {
 TEST(DisplayChoice, WithNoDisplayTheMachineRunsHeadlessAndSaysSoOnce) {
     auto r = test::run_in_child([] {
         without_display();
-        pc::Machine& m = pc::Machine::get();
+        pc::Machine& m = test::machine();
         // Headless means virtual time: a second of frames takes no time.
         m.run_until(1'000'000'000'000);
         std::printf("%s\n", m.clock().real_time() ? "real" : "virtual");
@@ -33,7 +34,7 @@ TEST(DisplayChoice, ADisplayThatCannotBeOpenedIsHeadlessToo) {
     auto r = test::run_in_child([] {
         without_display();
         setenv("DISPLAY", ":4711", 1); // no server there
-        pc::Machine::get();
+        test::machine();
     });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind("korvel: no display to open a window on (", 0), 0u) << r.err;
@@ -45,7 +46,7 @@ TEST(DisplayChoice, AWindowAskedForWithoutADisplayIsAnError) {
     auto r = test::run_in_child([] {
         without_display();
         setenv("KORVEL_DISPLAY", "window", 1);
-        pc::Machine::get();
+        test::machine();
         std::printf("still here\n");
     });
     EXPECT_EQ(r.status, 2);
@@ -59,7 +60,7 @@ TEST(DisplayChoice, HeadlessAskedForSaysNothing) {
     auto r = test::run_in_child([] {
         without_display();
         setenv("KORVEL_DISPLAY", "headless", 1);
-        pc::Machine::get();
+        test::machine();
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");

@@ -606,7 +606,7 @@ TEST_P(WindowSize, OpensOnAGraphicsModeAndClosesOnTextMode) {
         [&] {
             test::XClient x(display());
             x.watch_wm_requests();
-            pc::Machine::get();
+            test::machine();
             std::printf("before: %s\n",
                         x.find_window("pc_front_ends_window_tests") ? "window" : "none");
             test::set_unchained_320x240();
@@ -684,7 +684,7 @@ TEST_F(WindowTest, PointerMotionAcrossThePictureMovesTheMouseAcrossTheScreen) {
     auto r = test::run_in_child(
         [&] {
             test::XClient x(display());
-            pc::Machine& m = pc::Machine::get();
+            pc::Machine& m = test::machine();
             test::set_unchained_320x240();
             auto frames = [](int n) {
                 for (int i = 0; i < n; ++i) test::wait_for_retrace();
@@ -719,7 +719,7 @@ TEST_F(WindowTest, ButtonsReachTheMouseDriver) {
     if (tool.empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
     auto r = test::run_in_child(
         [&] {
-            pc::Machine& m = pc::Machine::get();
+            pc::Machine& m = test::machine();
             test::set_unchained_320x240();
             for (int i = 0; i < 30; ++i) test::wait_for_retrace();
             // The server's events reach the window when it next looks, which
@@ -795,7 +795,7 @@ show_card_in_child(const pc::WindowOptions& options, const std::string& display,
     return test::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
-            pc::Machine& m = pc::Machine::get();
+            pc::Machine& m = test::machine();
             m.audit_at_exit = false;
             std::string error;
             auto window = pc::Window::open(options, pc::machine_window_host(), error);
@@ -881,7 +881,7 @@ TEST_P(WindowPicture, IsTheFrameScaledCrisplyInItsLetterboxPixelForPixel) {
     auto r = test::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
-            pc::Machine& m = pc::Machine::get();
+            pc::Machine& m = test::machine();
             m.audit_at_exit = false;
             std::string error;
             auto window =
@@ -983,7 +983,7 @@ TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
     auto r = test::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
-            pc::Machine& m = pc::Machine::get();
+            pc::Machine& m = test::machine();
             m.audit_at_exit = false;
             prctl(PR_SET_CHILD_SUBREAPER, 1);
             errno = EINTR;
@@ -1069,7 +1069,7 @@ TEST_P(ProbeNotStarted, TheWindowDrawsOnTheCpuAndKeepsStandardInput) {
     auto r = test::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
-            pc::Machine& m = pc::Machine::get();
+            pc::Machine& m = test::machine();
             m.audit_at_exit = false;
             int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
@@ -1110,7 +1110,7 @@ TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
     auto r = test::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
-            pc::Machine& m = pc::Machine::get();
+            pc::Machine& m = test::machine();
             m.audit_at_exit = false;
             std::string error;
             auto window =
