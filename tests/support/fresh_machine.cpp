@@ -16,7 +16,8 @@ std::unique_ptr<pc::Machine> own_machine;
 pc::Machine& start_machine(pc::Settings settings, std::optional<pc::Display> display,
                            std::function<std::tm()> host_local_time) {
     end_machine();
-    if (settings.display == pc::DisplayKind::automatic) settings.display = pc::DisplayKind::headless;
+    if (settings.display == pc::DisplayKind::automatic)
+        settings.display = pc::DisplayKind::headless;
     if (!display) display = pc::open_display(settings);
     own_machine = std::make_unique<pc::Machine>(std::move(settings), std::move(*display),
                                                 std::move(host_local_time));

@@ -41,8 +41,7 @@ class FreshStart : public testing::EmptyTestEventListener {
         // reach the next test's.
         for (const auto& [name, value] : environment())
             if (!before_.count(name)) unsetenv(name.c_str());
-        for (const auto& [name, value] : before_)
-            setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : before_) setenv(name.c_str(), value.c_str(), 1);
     }
     std::map<std::string, std::string> before_;
     std::string folder_;

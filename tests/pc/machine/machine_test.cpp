@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "pc/firmware/dpmi_host.h"
+#include "pc/front_ends/display.h"
 #include "pc/machine/machine.h"
+#include "pc/power_on.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dpmi.h"
 #include "tests/support/fresh_machine.h"
@@ -291,6 +293,28 @@ TEST(Audit, EachLineSaysWhatTheProgramShouldHaveDone) {
                                      expected[i].ends) == 0)
             << lines[i];
     }
+}
+
+// The audit at exit looks at the machine the program runs on then, however
+// it came to run on it: a test's own machine is audited as a powered-on one
+// is, and a machine left behind, no longer in use, says nothing.
+TEST(Audit, LooksAtTheMachineInUseAtExit) {
+    auto own = test::run_in_child([] {
+        test::start_machine();
+        test::set_bios_mode(0x13);
+    });
+    EXPECT_EQ(own.status, 3);
+    EXPECT_NE(own.err.find("video mode 13"), std::string::npos) << own.err;
+
+    auto left = test::run_in_child([] {
+        test::set_bios_mode(0x13); // on the machine powered on from the environment
+        pc::Settings headless;
+        headless.display = pc::DisplayKind::headless;
+        static pc::Machine other(headless, pc::open_display(headless));
+        pc::run_on(&other);
+    });
+    EXPECT_EQ(left.status, 0);
+    EXPECT_EQ(left.err, "");
 }
 
 TEST(Audit, AFailureStatusIsKept) {
