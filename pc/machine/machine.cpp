@@ -336,7 +336,6 @@ void Machine::on_retrace_start() {
     }
     if (tracing_) [[unlikely]]
         trace_.flush();
-    if (frame_observer) frame_observer(*this);
     take_frame_input(frame_number_);
 }
 

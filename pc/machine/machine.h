@@ -186,8 +186,6 @@ class Machine final : public Board {
     // --- test interface ---------------------------------------------------
     // Moves machine time forward to t, through every retrace on the way.
     void run_until(Picoseconds t);
-    // Called at every retrace start once frames are counted.
-    std::function<void(const Machine&)> frame_observer;
     // The audit at exit; tests that leave the machine in a state on purpose
     // switch it off.
     bool audit_at_exit = true;

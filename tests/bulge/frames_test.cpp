@@ -20,6 +20,7 @@
 #include "tests/bulge/program_state.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
@@ -58,16 +59,14 @@ class BulgeRun : public testing::Test {
     // `check` there too.
     int run(const std::function<void(const Seen&)>& check = {},
             std::string program = KORVEL_BIN_DIR "/bulge") {
-        machine().frame_observer = [this, check](const pc::Machine& m) {
+        test::FrameWatch watch(machine(), [this, check](const pc::Machine& m) {
             Seen s{m.frame_number(), lens_x,  lens_y,  lens_prev_x,
                    lens_prev_y,      lens_dx, lens_dy, m.displayed_start()};
             seen.push_back(s);
             if (check) check(s);
-        };
+        });
         char* argv[] = {program.data(), nullptr};
-        int status = bulge_main(1, argv);
-        machine().frame_observer = nullptr;
-        return status;
+        return bulge_main(1, argv);
     }
 
     uint8_t wall(int32_t x, int32_t y) const { return bulge_test::tiled(picture, x, y); }

@@ -10,6 +10,7 @@
 #include "pc/machine/machine.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/frame_watch.h"
 #include "tests/support/graphics.h"
 #include "tests/support/machine.h"
 #include "tests/support/temp_dir.h"
@@ -640,10 +641,12 @@ TEST_F(PcxTest, SetPaletteLoadsTheDacAtTheStartOfARetrace) {
     ASSERT_NE(before, wanted);
 
     std::vector<std::array<uint8_t, 768>> dac_at_retrace_start;
-    m.frame_observer = [&](const pc::Machine&) { dac_at_retrace_start.push_back(m.vga().dac()); };
     uint32_t frame = m.frame_number();
-    set_palette(wanted.data());
-    m.frame_observer = nullptr;
+    {
+        test::FrameWatch watch(
+            m, [&](const pc::Machine&) { dac_at_retrace_start.push_back(m.vga().dac()); });
+        set_palette(wanted.data());
+    }
 
     // One retrace started during the call, before any colour was written, and
     // the colours went in at that very moment.

@@ -20,6 +20,7 @@
 #include "tests/starfield/starfield_under_test.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
@@ -117,11 +118,12 @@ void run_starfield(const char* clock, uint32_t esc_frame, const Watch& watch) {
     setenv("KORVEL_CLOCK", clock, 1);
     setenv("KORVEL_FRAMES", std::to_string(esc_frame).c_str(), 1);
     pc::Machine& m = test::machine();
-    m.frame_observer = [&](const pc::Machine&) { watch(m, m.frame_number()); };
     char name[] = "starfield";
     char* argv[] = {name, nullptr};
-    EXPECT_EQ(starfield_main(1, argv), 0);
-    m.frame_observer = nullptr;
+    {
+        test::FrameWatch frames(m, [&](const pc::Machine&) { watch(m, m.frame_number()); });
+        EXPECT_EQ(starfield_main(1, argv), 0);
+    }
     EXPECT_EQ(m.audit(), std::vector<std::string>{});
     EXPECT_EQ(m.frame_number(), esc_frame + 1);
 }

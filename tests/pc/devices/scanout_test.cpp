@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "pc/devices/vga/scanout.h"
 #include "pc/machine/machine.h"
+#include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 #include "tests/support/unchained_mode.h"
@@ -54,15 +56,15 @@ TEST(Scanout, FramesAreNumberedFromTheFirstGraphicsModeAndComposedAtEachRetrace)
     test::put_unchained_pixel(0, 3, 4, 9);
     test::put_unchained_pixel(test::unchained_page_bytes, 3, 4, 10);
     std::vector<std::pair<uint32_t, uint32_t>> seen; // frame number, start address
-    m.frame_observer = [&](const pc::Machine& mm) {
+    auto watch = std::make_unique<test::FrameWatch>(m, [&](const pc::Machine& mm) {
         seen.push_back({mm.frame_number(), mm.displayed_start()});
-    };
+    });
     test::wait_for_retrace();
     test::set_start_address(uint16_t(test::unchained_page_bytes));
     test::wait_for_retrace();
     EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {2, 19200}}));
     EXPECT_EQ(compose().pixels[4 * 320 + 3], 10);
-    m.frame_observer = nullptr;
+    watch.reset();
     set_bios_mode(0x03);
 }
 

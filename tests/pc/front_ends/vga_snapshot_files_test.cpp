@@ -9,6 +9,7 @@
 
 #include "pc/devices/vga/vga_registers.h"
 #include "tests/support/child_process.h"
+#include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
 #include "tests/support/real_mode.h"
@@ -47,12 +48,12 @@ void flip_pages(const std::string& dir) {
     test::machine().out8(port::attribute, 0x41);
     test::set_start_address(0);
     const uint32_t inspected = test::machine().frame_number() + 1;
-    test::machine().frame_observer = [dir, inspected](const pc::Machine& m) {
+    test::FrameWatch watch(test::machine(), [dir, inspected](const pc::Machine& m) {
         if (m.frame_number() != inspected) return;
         std::ofstream out(dir + "/planes.bin", std::ios::binary);
         for (int p = 0; p < 4; ++p)
             out.write(reinterpret_cast<const char*>(test::machine().vga().plane(p)), 0x10000);
-    };
+    });
     test::wait_for_retrace();
     test::wait_for_retrace();
     std::printf("%u\n", inspected);
