@@ -1,6 +1,6 @@
 // Running a built program as the benchmarks measure it: in a directory, with
 // machine settings, its standard output discarded and its standard error
-// kept, through korvel_measure.
+// kept, through korvel_measure, in a child process (harness/child_process.h).
 #pragma once
 #include <string>
 #include <utility>
@@ -31,5 +31,9 @@ ProgramRun run_program(const std::string& program, const std::string& dir, const
 
 // The first line of a program's standard error, for messages.
 std::string first_line(const std::string& text);
+
+// The CPU time process `pid` (a child, such as an X server) has taken so
+// far, in seconds; 0 when it is not known.
+double process_cpu_seconds(int pid);
 
 } // namespace bench

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "bench/figures.h"
 #include "bench/run_length.h"
 #include "bench/screen.h"
-#include "bench/xvfb.h"
+#include "harness/x_server.h"
 #include "pc/machine/machine.h"
 #include "pc/power_on.h"
 #include <korvel/korvel.h>
@@ -218,17 +219,19 @@ std::optional<WindowRun> least_of_runs(const RunFor& run_for, const Ran& ran, ui
 template <typename Start, typename Ran>
 void measure_in_window(benchmark::State& state, int scale, Picture picture, const Start& start,
                        const Ran& ran) {
-    bench::VirtualDisplay x(screen_width(scale), screen_height(scale));
-    if (!x.ready()) {
+    std::string why;
+    std::unique_ptr<harness::XServer> x =
+        harness::XServer::start(screen_width(scale), screen_height(scale), why);
+    if (!x) {
         state.SkipWithError(
-            (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
+            (bench::deliberate_skip + std::string("no virtual display: ") + why).c_str());
         return;
     }
     auto run_for = [&](uint32_t frames) {
         WindowRun r;
-        const double server_before = x.cpu_seconds();
-        r.run = start(x.display(), frames);
-        r.server_cpu_seconds = x.cpu_seconds() - server_before;
+        const double server_before = bench::process_cpu_seconds(x->pid());
+        r.run = start(x->display(), frames);
+        r.server_cpu_seconds = bench::process_cpu_seconds(x->pid()) - server_before;
         return r;
     };
     for (auto _ : state) {
@@ -351,25 +354,26 @@ template <typename Run> double median_of_runs(benchmark::State& state, const Run
 }
 
 void first_frame_window(benchmark::State& state, bool floor) {
-    bench::VirtualDisplay x;
-    if (!x.ready()) {
+    std::string why;
+    std::unique_ptr<harness::XServer> x = harness::XServer::start(1280, 1024, why);
+    if (!x) {
         state.SkipWithError(
-            (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
+            (bench::deliberate_skip + std::string("no virtual display: ") + why).c_str());
         return;
     }
     for (auto _ : state) {
         double t = median_of_runs(state, [&]() -> double {
-            bench::ProgramRun run =
-                floor ? bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir, {{"DISPLAY", x.display()}},
-                                           30, {"first", "960", "720", "1"})
-                      : bench::run_program(path_of("starfield"), bin_dir,
-                                           {{"DISPLAY", x.display()},
-                                            {"KORVEL_DISPLAY", "window"},
-                                            {"KORVEL_TIME", "real"},
-                                            {"KORVEL_SCALE", "3"},
-                                            {"KORVEL_FRAMES", "1"},
-                                            fixed_clock},
-                                           30);
+            bench::ProgramRun run = floor ? bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir,
+                                                               {{"DISPLAY", x->display()}}, 30,
+                                                               {"first", "960", "720", "1"})
+                                          : bench::run_program(path_of("starfield"), bin_dir,
+                                                               {{"DISPLAY", x->display()},
+                                                                {"KORVEL_DISPLAY", "window"},
+                                                                {"KORVEL_TIME", "real"},
+                                                                {"KORVEL_SCALE", "3"},
+                                                                {"KORVEL_FRAMES", "1"},
+                                                                fixed_clock},
+                                                               30);
             if (!(floor ? ran_cleanly(state, run, "window_floor")
                         : window_ran(state, run, "starfield")))
                 return -1;

@@ -15,10 +15,10 @@
 
 #include "bulge/bulge.h"
 #include "bulge/lens.h"
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/bulge/program_state.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
@@ -250,13 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BulgeRun, NeedsTrigDatOnlyWithoutACoprocessor) {
     std::string program = dir.file("bulge"); // no trig.dat beside it
     setenv("KORVEL_FRAMES", "3", 1);
-    test::ChildResult r = test::run_in_child([&] { run({}, program); }, {{"KORVEL_FPU", "0"}});
+    harness::ChildResult r =
+        harness::run_in_child([&] { run({}, program); }, {{"KORVEL_FPU", "0"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "\nROZARODID run-time error:\nUnable to open file: " + dir.file("trig.dat") + "\n");
     EXPECT_EQ(r.err, test::fatal_line("Unable to open file: " + dir.file("trig.dat")));
 
-    r = test::run_in_child([&] { run({}, program); }, {{"KORVEL_FPU", "1"}});
+    r = harness::run_in_child([&] { run({}, program); }, {{"KORVEL_FPU", "1"}});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.err, "");
 }

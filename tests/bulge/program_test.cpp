@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "tests/bulge/fixtures.h"
-#include "tests/support/child_process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,14 +24,14 @@ class BulgeProgram : public testing::Test {
   protected:
     void SetUp() override { bulge_test::write_wallpaper(wallpapers, 0, picture); }
 
-    test::ChildResult run(test::Environment env, const std::string& dir = {}) {
+    harness::ChildResult run(harness::Environment env, const std::string& dir = {}) {
         env.push_back({"KORVEL_DISPLAY", "headless"});
         // Esc at frame 30 at the latest, so that a run that misses its input ends.
         if (std::none_of(env.begin(), env.end(),
                          [](auto& e) { return e.first == "KORVEL_FRAMES"; }))
             env.push_back({"KORVEL_FRAMES", "30"});
         env.push_back({"KORVEL_CAPTURE", frames.path()});
-        return test::run_program(program, {}, env, dir.empty() ? wallpapers.path() : dir);
+        return harness::run_program(program, {}, env, dir.empty() ? wallpapers.path() : dir);
     }
 
     // The numbers of the captured frames.
@@ -53,7 +53,7 @@ class BulgeProgram : public testing::Test {
     test::TempDir wallpapers, frames;
 };
 
-void expect_clean_exit(const test::ChildResult& r) {
+void expect_clean_exit(const harness::ChildResult& r) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "") << "the audit at exit";
@@ -106,7 +106,7 @@ TEST_F(BulgeProgram, FirstFrameShowsTheWallpaperThenTheLens) {
 // before the program asks the driver for events, does not.
 struct EndCase {
     const char* name;
-    test::Environment env;
+    harness::Environment env;
     int last_frame;
 };
 
@@ -148,10 +148,10 @@ TEST_F(BulgeProgram, RunsFromItsOwnDirectory) {
 TEST_F(BulgeProgram, AWallpaperThatIsAPipeIsRefusedAtOnce) {
     test::TempDir dir;
     ASSERT_EQ(mkfifo(dir.file("bulge_wp.000").c_str(), 0600), 0);
-    test::Started child = test::start_program(
+    harness::Started child = harness::start_program(
         program, {}, {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "5"}}, dir.path());
     bool timed_out = false;
-    test::ChildResult r = test::finish(child, 20, &timed_out);
+    harness::ChildResult r = harness::finish(child, 20, &timed_out);
     ASSERT_FALSE(timed_out) << "the program waits on the pipe";
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: bulge_wp.000\n");
@@ -205,9 +205,9 @@ TEST_P(BulgeWallpaperFolder, CurrentDirectoryFirstThenBesideTheProgram) {
         ASSERT_TRUE(out.good());
     }
 
-    test::Environment env{
+    harness::Environment env{
         {"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "2"}, {"KORVEL_CAPTURE", frames.path()}};
-    test::ChildResult r = test::run_program(copy, {}, env, current.path());
+    harness::ChildResult r = harness::run_program(copy, {}, env, current.path());
     if (!c.in_current && !c.beside_program) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "\nROZARODID run-time error:\nUnable to open file: bulge_wp.000\n");

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bulge/bulge.h"
+#include "harness/child_process.h"
 #include "pc/devices/vga/crtc_decode.h"
 #include "pc/machine/machine.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/bulge/program_state.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
 #include "tests/support/screen.h"
@@ -196,7 +196,7 @@ class WallpaperRefused : public testing::TestWithParam<RefusedCase> {};
 TEST_P(WallpaperRefused, StopsWithAMessageOnTheTextScreen) {
     test::TempDir dir;
     for (const auto& [number, bytes] : GetParam().files) dir.write(wallpaper_file(number), bytes);
-    test::ChildResult r = test::run_in_child(
+    harness::ChildResult r = harness::run_in_child(
         [&] {
             if (chdir(dir.path().c_str()) != 0) return;
             init_modex(1);

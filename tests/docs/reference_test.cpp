@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/reference.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
@@ -191,9 +191,9 @@ struct Installed {
 
 // Runs `file` (through PATH when it has no '/') with `argv0` (none: no
 // arguments at all) from `cwd`, without a coprocessor.
-test::ChildResult start(const std::string& file, const char* argv0, const std::string& path,
-                        const std::string& cwd) {
-    return test::run_in_child(
+harness::ChildResult start(const std::string& file, const char* argv0, const std::string& path,
+                           const std::string& cwd) {
+    return harness::run_in_child(
         [&] {
             if (chdir(cwd.c_str()) != 0) _exit(126);
             std::vector<char*> argv;
@@ -282,7 +282,8 @@ TEST(ReferenceTool, TheTrigDatToolIsCalledAsItIsInstalled) {
     expect_said("The `korvel-mktrigdat` tool makes it: korvel-mktrigdat OUTPUT [RECORDS]");
     EXPECT_EQ(reference().find("`mktrigdat`"), std::string::npos) << "the tool's old name";
     test::TempDir dir;
-    auto r = test::run_program(KORVEL_TOOLS_DIR "/korvel-mktrigdat", {dir.file("trig.dat"), "7"});
+    auto r =
+        harness::run_program(KORVEL_TOOLS_DIR "/korvel-mktrigdat", {dir.file("trig.dat"), "7"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::error_code error;
     // Seven records and the record after the last, the full turn.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 const std::string program = std::string(KORVEL_BIN_DIR) + "/modes";
 
-test::Environment headless(const test::TempDir& dir, test::Environment more = {}) {
+harness::Environment headless(const test::TempDir& dir, harness::Environment more = {}) {
     more.push_back({"KORVEL_DISPLAY", "headless"});
     more.push_back({"KORVEL_CAPTURE", dir.path()});
     return more;
@@ -42,9 +42,9 @@ class TestCard : public testing::TestWithParam<CardCase> {};
 TEST_P(TestCard, IsCapturedAtTheSizeTheCrtcShows) {
     const CardCase& c = GetParam();
     test::TempDir dir;
-    auto r =
-        test::run_program(program, {std::to_string(c.mode)},
-                          headless(dir, {{"KORVEL_FRAMES", "3"}, {"KORVEL_CAPTURE_FRAMES", "2"}}));
+    auto r = harness::run_program(
+        program, {std::to_string(c.mode)},
+        headless(dir, {{"KORVEL_FRAMES", "3"}, {"KORVEL_CAPTURE_FRAMES", "2"}}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(captured(dir), std::vector<std::string>{"frame_000002.png"});
@@ -100,7 +100,7 @@ TEST(ModesExample, StepsThroughAllNineModesOneKeyPressEach) {
     std::string input;
     for (int k = 1; k <= 9; ++k)
         input += std::to_string(3 * k) + ":key 39;" + std::to_string(3 * k + 1) + ":key B9;";
-    auto r = test::run_program(program, {}, headless(dir, {{"KORVEL_INPUT", input}}));
+    auto r = harness::run_program(program, {}, headless(dir, {{"KORVEL_INPUT", input}}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(size_runs(dir),
@@ -110,8 +110,8 @@ TEST(ModesExample, StepsThroughAllNineModesOneKeyPressEach) {
 
 TEST(ModesExample, EscEndsTheTour) {
     test::TempDir dir;
-    auto r = test::run_program(program, {},
-                               headless(dir, {{"KORVEL_INPUT", "3:key 39;4:key B9;6:key 01"}}));
+    auto r = harness::run_program(program, {},
+                                  headless(dir, {{"KORVEL_INPUT", "3:key 39;4:key B9;6:key 01"}}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(size_runs(dir), (std::vector<std::string>{"320x200", "320x240"}));
 }
@@ -133,12 +133,13 @@ class UnheededEsc : public testing::TestWithParam<NeverLeaves> {};
 
 TEST_P(UnheededEsc, EndsTheBoundedRunAfterItsGrace) {
     test::TempDir dir;
-    test::Started run = test::start_program(program, {},
-                                            headless(dir, {{"KORVEL_FRAMES", "10"},
-                                                           {"KORVEL_CAPTURE_FRAMES", "600-700"},
-                                                           {"KORVEL_INPUT", GetParam().input}}));
+    harness::Started run =
+        harness::start_program(program, {},
+                               headless(dir, {{"KORVEL_FRAMES", "10"},
+                                              {"KORVEL_CAPTURE_FRAMES", "600-700"},
+                                              {"KORVEL_INPUT", GetParam().input}}));
     bool hung = false;
-    test::ChildResult r = test::finish(run, 60, &hung);
+    harness::ChildResult r = harness::finish(run, 60, &hung);
     ASSERT_FALSE(hung) << "the bounded run did not end";
     EXPECT_EQ(r.status, 6);
     EXPECT_EQ(r.err, "korvel: KORVEL_FRAMES=10: the program did not leave within 600 frames of "
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UnheededEsc,
 
 TEST(ModesExample, CapturesOnlyTheFramesAsked) {
     test::TempDir dir;
-    auto r = test::run_program(
+    auto r = harness::run_program(
         program, {"1"},
         headless(dir, {{"KORVEL_FRAMES", "9"}, {"KORVEL_CAPTURE_FRAMES", "2-3,5"}}));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -169,7 +170,7 @@ TEST(ModesExample, CapturesOnlyTheFramesAsked) {
 class BadArguments : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadArguments, GetAUsageLineAndStatus2) {
-    auto r = test::run_program(program, GetParam(), {{"KORVEL_DISPLAY", "headless"}});
+    auto r = harness::run_program(program, GetParam(), {{"KORVEL_DISPLAY", "headless"}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("usage: modes", 0), 0u) << r.err;

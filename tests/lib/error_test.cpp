@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 #include "tests/support/temp_dir.h"
@@ -41,7 +41,7 @@ std::vector<std::string> steps() {
 }
 
 TEST(FatalError, BeforeAnythingIsSetUpShowsTheBannerOnTheTextScreen) {
-    auto r = test::run_in_child([] { fatal_error("Something broke."); });
+    auto r = harness::run_in_child([] { fatal_error("Something broke."); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nSomething broke.\n");
     // And one line for whoever started the program, under its name.
@@ -51,7 +51,8 @@ TEST(FatalError, BeforeAnythingIsSetUpShowsTheBannerOnTheTextScreen) {
 // The text screen keeps the message's lines as they are; standard error has
 // one line, each line break (or run of them) a space.
 TEST(FatalError, TellsStandardErrorOnOneLine) {
-    auto r = test::run_in_child([] { fatal_error("Graphics failed.\nEither this\r\nor that."); });
+    auto r =
+        harness::run_in_child([] { fatal_error("Graphics failed.\nEither this\r\nor that."); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nGraphics failed.\nEither this\r\nor that.\n");
     EXPECT_EQ(r.err, "lib_tests: Graphics failed. Either this or that.\n");
@@ -65,10 +66,10 @@ TEST(FatalError, NamesTheProgramAsItWasStarted) {
     std::filesystem::copy_file(KORVEL_BIN_DIR "/starfield", program);
     std::filesystem::create_symlink(program, dir.file("stars"));
     const std::string tried = "Unable to open file: " + dir.file("trig.dat");
-    const test::Environment env = {{"KORVEL_FPU", "0"}};
+    const harness::Environment env = {{"KORVEL_FPU", "0"}};
     for (const auto& [argv0, name] : {std::pair<const char*, const char*>{"stars", "stars"},
                                       std::pair<const char*, const char*>{nullptr, "starfield"}}) {
-        auto r = test::run_in_child(
+        auto r = harness::run_in_child(
             [&, argv0 = argv0] {
                 std::vector<char*> argv;
                 if (argv0) argv.push_back(const_cast<char*>(argv0));
@@ -84,7 +85,7 @@ TEST(FatalError, NamesTheProgramAsItWasStarted) {
 }
 
 TEST(FatalError, WritesTheMessageOnlyAfterTextModeIsSet) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         test::set_bios_mode(0x13);
         std::atexit([] {
             // Runs after fatal_error wrote its lines: the mode is text by then.
@@ -118,7 +119,7 @@ TEST(ExitSequence, WithoutHooksIsMemoryAndTextModeOnly) {
 }
 
 TEST(ExitSequence, ShutdownReturnsAndPrintsNothing) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         shutdown();
         std::fputs("after", stdout);
     });
@@ -127,7 +128,7 @@ TEST(ExitSequence, ShutdownReturnsAndPrintsNothing) {
 }
 
 TEST(ExitSequence, RunningTwiceRemovesNothingTwice) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         keyboard_exit_hook = keyboard_removed;
         mouse_exit_hook = mouse_removed;
         mouse.set_speed = speed_set;

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "harness/child_process.h"
 #include "lib/bus.h"
 #include "lib/live_blocks.h"
 #include "pc/power_on.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 #include <korvel/korvel.h>
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ASSERT_EQ(mouse_init(), 1);
                    },
                    [] {
-                       const test::ChildResult r = test::run_in_child([] { shutdown(); });
+                       const harness::ChildResult r = harness::run_in_child([] { shutdown(); });
                        EXPECT_EQ(r.status, 0) << r.out << r.err;
                    }},
         LeftBehind{"AMode",
@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        EXPECT_EQ(screen_width, 0);
                        EXPECT_EQ(draw_page, 0);
-                       const test::ChildResult r =
-                           test::run_in_child([] { gfx.hline(0, 10, 0, 1); });
+                       const harness::ChildResult r =
+                           harness::run_in_child([] { gfx.hline(0, 10, 0, 1); });
                        EXPECT_EQ(r.status, 1);
                        EXPECT_NE(r.out.find("Graphics function call failed"), std::string::npos)
                            << r.out;

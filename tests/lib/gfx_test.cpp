@@ -3,10 +3,10 @@
 #include <cstring>
 #include <functional>
 
+#include "harness/child_process.h"
 #include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/default_palette.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
@@ -31,7 +31,7 @@ void PrintTo(const SlotCall& c, std::ostream* os) {
 class EverySlotBeforeAMode : public testing::TestWithParam<SlotCall> {};
 
 TEST_P(EverySlotBeforeAMode, StopsThroughTheExitSequenceInTextMode) {
-    auto r = test::run_in_child([&] {
+    auto r = harness::run_in_child([&] {
         // Leave graphics on first, so that the return to text mode is visible.
         test::set_bios_mode(0x13);
         GetParam().call();
@@ -142,7 +142,7 @@ TEST(InitGenericGraphics, FillsTheElevenModeIndependentSlots) {
     EXPECT_EQ(gfx.set_palette, set_palette);
     EXPECT_EQ(gfx.wait_retrace, wait_retrace);
     // The driver's slots are left alone: still the failing routines.
-    auto r = test::run_in_child([] { gfx.put_pixel(0, 0, 1); });
+    auto r = harness::run_in_child([] { gfx.put_pixel(0, 0, 1); });
     EXPECT_EQ(r.out, unavailable_screen);
 }
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "lib/bus.h"
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/machine.h"
 #include <korvel/korvel.h>
 
@@ -202,7 +202,7 @@ class KeyboardRefused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(KeyboardRefused, StopsWithTheKeyboardMessageAndRemovesNothing) {
     const Refusal& c = GetParam();
-    auto r = test::run_in_child([&] {
+    auto r = harness::run_in_child([&] {
         test::machine().dpmi().*c.failure = true;
         std::atexit([] {
             Machine& m = test::machine();

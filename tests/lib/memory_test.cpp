@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
 #include <korvel/korvel.h>
@@ -114,7 +114,7 @@ TEST(TrackedMemory, CanAllocProbesWithoutTouchingTheList) {
 }
 
 TEST(TrackedMemory, ExhaustionIsFatalAndReleasesEverything) {
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [] {
             mem_alloc(1000);
             mem_alloc(2000);
@@ -131,9 +131,9 @@ TEST(TrackedMemory, ExhaustionIsFatalAndReleasesEverything) {
 
 TEST(TrackedMemory, NoSizeWrapsAroundIntoASmallBlock) {
     // The largest sizes a caller can form must be refused, not wrapped.
-    auto r = test::run_in_child([] { mem_alloc(UINT64_MAX); });
+    auto r = harness::run_in_child([] { mem_alloc(UINT64_MAX); });
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nMemory exhausted.\n");
-    auto r2 = test::run_in_child([] { mem_alloc(UINT64_MAX - sizeof(MemBlockHeader) + 1); });
+    auto r2 = harness::run_in_child([] { mem_alloc(UINT64_MAX - sizeof(MemBlockHeader) + 1); });
     EXPECT_EQ(r2.out, "\nROZARODID run-time error:\nMemory exhausted.\n");
 }
 

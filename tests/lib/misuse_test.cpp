@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
 #include "tests/support/screen.h"
@@ -207,7 +207,8 @@ class Misuse : public testing::TestWithParam<Row> {
 
 TEST_P(Misuse, EndsWithItsMessageOrItsDocumentedResultAndACleanAudit) {
     const Row& row = GetParam();
-    const test::ChildResult r = test::run_in_child(row.body, {{"KORVEL_DISPLAY", "headless"}});
+    const harness::ChildResult r =
+        harness::run_in_child(row.body, {{"KORVEL_DISPLAY", "headless"}});
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.err, row.err) << "the audit at exit, or a sanitizer, found something";

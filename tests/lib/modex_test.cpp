@@ -9,10 +9,10 @@
 #include <map>
 #include <sstream>
 
+#include "harness/child_process.h"
 #include "pc/devices/vga/scanout.h"
 #include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/guarded_bitmap.h"
 #include "tests/support/machine.h"
@@ -278,7 +278,7 @@ class InvalidMode : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(InvalidMode, IsAFatalErrorBeforeAnythingIsTouched) {
     uint32_t mode = GetParam();
-    auto r = test::run_in_child([mode] {
+    auto r = harness::run_in_child([mode] {
         // Runs inside the exit sequence's std::exit, after fatal_error.
         static auto untouched_slot = gfx.put_pixel;
         std::atexit([] {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "lib/bus.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
@@ -304,7 +304,7 @@ void PrintTo(const Call& c, std::ostream* os) {
 class MouseNotInitialized : public testing::TestWithParam<Call> {};
 
 TEST_P(MouseNotInitialized, SettingRoutinesStopWithTheMouseMessage) {
-    auto r = test::run_in_child(GetParam().call);
+    auto r = harness::run_in_child(GetParam().call);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\nROZARODID run-time error:\nMouse function call failed. Mouse was not "
                      "initialized.\n");
@@ -362,7 +362,7 @@ TEST(ExitSequenceWithInput, UndoesKeyboardThenMouseThenMemoryThenTheMode) {
 }
 
 TEST(ExitSequenceWithInput, AFatalErrorAfterShutdownNeverAsksTheRemovedMouseForItsSpeed) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         keyboard_init();
         mouse_init();
         shutdown();
@@ -374,7 +374,7 @@ TEST(ExitSequenceWithInput, AFatalErrorAfterShutdownNeverAsksTheRemovedMouseForI
 }
 
 TEST(ExitSequenceWithInput, TheAuditIsCleanAfterAFatalErrorInTheMainLoop) {
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [] {
             keyboard_init();
             mouse_init();
@@ -389,7 +389,7 @@ TEST(ExitSequenceWithInput, TheAuditIsCleanAfterAFatalErrorInTheMainLoop) {
 }
 
 TEST(ExitSequenceWithInput, LeavingWithoutItIsReportedByTheAudit) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         keyboard_init();
         mouse_init();
     });

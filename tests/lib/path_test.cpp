@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
 #include <korvel/korvel.h>
@@ -75,7 +75,7 @@ class PathJoinTooLong : public testing::TestWithParam<TooLongCase> {};
 
 TEST_P(PathJoinTooLong, StopsWithAFatalError) {
     const TooLongCase& c = GetParam();
-    auto r = test::run_in_child([&] {
+    auto r = harness::run_in_child([&] {
         // Exactly the bytes the caller owns, so the sanitizer build catches a
         // write past them.
         std::vector<char> out(c.size);
@@ -108,7 +108,7 @@ class Coprocessor : public testing::TestWithParam<const char*> {};
 
 TEST_P(Coprocessor, FollowsBitOneOfTheEquipmentWordWhateverTheOtherBits) {
     const std::string setting = GetParam();
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [] {
             std::printf("%d", has_coprocessor());
             // The word has other bits set (the floppy, the video mode);

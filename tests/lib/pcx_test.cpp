@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/frame_watch.h"
 #include "tests/support/graphics.h"
@@ -63,15 +63,16 @@ Bytes small_picture(Header h = window(0, 0, 3, 1)) {
 
 const std::string banner = "\nROZARODID run-time error:\n";
 
-void expect_fatal(const test::ChildResult& r, const std::string& message) {
+void expect_fatal(const harness::ChildResult& r, const std::string& message) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, banner + message + "\n");
     EXPECT_EQ(r.err, test::fatal_line(message));
 }
 
 // Runs body on a machine of its own, in a child process, as a program would.
-test::ChildResult in_child(const std::function<void()>& body, const test::Environment& env = {}) {
-    return test::run_in_child(
+harness::ChildResult in_child(const std::function<void()>& body,
+                              const harness::Environment& env = {}) {
+    return harness::run_in_child(
         [&] {
             test::start_generic_graphics();
             body();

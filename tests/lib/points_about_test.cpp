@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -115,7 +115,7 @@ TEST_F(PointsAbout, ACountOfZeroTouchesNothing) {
 }
 
 TEST(PointsAboutWithoutTables, StopsAsRotatePointsDoes) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         korvel::shutdown(); // the tables gone, whatever ran before in this process
         Point3 p{1, 2, 3};
         korvel::rotate_points_about(1, &p, {0, 0, 0}, 0, 0, 0);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/fatal_error.h"
 #include <korvel/korvel.h>
 
@@ -37,7 +37,7 @@ constexpr char no_tables[] = "Trig tables not initialized.";
 class BeforeSetUp : public testing::TestWithParam<Case> {};
 
 TEST_P(BeforeSetUp, StopsWithTheMessageInTextModeAndACleanAudit) {
-    auto r = test::run_in_child(GetParam().call);
+    auto r = harness::run_in_child(GetParam().call);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string("\nROZARODID run-time error:\n") + GetParam().message + "\n");
     EXPECT_EQ(r.err, test::fatal_line(GetParam().message)) << "the audit is clean";

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
 #include "pc/power_on.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
@@ -123,8 +123,8 @@ class TrigFile : public testing::Test {
         return k;
     }
 
-    test::ChildResult load_in_child(int32_t steps) const {
-        return test::run_in_child([&] { load_trig_file(steps, program.c_str()); });
+    harness::ChildResult load_in_child(int32_t steps) const {
+        return harness::run_in_child([&] { load_trig_file(steps, program.c_str()); });
     }
 
     std::string dir, program, file;
@@ -259,7 +259,7 @@ TEST_F(TrigFile, AMissingFileIsNamedWithTheWholePathTried) {
 // A pipe, even one that holds a whole table, is no file to seek in: it is
 // refused as a file that cannot be opened.
 TEST_F(TrigFile, APipeIsAFileThatCannotBeOpened) {
-    auto r = test::run_in_child([&] {
+    auto r = harness::run_in_child([&] {
         int fds[2];
         if (pipe(fds) != 0) return;
         std::vector<uint8_t> bytes = table_file(8, numbered_records(8));
@@ -577,7 +577,7 @@ class Mktrigdat : public TrigFile {
     std::vector<uint8_t> run_and_read(const std::vector<std::string>& extra) {
         std::vector<std::string> args{file};
         args.insert(args.end(), extra.begin(), extra.end());
-        auto r = test::run_program(mktrigdat, args);
+        auto r = harness::run_program(mktrigdat, args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         return read_file(file);
@@ -654,7 +654,7 @@ TEST_P(MktrigdatBadArguments, GetTheUsageLineAndStatusTwo) {
     std::vector<std::string> args = GetParam();
     for (std::string& a : args)
         if (a == "FILE") a = file;
-    auto r = test::run_program(mktrigdat, args);
+    auto r = harness::run_program(mktrigdat, args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err.rfind("usage: mktrigdat OUTPUT [RECORDS]", 0), 0u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -672,13 +672,13 @@ INSTANTIATE_TEST_SUITE_P(Table, MktrigdatBadArguments,
 
 TEST_F(Mktrigdat, AnOutputThatCannotBeCreatedGetsAMessageAndStatusOne) {
     const std::string output = dir + "/missing/trig.dat";
-    auto r = test::run_program(mktrigdat, {output});
+    auto r = harness::run_program(mktrigdat, {output});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write " + output), std::string::npos) << r.err;
 }
 
 TEST_F(Mktrigdat, AnOutputThatFillsUpGetsAMessageAndStatusOne) {
-    auto r = test::run_program(mktrigdat, {"/dev/full"});
+    auto r = harness::run_program(mktrigdat, {"/dev/full"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write /dev/full"), std::string::npos) << r.err;
 }

@@ -15,10 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "pc/firmware/dos.h"
 #include "pc/machine/machine.h"
 #include "tests/starfield/starfield_under_test.h"
-#include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
@@ -439,7 +439,7 @@ void print_video_calls() {
 TEST(StarfieldFrames, WithoutTrigDatBesideItStopsBeforeTheModeIsSet) {
     test::TempDir dir;
     std::string path = dir.file("starfield");
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             std::atexit(print_video_calls);
             char* argv[] = {path.data(), nullptr};
@@ -456,7 +456,7 @@ TEST(StarfieldFrames, WithoutTrigDatBesideItStopsBeforeTheModeIsSet) {
 // in the current directory instead of reading through a null path.
 TEST(StarfieldFrames, WithoutArgumentsLooksForTrigDatInTheCurrentDirectory) {
     test::TempDir dir;
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             ASSERT_EQ(chdir(dir.path().c_str()), 0);
             char* argv[] = {nullptr};

@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string program = std::string(KORVEL_BIN_DIR) + "/starfield";
 
-test::Environment headless(const test::TempDir& frames, test::Environment more = {}) {
+harness::Environment headless(const test::TempDir& frames, harness::Environment more = {}) {
     more.push_back({"KORVEL_DISPLAY", "headless"});
     more.push_back({"KORVEL_CAPTURE", frames.path()});
     return more;
@@ -66,8 +66,9 @@ size_t lit_pixels(const test::PngFile& png) {
 
 // A run that must end cleanly through the program's own exit: status 0,
 // nothing on standard output, and no complaint from the audit at exit.
-void run_clean(const std::string& path, const test::Environment& env, const std::string& dir = {}) {
-    auto r = test::run_program(path, {}, env, dir);
+void run_clean(const std::string& path, const harness::Environment& env,
+               const std::string& dir = {}) {
+    auto r = harness::run_program(path, {}, env, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -75,7 +76,7 @@ void run_clean(const std::string& path, const test::Environment& env, const std:
 
 TEST(StarfieldRun, TheSameClockGivesTheSameFrames) {
     test::TempDir first, second;
-    const test::Environment env = {{"KORVEL_CLOCK", "07:30:00.00"}, {"KORVEL_FRAMES", "150"}};
+    const harness::Environment env = {{"KORVEL_CLOCK", "07:30:00.00"}, {"KORVEL_FRAMES", "150"}};
     run_clean(program, headless(first, env));
     run_clean(program, headless(second, env));
     ASSERT_EQ(captured(first), frame_names(1, 151));
@@ -171,7 +172,7 @@ std::vector<uint8_t> trig_file(int32_t records, int32_t sine, int32_t cosine) {
 }
 
 // The first episode of this clock turns the field from the second frame drawn.
-const test::Environment turning_start = {
+const harness::Environment turning_start = {
     {"KORVEL_FPU", "0"}, {"KORVEL_CLOCK", "12:00:00.00"}, {"KORVEL_FRAMES", "40"}};
 
 TEST(StarfieldWithoutCoprocessor, TurnsTheFieldWithTheTablesOfTrigDatBesideIt) {
@@ -195,8 +196,8 @@ TEST(StarfieldWithoutCoprocessor, TurnsTheFieldWithTheTablesOfTrigDatBesideIt) {
 TEST(StarfieldWithoutCoprocessor, StopsBeforeTheModeIsSetWhenTrigDatIsMissing) {
     test::TempDir dir, frames;
     // The current directory has a trig.dat; only the one beside the program counts.
-    auto r = test::run_program(install_program(dir), {}, headless(frames, turning_start),
-                               KORVEL_BIN_DIR);
+    auto r = harness::run_program(install_program(dir), {}, headless(frames, turning_start),
+                                  KORVEL_BIN_DIR);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out,
               "\nROZARODID run-time error:\nUnable to open file: " + dir.file("trig.dat") + "\n");
@@ -221,10 +222,10 @@ TEST_P(StarfieldTrigDatNotAFile, IsRefusedAsAFileThatCannotBeOpened) {
     test::TempDir dir, frames;
     const std::string copy = install_program(dir);
     GetParam().make(dir.file("trig.dat"));
-    test::Started child =
-        test::start_program(copy, {}, headless(frames, turning_start), dir.path());
+    harness::Started child =
+        harness::start_program(copy, {}, headless(frames, turning_start), dir.path());
     bool timed_out = false;
-    test::ChildResult r = test::finish(child, 20, &timed_out);
+    harness::ChildResult r = harness::finish(child, 20, &timed_out);
     ASSERT_FALSE(timed_out) << "the program waits on trig.dat";
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out,
@@ -281,12 +282,12 @@ TEST_P(StarfieldStarted, FindsTrigDatBesideTheExecutable) {
     };
     const std::string file = place(c.file), path = place(c.path), cwd = place(c.cwd);
     const std::string argv0 = c.argv0 ? place(c.argv0) : "";
-    const test::Environment env = {{"PATH", path},
-                                   {"KORVEL_FPU", "0"},
-                                   {"KORVEL_DISPLAY", "headless"},
-                                   {"KORVEL_CAPTURE", frames.path()},
-                                   {"KORVEL_FRAMES", "3"}};
-    auto r = test::run_in_child(
+    const harness::Environment env = {{"PATH", path},
+                                      {"KORVEL_FPU", "0"},
+                                      {"KORVEL_DISPLAY", "headless"},
+                                      {"KORVEL_CAPTURE", frames.path()},
+                                      {"KORVEL_FRAMES", "3"}};
+    auto r = harness::run_in_child(
         [&] {
             if (chdir(cwd.c_str()) != 0) _exit(126);
             std::vector<char*> argv;

@@ -1,7 +1,7 @@
-// A virtual X server of the test's own (Xvfb on a free display number,
-// stopped by its process id), and a small X client to look at and act on the
-// windows a program opens there: find them by title, read their size and
-// picture, send the close request a window manager sends, move the pointer.
+// A small X client to look at and act on the windows a program opens on a
+// virtual X server of the test's own (harness/x_server.h): find them by
+// title, read their size and picture, send the close request a window
+// manager sends, move the pointer.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,30 +11,6 @@
 #include <vector>
 
 namespace test {
-
-class XServer {
-  public:
-    // Starts Xvfb with one screen of width x height at 24 bits. Null, with
-    // the reason in `why`, when it cannot (for instance not installed).
-    // With `resets`, the server resets each time its last client leaves, as
-    // an X server does by default (dropping connections made meanwhile).
-    static std::unique_ptr<XServer> start(int width, int height, std::string& why,
-                                          bool resets = false);
-    ~XServer();
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    // ":N", for DISPLAY.
-    const std::string& display() const { return display_; }
-
-  private:
-    XServer(int pid, std::string display) : pid_(pid), display_(std::move(display)) {}
-    int pid_;
-    std::string display_;
-};
-
-// The path of a program on PATH, or empty.
-std::string find_on_path(const std::string& name);
 
 struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;

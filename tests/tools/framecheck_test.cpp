@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,7 +33,7 @@ const std::string clock_at_noon = "12:00:00.00";
 const std::string frames = "2,4-5";
 const std::vector<int> chosen_frames = {2, 4, 5};
 // Comparisons must not turn into rewrites in a shell that has it set.
-const test::Environment comparing = {{"KORVEL_UPDATE_GOLDEN", "0"}};
+const harness::Environment comparing = {{"KORVEL_UPDATE_GOLDEN", "0"}};
 
 std::string frame_file(int frame, const char* suffix = ".png") {
     char name[40];
@@ -135,13 +135,13 @@ class FrameCheck : public testing::Test {
 
     // The frames of the program run by hand, as the README describes, without
     // the tool: what the tool must store and compare against.
-    void capture_reference(const std::string& program, const test::Environment& settings) {
-        test::Environment env = settings;
+    void capture_reference(const std::string& program, const harness::Environment& settings) {
+        harness::Environment env = settings;
         env.push_back({"KORVEL_DISPLAY", "headless"});
         env.push_back({"KORVEL_FRAMES", "6"});
         env.push_back({"KORVEL_CAPTURE", reference.path()});
-        test::ChildResult run =
-            test::run_program(program, {}, env, fs::path(program).parent_path().string());
+        harness::ChildResult run =
+            harness::run_program(program, {}, env, fs::path(program).parent_path().string());
         ASSERT_EQ(run.status, 0) << run.err;
     }
     test::PngFile reference_frame(int frame) const {
@@ -150,27 +150,27 @@ class FrameCheck : public testing::Test {
         return p;
     }
 
-    test::ChildResult check(const std::vector<std::string>& extra = {},
-                            const test::Environment& env = comparing,
-                            const std::string& program = starfield) {
+    harness::ChildResult check(const std::vector<std::string>& extra = {},
+                               const harness::Environment& env = comparing,
+                               const std::string& program = starfield) {
         std::vector<std::string> args = {"--program", program,       "--frames", frames,
                                          "--golden",  golden.path(), "--clock",  clock_at_noon};
         args.insert(args.end(), extra.begin(), extra.end());
-        return test::run_program(tool, args, env);
+        return harness::run_program(tool, args, env);
     }
     void store_golden() {
-        test::ChildResult run = check({"--update"});
+        harness::ChildResult run = check({"--update"});
         ASSERT_EQ(run.status, 0) << run.err;
     }
     // The comparing run, ended should it take longer than any run here may.
-    test::ChildResult check_in_time(const test::Environment& env = comparing) {
-        test::Started child =
-            test::start_program(tool,
-                                {"--program", starfield, "--frames", frames, "--golden",
-                                 golden.path(), "--clock", clock_at_noon},
-                                env);
+    harness::ChildResult check_in_time(const harness::Environment& env = comparing) {
+        harness::Started child =
+            harness::start_program(tool,
+                                   {"--program", starfield, "--frames", frames, "--golden",
+                                    golden.path(), "--clock", clock_at_noon},
+                                   env);
         bool timed_out = false;
-        test::ChildResult run = test::finish(child, 60, &timed_out);
+        harness::ChildResult run = harness::finish(child, 60, &timed_out);
         EXPECT_FALSE(timed_out) << "korvel-framecheck still ran after a minute";
         return run;
     }
@@ -186,7 +186,7 @@ TEST_F(FrameCheck, UpdateStoresTheChosenFramesAndAMatchingRunPasses) {
     EXPECT_EQ(stored, (std::vector<std::string>{frame_file(2), frame_file(4), frame_file(5)}));
     for (int f : chosen_frames) expect_same_picture(reference_frame(f), golden.file(frame_file(f)));
 
-    test::ChildResult run = check();
+    harness::ChildResult run = check();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 }
@@ -245,7 +245,7 @@ TEST_P(AlteredFrame, FailsWithTheFirstDifferenceAndWritesTheFrameFound) {
     a.alter(altered);
     write_indexed_png(golden.file(frame_file(a.frame)), altered);
 
-    test::ChildResult run = check();
+    harness::ChildResult run = check();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "korvel-framecheck: frame " + std::to_string(a.frame) + ": " +
                            a.report(reference_frame(a.frame)) + "; found frame in " +
@@ -267,7 +267,7 @@ TEST_F(FrameCheck, InterlacedStoredFramesWithTheSamePixelsMatch) {
         ASSERT_TRUE(stored.ok) << stored.error;
         write_indexed_png(golden.file(frame_file(f)), stored, PNG_INTERLACE_ADAM7);
     }
-    test::ChildResult run = check();
+    harness::ChildResult run = check();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 }
@@ -351,7 +351,7 @@ TEST_P(BadStored, IsRefusedInOneLine) {
     const BadStoredFrame& b = GetParam();
     const std::string path = golden.file(frame_file(2));
     b.make(path);
-    test::ChildResult run = check_in_time();
+    harness::ChildResult run = check_in_time();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "korvel-framecheck: frame 2: " + b.report(path) + "\n");
 }
@@ -368,9 +368,9 @@ TEST_P(BadTemporaryDirectory, IsRefusedInOneLine) {
         tmpdir = golden.file("a-file");
         write_bytes(tmpdir, {'x'});
     }
-    test::Environment env = comparing;
+    harness::Environment env = comparing;
     env.push_back({"TMPDIR", tmpdir});
-    test::ChildResult run = check_in_time(env);
+    harness::ChildResult run = check_in_time(env);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "korvel-framecheck: cannot make a temporary directory: TMPDIR=\"" + tmpdir +
                            "\" is no directory to make it in\n");
@@ -387,7 +387,7 @@ TEST_F(FrameCheck, UpdateFromTheEnvironmentRewritesAnAlteredFrame) {
     write_indexed_png(golden.file(frame_file(4)), altered);
     ASSERT_EQ(check().status, 1);
 
-    test::ChildResult update = check({}, {{"KORVEL_UPDATE_GOLDEN", "1"}});
+    harness::ChildResult update = check({}, {{"KORVEL_UPDATE_GOLDEN", "1"}});
     ASSERT_EQ(update.status, 0) << update.err;
     expect_same_picture(reference_frame(4), golden.file(frame_file(4)));
     EXPECT_FALSE(fs::exists(golden.file(frame_file(4, ".found.png"))));
@@ -399,7 +399,7 @@ TEST_F(FrameCheck, TheClockReachesTheProgram) {
     // still matches, the first frame after it does not.
     capture_reference(starfield, {{"KORVEL_CLOCK", "12:00:00.01"}});
     store_golden();
-    test::ChildResult run = check({"--clock", "12:00:00.01"});
+    harness::ChildResult run = check({"--clock", "12:00:00.01"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("korvel-framecheck: frame 4: first difference at x "), std::string::npos)
         << run.err;
@@ -411,12 +411,12 @@ TEST_F(FrameCheck, TheInputReachesTheProgram) {
     // 1 (320 x 240), shown from frame 5.
     const std::string space = "3:key 39;4:key B9";
     capture_reference(modes, {{"KORVEL_INPUT", space}});
-    test::ChildResult update = check({"--input", space, "--update"}, comparing, modes);
+    harness::ChildResult update = check({"--input", space, "--update"}, comparing, modes);
     ASSERT_EQ(update.status, 0) << update.err;
     for (int f : chosen_frames) expect_same_picture(reference_frame(f), golden.file(frame_file(f)));
     ASSERT_NE(reference_frame(2).height, reference_frame(5).height) << "the key changed nothing";
 
-    test::ChildResult without = check({}, comparing, modes);
+    harness::ChildResult without = check({}, comparing, modes);
     EXPECT_EQ(without.status, 1);
     EXPECT_EQ(without.err.find("korvel-framecheck: frame 5: size 320 x 240 expected, 320 x 200 "
                                "found"),
@@ -427,7 +427,7 @@ TEST_F(FrameCheck, TheInputReachesTheProgram) {
 TEST_F(FrameCheck, AMissingStoredFrameIsNamedWithHowToWriteIt) {
     store_golden();
     fs::remove(golden.file(frame_file(5)));
-    test::ChildResult run = check();
+    harness::ChildResult run = check();
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("frame 5: no stored frame " + golden.file(frame_file(5))),
               std::string::npos)
@@ -439,7 +439,7 @@ TEST_F(FrameCheck, AMissingStoredFrameIsNamedWithHowToWriteIt) {
 struct FailedRun {
     const char* rule;
     std::string program;
-    test::Environment env;
+    harness::Environment env;
     std::string status_line, program_says;
 };
 
@@ -452,9 +452,9 @@ class ProgramFails : public FrameCheck, public testing::WithParamInterface<Faile
 TEST_P(ProgramFails, IsReportedWithItsStatusAndStandardError) {
     const FailedRun& f = GetParam();
     store_golden();
-    test::Environment env = comparing;
+    harness::Environment env = comparing;
     env.insert(env.end(), f.env.begin(), f.env.end());
-    test::ChildResult run = check({}, env, f.program);
+    harness::ChildResult run = check({}, env, f.program);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find("korvel-framecheck: " + f.program + " " + f.status_line + "\n"), 0u)
         << run.err;
@@ -476,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProgramFails,
 struct UsageCase {
     const char* rule;
     std::vector<std::string> args;
-    test::Environment env;
+    harness::Environment env;
     std::string says;
 };
 
@@ -492,7 +492,7 @@ TEST_P(Usage, StopsWithStatusTwoBeforeRunning) {
     std::vector<std::string> args = u.args;
     for (std::string& a : args)
         if (a == "GOLDEN") a = golden.path();
-    test::ChildResult run = test::run_program(tool, args, u.env);
+    harness::ChildResult run = harness::run_program(tool, args, u.env);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(u.says), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(golden.path())) << "nothing written";
@@ -547,11 +547,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "KORVEL_UPDATE_GOLDEN must be 0 or 1"}));
 
 TEST(FrameCheckInfo, HelpAndVersion) {
-    test::ChildResult help = test::run_program(tool, {"--help"});
+    harness::ChildResult help = harness::run_program(tool, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.find("usage: korvel-framecheck --program PATH"), 0u) << help.out;
     EXPECT_NE(help.out.find("KORVEL_UPDATE_GOLDEN=1"), std::string::npos);
-    test::ChildResult version = test::run_program(tool, {"--version"});
+    harness::ChildResult version = harness::run_program(tool, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "korvel-framecheck " KORVEL_VERSION "\n");
 }

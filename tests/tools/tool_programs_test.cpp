@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,9 +51,9 @@ struct Limits {
     mode_t umask = 022;
 };
 
-test::ChildResult run_tool(const std::string& tool, const std::vector<std::string>& args,
-                           const std::string& dir, Limits limits = {}) {
-    return test::run_in_child([&] {
+harness::ChildResult run_tool(const std::string& tool, const std::vector<std::string>& args,
+                              const std::string& dir, Limits limits = {}) {
+    return harness::run_in_child([&] {
         if (chdir(dir.c_str()) != 0) _exit(126);
         umask(limits.umask);
         // A file grown past the limit fails its write with EFBIG rather than
@@ -230,11 +230,11 @@ TEST_P(TrigDatOfTheTool, RunsTheDemoBesideItWithoutACoprocessor) {
     // A copy, not a link: a program finds its files beside the executable
     // itself, wherever a link to it lies.
     fs::copy_file(std::string(KORVEL_BIN_DIR) + "/" + demo, dir.file(demo));
-    auto r = test::run_program(dir.file(demo), {},
-                               {{"KORVEL_DISPLAY", "headless"},
-                                {"KORVEL_TIME", "virtual"},
-                                {"KORVEL_FPU", "0"},
-                                {"KORVEL_FRAMES", "3"}});
+    auto r = harness::run_program(dir.file(demo), {},
+                                  {{"KORVEL_DISPLAY", "headless"},
+                                   {"KORVEL_TIME", "virtual"},
+                                   {"KORVEL_FPU", "0"},
+                                   {"KORVEL_FRAMES", "3"}});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
 }

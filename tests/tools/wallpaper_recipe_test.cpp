@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/graphics.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
@@ -48,7 +48,7 @@ Ppm read_ppm(const std::string& path) {
 }
 
 void shell(const std::string& command, const std::string& dir) {
-    test::ChildResult r = test::run_program("/bin/sh", {"-c", command}, {}, dir);
+    harness::ChildResult r = harness::run_program("/bin/sh", {"-c", command}, {}, dir);
     ASSERT_EQ(r.status, 0) << command << "\n" << r.err;
 }
 

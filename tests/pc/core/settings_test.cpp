@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "harness/child_process.h"
 #include "pc/core/settings.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/machine.h"
 #include "tests/support/temp_dir.h"
 
@@ -90,15 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Settings, ABadValueStopsTheMachineWithOneLineAndStatusTwo) {
-    auto r = test::run_in_child([] { test::machine(); }, {{"KORVEL_TIME", "sometimes"}});
+    auto r = harness::run_in_child([] { test::machine(); }, {{"KORVEL_TIME", "sometimes"}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_TIME=\"sometimes\" is not valid: expected real or virtual\n");
     EXPECT_EQ(r.out, "");
 }
 
 TEST(Settings, AnUnwritableTraceStopsTheMachineWithOneLineAndStatusTwo) {
-    auto r = test::run_in_child([] { test::machine(); },
-                                {{"KORVEL_TRACE", "/no/such/directory/ports.txt"}});
+    auto r = harness::run_in_child([] { test::machine(); },
+                                   {{"KORVEL_TRACE", "/no/such/directory/ports.txt"}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_TRACE=\"/no/such/directory/ports.txt\" cannot be written: "
                      "No such file or directory\n");
@@ -135,8 +135,8 @@ namespace fs = std::filesystem;
 // --- names and events that are no setting ---------------------------------------
 
 TEST(SettingNames, AnUnknownKorvelNameStopsWithTheNearestSetting) {
-    auto r = test::run_in_child([] { test::machine(); },
-                                {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAME", "100"}});
+    auto r = harness::run_in_child([] { test::machine(); },
+                                   {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAME", "100"}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: unknown setting KORVEL_FRAME (did you mean KORVEL_FRAMES?)\n");
 }
@@ -232,8 +232,8 @@ TEST_F(InputFile, ThatCannotBeReadOrHasABadLineStopsNamingFileAndLine) {
          "korvel: KORVEL_INPUT=@" + dir.file("folder") + " cannot be read: Is a directory\n"},
     };
     for (const Case& c : cases) {
-        auto r = test::run_in_child([] { test::machine(); },
-                                    {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_INPUT", c.value}});
+        auto r = harness::run_in_child([] { test::machine(); },
+                                       {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_INPUT", c.value}});
         EXPECT_EQ(r.status, 2) << c.value;
         EXPECT_EQ(r.err, c.err);
     }
@@ -282,7 +282,7 @@ namespace fs = std::filesystem;
 // shown escaped and cut, whatever it holds.
 struct StopRow {
     const char* rule;
-    test::Environment env;
+    harness::Environment env;
     std::string line;
 };
 
@@ -304,13 +304,13 @@ class StopLines : public testing::Test {
 
     // Runs `body` in a child with `env` added, headless, for 10 s at most: a
     // setting that holds the start for ever fails here too.
-    static test::ChildResult in_child(const std::function<void()>& body,
-                                      const test::Environment& env) {
-        test::Environment all{{"KORVEL_DISPLAY", "headless"}};
+    static harness::ChildResult in_child(const std::function<void()>& body,
+                                         const harness::Environment& env) {
+        harness::Environment all{{"KORVEL_DISPLAY", "headless"}};
         all.insert(all.end(), env.begin(), env.end());
-        test::Started child = test::start_in_child(body, all);
+        harness::Started child = harness::start_in_child(body, all);
         bool timed_out = false;
-        test::ChildResult r = test::finish(child, 10, &timed_out);
+        harness::ChildResult r = harness::finish(child, 10, &timed_out);
         EXPECT_FALSE(timed_out) << "it never ends";
         return r;
     }
@@ -429,7 +429,7 @@ TEST_F(StopLines, OneRowPerRule) {
     };
     for (const StopRow& row : rows) {
         SCOPED_TRACE(row.rule);
-        test::ChildResult r = in_child([] { test::machine(); }, row.env);
+        harness::ChildResult r = in_child([] { test::machine(); }, row.env);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "korvel: " + row.line + "\n");
         EXPECT_EQ(r.out, "");

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/dpmi.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
@@ -50,7 +50,7 @@ void release(pc::RealPtr at) {
 
 TEST(MouseDriver, ResetAnswersWhetherADriverIsThere) {
     for (const char* installed : {"0", "1"}) {
-        auto r = test::run_in_child(
+        auto r = harness::run_in_child(
             [] {
                 pc::RealModeRegs a = int33(0x0000);
                 std::printf("%04X %04X", a.ax(), a.bx());

@@ -12,9 +12,9 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "harness/child_process.h"
 #include "pc/front_ends/capture.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
@@ -90,7 +90,7 @@ std::vector<std::string> entries(const std::string& dir) {
 TEST(CapturePng, AFullDiskIsReportedWithTheSystemsReasonAndLeavesNoPartialFile) {
     test::TempDir dir;
     const std::string path = dir.file("frame_000001.png");
-    auto r = test::run_in_child([&] {
+    auto r = harness::run_in_child([&] {
         pc::Frame f;
         f.width = 320;
         f.height = 240;
@@ -119,14 +119,14 @@ class CaptureRun : public testing::TestWithParam<const char*> {};
 
 TEST_P(CaptureRun, WritesEveryFrameAndLeavesNothingUnfreed) {
     test::TempDir dir;
-    auto r = test::run_program(KORVEL_BIN_DIR "/" + std::string(GetParam()), {},
-                               {{"KORVEL_DISPLAY", "headless"},
-                                {"KORVEL_CAPTURE", dir.path()},
-                                {"KORVEL_FRAMES", "40"},
-                                {"KORVEL_CLOCK", "12:00:00.00"},
-                                {"KORVEL_INPUT", "20:mouse 3 4"},
-                                {"ASAN_OPTIONS", "detect_leaks=1"}},
-                               KORVEL_BIN_DIR);
+    auto r = harness::run_program(KORVEL_BIN_DIR "/" + std::string(GetParam()), {},
+                                  {{"KORVEL_DISPLAY", "headless"},
+                                   {"KORVEL_CAPTURE", dir.path()},
+                                   {"KORVEL_FRAMES", "40"},
+                                   {"KORVEL_CLOCK", "12:00:00.00"},
+                                   {"KORVEL_INPUT", "20:mouse 3 4"},
+                                   {"ASAN_OPTIONS", "detect_leaks=1"}},
+                                  KORVEL_BIN_DIR);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
@@ -143,10 +143,11 @@ class CaptureStopped : public testing::TestWithParam<int> {
   protected:
     // Bulge run headless with these settings and KORVEL_CAPTURE, given the
     // signal once frame 30 is written; what it left when it ended.
-    test::ChildResult stopped_run(test::Environment env) {
+    harness::ChildResult stopped_run(harness::Environment env) {
         env.push_back({"KORVEL_DISPLAY", "headless"});
         env.push_back({"KORVEL_CAPTURE", dir.path()});
-        test::Started child = test::start_program(KORVEL_BIN_DIR "/bulge", {}, env, KORVEL_BIN_DIR);
+        harness::Started child =
+            harness::start_program(KORVEL_BIN_DIR "/bulge", {}, env, KORVEL_BIN_DIR);
         for (int waited = 0; !std::filesystem::exists(dir.file("frame_000030.png")); ++waited) {
             if (waited >= 2000) {
                 ADD_FAILURE() << "no frame 30 in 20 s";
@@ -155,13 +156,13 @@ class CaptureStopped : public testing::TestWithParam<int> {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         kill(child.pid, GetParam());
-        return test::finish(child, 20);
+        return harness::finish(child, 20);
     }
     test::TempDir dir;
 };
 
 TEST_P(CaptureStopped, BySignalLeavesOnlyWholeFrames) {
-    test::ChildResult r = stopped_run({});
+    harness::ChildResult r = stopped_run({});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "the audit is clean";
     std::vector<std::string> names = entries(dir.path());
@@ -179,7 +180,7 @@ TEST_P(CaptureStopped, BySignalLeavesOnlyWholeFrames) {
 // out on to the capture behind it, and its file stays a GIF a viewer opens.
 TEST_P(CaptureStopped, BySignalWhileRecordingEndsBothInOrder) {
     const std::string gif = dir.file("run.gif");
-    test::ChildResult r = stopped_run({{"KORVEL_RECORD", gif}});
+    harness::ChildResult r = stopped_run({{"KORVEL_RECORD", gif}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "the audit is clean";
     test::GifFile recorded = test::read_gif(gif);

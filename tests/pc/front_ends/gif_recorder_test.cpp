@@ -12,9 +12,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "harness/child_process.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
@@ -177,13 +177,13 @@ TEST_P(RecordedRun, EveryGifFrameIsACapturedFrameAndTheDelaysAddUpToTheRun) {
     const RunCase& c = GetParam();
     test::TempDir dir;
     std::filesystem::create_directory(dir.file("frames"));
-    auto run = test::run_program(bin_dir + "/" + c.program, {},
-                                 {{"KORVEL_DISPLAY", "headless"},
-                                  {"KORVEL_CLOCK", "12:00:00.00"},
-                                  {"KORVEL_FRAMES", "600"},
-                                  {"KORVEL_CAPTURE", dir.file("frames")},
-                                  {"KORVEL_RECORD", dir.file("run.gif")}},
-                                 bin_dir);
+    auto run = harness::run_program(bin_dir + "/" + c.program, {},
+                                    {{"KORVEL_DISPLAY", "headless"},
+                                     {"KORVEL_CLOCK", "12:00:00.00"},
+                                     {"KORVEL_FRAMES", "600"},
+                                     {"KORVEL_CAPTURE", dir.file("frames")},
+                                     {"KORVEL_RECORD", dir.file("run.gif")}},
+                                    bin_dir);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(std::filesystem::exists(dir.file("run.gif.part")));
@@ -248,12 +248,12 @@ TEST(RecordedRunEnds, AKilledRunLeavesAGifThatOpens) {
     const std::string gif_path = dir.file("run.gif");
     // Killed at different moments of the writing, which goes on all the time.
     for (int wait_ms : {150, 400, 900}) {
-        test::Started child = test::start_program(
+        harness::Started child = harness::start_program(
             bin_dir + "/starfield", {},
             {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_RECORD", gif_path}}, bin_dir);
         std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
         kill(child.pid, SIGKILL);
-        test::ChildResult r = test::finish(child, 10);
+        harness::ChildResult r = harness::finish(child, 10);
         EXPECT_EQ(r.status, 128 + SIGKILL);
         test::GifFile gif = test::read_gif(gif_path);
         ASSERT_TRUE(gif.ok) << "killed after " << wait_ms << " ms: " << gif.error;
@@ -269,7 +269,7 @@ TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOnToFail) 
     const std::string gif_path = dir.file("run.gif");
     const rlim_t room = 200'000;
     // A file size limit stands for a full disk: writes past it fail.
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             rlimit limit{room, room};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -299,7 +299,7 @@ TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOnToFail) 
 // read it: a crash at exit, and the temporary file left behind.
 struct OpenAtExit {
     const char* name;
-    test::Environment env;
+    harness::Environment env;
     std::function<void()> run;
     int status;
     bool frames; // whether the recording got frames to keep
@@ -314,10 +314,10 @@ class RecordingOpenAtExit : public testing::TestWithParam<OpenAtExit> {};
 TEST_P(RecordingOpenAtExit, IsFinishedWholeAndTheStatusStands) {
     const OpenAtExit& c = GetParam();
     test::TempDir dir;
-    test::Environment env = c.env;
+    harness::Environment env = c.env;
     env.push_back({"KORVEL_DISPLAY", "headless"});
     env.push_back({"KORVEL_RECORD", dir.file("run.gif")});
-    auto r = test::run_in_child(c.run, env);
+    auto r = harness::run_in_child(c.run, env);
     EXPECT_EQ(r.status, c.status) << r.err;
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -366,7 +366,7 @@ TEST(RecordedRunEnds, AFileThatCannotBeMadeStopsAtStart) {
         {dir.file("taken.gif"), "Is a directory"},
     };
     for (const auto& [path, reason] : cases) {
-        auto r = test::run_program(
+        auto r = harness::run_program(
             bin_dir + "/starfield", {},
             {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "3"}, {"KORVEL_RECORD", path}},
             bin_dir);

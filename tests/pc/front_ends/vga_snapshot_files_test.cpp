@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "harness/child_process.h"
 #include "pc/devices/vga/vga_registers.h"
-#include "tests/support/child_process.h"
 #include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
@@ -61,7 +61,7 @@ void flip_pages(const std::string& dir) {
 }
 
 struct Inspected {
-    test::ChildResult run;
+    harness::ChildResult run;
     uint32_t frame = 0;
     std::string json, next_json;
 };
@@ -69,8 +69,8 @@ struct Inspected {
 Inspected inspect(const test::TempDir& dir) {
     Inspected i;
     i.run =
-        test::run_in_child([&] { flip_pages(dir.path()); },
-                           {{"KORVEL_INSPECT", dir.path()}, {"KORVEL_CAPTURE_FRAMES", "1-100"}});
+        harness::run_in_child([&] { flip_pages(dir.path()); },
+                              {{"KORVEL_INSPECT", dir.path()}, {"KORVEL_CAPTURE_FRAMES", "1-100"}});
     i.frame = uint32_t(std::strtoul(i.run.out.c_str(), nullptr, 10));
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06u.json", i.frame);

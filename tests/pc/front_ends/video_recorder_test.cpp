@@ -11,10 +11,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "harness/child_process.h"
 #include "pc/core/exit_sequence.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/front_ends/common/sharp_scaler.h"
-#include "tests/support/child_process.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/video_file.h"
@@ -73,7 +73,7 @@ std::vector<uint8_t> scaled_rgb_of(const test::PngFile& png, uint32_t width, uin
 }
 
 struct RecordedRun {
-    test::ChildResult result;
+    harness::ChildResult result;
     std::vector<test::PngFile> captured;
     test::VideoFile video;
 };
@@ -81,16 +81,16 @@ struct RecordedRun {
 // A program run headless with a fixed clock for `frames` frames, captured
 // and recorded to `name` with the settings added.
 RecordedRun record(const test::TempDir& dir, const std::string& program, const std::string& name,
-                   int frames, test::Environment more = {}) {
+                   int frames, harness::Environment more = {}) {
     RecordedRun run;
     std::filesystem::create_directory(dir.file("frames"));
-    test::Environment env = {{"KORVEL_DISPLAY", "headless"},
-                             {"KORVEL_CLOCK", "12:00:00.00"},
-                             {"KORVEL_FRAMES", std::to_string(frames)},
-                             {"KORVEL_CAPTURE", dir.file("frames")},
-                             {"KORVEL_RECORD", dir.file(name)}};
+    harness::Environment env = {{"KORVEL_DISPLAY", "headless"},
+                                {"KORVEL_CLOCK", "12:00:00.00"},
+                                {"KORVEL_FRAMES", std::to_string(frames)},
+                                {"KORVEL_CAPTURE", dir.file("frames")},
+                                {"KORVEL_RECORD", dir.file(name)}};
     env.insert(env.end(), more.begin(), more.end());
-    run.result = test::run_program(bin_dir + "/" + program, {}, env, bin_dir);
+    run.result = harness::run_program(bin_dir + "/" + program, {}, env, bin_dir);
     run.captured = captured_frames(dir.file("frames"));
     run.video = test::read_video(dir.file(name));
     return run;
@@ -327,14 +327,14 @@ TEST(VideoRunEnds, ASignalFinishesTheFileWithEveryFrameAndAKillLeavesNothing) {
     for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
         test::TempDir dir;
         std::filesystem::create_directory(dir.file("frames"));
-        test::Started child = test::start_program(bin_dir + "/starfield", {},
-                                                  {{"KORVEL_DISPLAY", "headless"},
-                                                   {"KORVEL_CAPTURE", dir.file("frames")},
-                                                   {"KORVEL_RECORD", dir.file("run.mp4")}},
-                                                  bin_dir);
+        harness::Started child = harness::start_program(bin_dir + "/starfield", {},
+                                                        {{"KORVEL_DISPLAY", "headless"},
+                                                         {"KORVEL_CAPTURE", dir.file("frames")},
+                                                         {"KORVEL_RECORD", dir.file("run.mp4")}},
+                                                        bin_dir);
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         kill(child.pid, sig);
-        test::ChildResult r = test::finish(child, 30);
+        harness::ChildResult r = harness::finish(child, 30);
         if (sig == SIGKILL) {
             EXPECT_EQ(r.status, 128 + SIGKILL);
             // The temporary had no name: nothing is left.
@@ -355,7 +355,7 @@ TEST(VideoRunEnds, ASignalFinishesTheFileWithEveryFrameAndAKillLeavesNothing) {
 TEST(VideoRunEnds, AFullDiskStopsTheRecordingInOneLineAndLeavesNoFile) {
     test::TempDir dir;
     const std::string path = dir.file("run.mkv");
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             rlimit limit{60'000, 60'000};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -377,7 +377,7 @@ TEST(VideoRunEnds, AFullDiskStopsTheRecordingInOneLineAndLeavesNoFile) {
 
 TEST(VideoRunEnds, WhatCannotBeRecordedIsRefusedAtStartInOneLine) {
     struct Case {
-        test::Environment env;
+        harness::Environment env;
         std::string line;
     };
     const Case cases[] = {
@@ -397,10 +397,10 @@ TEST(VideoRunEnds, WhatCannotBeRecordedIsRefusedAtStartInOneLine) {
          "korvel: KORVEL_RECORD_FORMAT=\"avi\" is not valid: expected gif, mkv, mp4 or webm\n"},
     };
     for (const Case& c : cases) {
-        test::Environment env = c.env;
+        harness::Environment env = c.env;
         env.push_back({"KORVEL_DISPLAY", "headless"});
         env.push_back({"KORVEL_FRAMES", "5"});
-        auto r = test::run_program(bin_dir + "/starfield", {}, env, bin_dir);
+        auto r = harness::run_program(bin_dir + "/starfield", {}, env, bin_dir);
         EXPECT_EQ(r.status, 2) << c.line;
         EXPECT_EQ(r.err, c.line);
     }

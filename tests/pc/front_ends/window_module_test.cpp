@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool maps_sdl() {
 // A run without a window carries no display library: the window is a
 // module of its own, loaded only when one is wanted.
 TEST(DisplayChoice, HeadlessMapsNoDisplayLibrary) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         without_display();
         setenv("KORVEL_DISPLAY", "headless", 1);
         test::machine();
@@ -47,7 +47,7 @@ TEST(DisplayChoice, HeadlessMapsNoDisplayLibrary) {
 // and neither takes it for a display that is not there.
 TEST(DisplayChoice, WithoutTheWindowModuleAWindowCannotBeOpened) {
     for (const char* display : {"window", ""}) {
-        auto r = test::run_in_child([display] {
+        auto r = harness::run_in_child([display] {
             without_display();
             setenv("DISPLAY", ":4711", 1);
             setenv("KORVEL_WINDOW_MODULE", "/nonexistent/libkorvel-window.so", 1);
@@ -71,7 +71,7 @@ TEST(DisplayChoice, WithoutTheWindowModuleAWindowCannotBeOpened) {
 // it would see other layouts of everything the machine hands it.
 TEST(DisplayChoice, AWindowModuleOfAnotherBuildIsNotRun) {
     for (const char* display : {"window", ""}) {
-        auto r = test::run_in_child([display] {
+        auto r = harness::run_in_child([display] {
             without_display();
             setenv("DISPLAY", ":4711", 1);
             setenv("KORVEL_WINDOW_MODULE", KORVEL_STALE_WINDOW_MODULE, 1);

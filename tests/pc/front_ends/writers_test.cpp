@@ -20,11 +20,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "harness/child_process.h"
 #include "pc/core/exit_sequence.h"
 #include "pc/core/whole_file.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/screenshot.h"
-#include "tests/support/child_process.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/png_file.h"
 #include "tests/support/small_disk.h"
@@ -202,7 +202,7 @@ const Check input_recording = [](const std::string& dir) {
 struct Writer {
     const char* name;
     // Starts a run writing into `out`; `scratch` is for what it reads.
-    std::function<test::Started(const std::string& out, const test::TempDir& scratch)> start;
+    std::function<harness::Started(const std::string& out, const test::TempDir& scratch)> start;
     Check check;
     // The one line a full disk gives, before and after the file's name and
     // frame; empty for a writer with no full-disk run here.
@@ -216,26 +216,26 @@ void PrintTo(const Writer& w, std::ostream* os) {
 
 // Long enough to be killed while it runs, bounded for a run that goes on
 // after its writer has stopped.
-test::Started starfield(test::Environment env) {
+harness::Started starfield(harness::Environment env) {
     env.push_back({"KORVEL_DISPLAY", "headless"});
     env.push_back({"KORVEL_FRAMES", "30000"});
     env.push_back({"KORVEL_CLOCK", "12:00:00.00"});
-    return test::start_program(bin_dir + "/starfield", {}, env, bin_dir);
+    return harness::start_program(bin_dir + "/starfield", {}, env, bin_dir);
 }
 
 // The modes example on one mode waits for a key, so scripted mouse reports
 // are recorded frame after frame.
-test::Started recorded_modes(const std::string& out, const test::TempDir& scratch) {
+harness::Started recorded_modes(const std::string& out, const test::TempDir& scratch) {
     std::string events;
     for (int frame = 1; frame <= 2500; ++frame) events += std::to_string(frame) + ":mouse 1 0\n";
     const std::string script = scratch.file("events.txt");
     std::ofstream(script) << events;
-    return test::start_program(bin_dir + "/modes", {"1"},
-                               {{"KORVEL_DISPLAY", "headless"},
-                                {"KORVEL_CLOCK", "12:00:00.00"},
-                                {"KORVEL_INPUT", "@" + script},
-                                {"KORVEL_RECORD_INPUT", out + "/in.txt"}},
-                               bin_dir);
+    return harness::start_program(bin_dir + "/modes", {"1"},
+                                  {{"KORVEL_DISPLAY", "headless"},
+                                   {"KORVEL_CLOCK", "12:00:00.00"},
+                                   {"KORVEL_INPUT", "@" + script},
+                                   {"KORVEL_RECORD_INPUT", out + "/in.txt"}},
+                                  bin_dir);
 }
 
 // A noisy picture, so that it does not compress to nothing.
@@ -253,8 +253,8 @@ pc::Frame noisy_frame(uint32_t seed) {
 
 // The window's keepsakes without a window: screenshots in both shapes and a
 // recording, made as the chords make them, over and over.
-test::Started keepsakes(const std::string& out, const test::TempDir&) {
-    return test::start_in_child([out] {
+harness::Started keepsakes(const std::string& out, const test::TempDir&) {
+    return harness::start_in_child([out] {
         std::string error;
         auto gif = pc::GifRecorder::start(out + "/run.gif", error);
         if (!gif) _exit(2);
@@ -326,8 +326,8 @@ TEST_P(FullDisk, IsOneLineAFailingStatusAndOnlyWholeFiles) {
     test::SmallDisk disk(w.disk_bytes);
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     test::TempDir scratch;
-    test::Started run = w.start(disk.path(), scratch);
-    test::ChildResult r = test::finish(run, 60);
+    harness::Started run = w.start(disk.path(), scratch);
+    harness::ChildResult r = harness::finish(run, 60);
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.err.rfind(w.line_before + disk.path() + "/", 0), 0u) << r.err;
@@ -385,7 +385,7 @@ class DevFull : public testing::TestWithParam<Refused> {};
 
 TEST_P(DevFull, IsRefusedAtStartInOneLine) {
     const Refused& c = GetParam();
-    auto r = test::run_program(
+    auto r = harness::run_program(
         bin_dir + "/starfield", {},
         {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "10"}, {c.setting, "/dev/full"}},
         bin_dir);
@@ -430,11 +430,11 @@ TEST_P(Killed, AtAnyMomentLeavesOnlyWholeFiles) {
     for (int kill_number = 0; kill_number < 6; ++kill_number) {
         test::TempDir out;
         const int ms = after_ms(moments);
-        test::Started run = w.start(out.path(), scratch);
+        harness::Started run = w.start(out.path(), scratch);
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        ASSERT_TRUE(test::running(run)) << "the run ended before its kill after " << ms << " ms";
+        ASSERT_TRUE(harness::running(run)) << "the run ended before its kill after " << ms << " ms";
         kill(run.pid, SIGKILL);
-        test::ChildResult r = test::finish(run, 10);
+        harness::ChildResult r = harness::finish(run, 10);
         ASSERT_EQ(r.status, 128 + SIGKILL) << r.err;
         EXPECT_EQ(w.check(out.path()), "")
             << "killed after " << ms << " ms (TEST_KILL_SEED=" << seed << ")";

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "harness/child_process.h"
 #include "pc/firmware/dpmi_host.h"
 #include "pc/front_ends/display.h"
 #include "pc/machine/machine.h"
 #include "pc/power_on.h"
-#include "tests/support/child_process.h"
 #include "tests/support/dpmi.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
@@ -162,8 +162,8 @@ TEST(InputStatus, TheFirstReadAfterAModeSetDoesNotWait) {
 
 TEST(EquipmentList, BitOneReportsTheCoprocessorSetting) {
     for (const char* fpu : {"0", "1"}) {
-        auto result = test::run_in_child([] { std::printf("%04X", real_mode_call(0x11, 0).ax()); },
-                                         {{"KORVEL_FPU", fpu}});
+        auto result = harness::run_in_child(
+            [] { std::printf("%04X", real_mode_call(0x11, 0).ax()); }, {{"KORVEL_FPU", fpu}});
         uint16_t word = uint16_t(std::stoul(result.out, nullptr, 16));
         EXPECT_EQ((word & 2) != 0, fpu[0] == '1') << result.out;
         EXPECT_EQ(word & ~2u, 0x0021u) << "the other bits do not depend on it";
@@ -229,7 +229,7 @@ TEST(Dpmi, ACallbackHandsTheCallersRegistersToItsRoutine) {
 }
 
 TEST(Audit, ACleanExitStaysClean) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         test::set_bios_mode(0x13);
         test::set_bios_mode(0x03);
     });
@@ -238,7 +238,7 @@ TEST(Audit, ACleanExitStaysClean) {
 }
 
 TEST(Audit, WhatIsLeftBehindTurnsSuccessIntoStatusThree) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         test::set_bios_mode(0x13);
         test::set_protected_vector(9, test::program_code(counting_routine));
     });
@@ -252,7 +252,7 @@ TEST(Audit, WhatIsLeftBehindTurnsSuccessIntoStatusThree) {
 // it left: in the terms of any DOS program, and the one call of korvel's that
 // does it all.
 TEST(Audit, EachLineSaysWhatTheProgramShouldHaveDone) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         test::set_bios_mode(0x13);
         test::set_protected_vector(9, test::program_code(counting_routine));
         static pc::RealModeRegs regs;
@@ -299,14 +299,14 @@ TEST(Audit, EachLineSaysWhatTheProgramShouldHaveDone) {
 // it came to run on it: a test's own machine is audited as a powered-on one
 // is, and a machine left behind, no longer in use, says nothing.
 TEST(Audit, LooksAtTheMachineInUseAtExit) {
-    auto own = test::run_in_child([] {
+    auto own = harness::run_in_child([] {
         test::start_machine();
         test::set_bios_mode(0x13);
     });
     EXPECT_EQ(own.status, 3);
     EXPECT_NE(own.err.find("video mode 13"), std::string::npos) << own.err;
 
-    auto left = test::run_in_child([] {
+    auto left = harness::run_in_child([] {
         test::set_bios_mode(0x13); // on the machine powered on from the environment
         pc::Settings headless;
         headless.display = pc::DisplayKind::headless;
@@ -318,7 +318,7 @@ TEST(Audit, LooksAtTheMachineInUseAtExit) {
 }
 
 TEST(Audit, AFailureStatusIsKept) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         test::set_bios_mode(0x13);
         std::exit(1);
     });

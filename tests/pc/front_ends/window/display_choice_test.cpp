@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "harness/child_process.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -17,7 +17,7 @@ void without_display() {
 }
 
 TEST(DisplayChoice, WithNoDisplayTheMachineRunsHeadlessAndSaysSoOnce) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         without_display();
         pc::Machine& m = test::machine();
         // Headless means virtual time: a second of frames takes no time.
@@ -31,7 +31,7 @@ TEST(DisplayChoice, WithNoDisplayTheMachineRunsHeadlessAndSaysSoOnce) {
 }
 
 TEST(DisplayChoice, ADisplayThatCannotBeOpenedIsHeadlessToo) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         without_display();
         setenv("DISPLAY", ":4711", 1); // no server there
         test::machine();
@@ -43,7 +43,7 @@ TEST(DisplayChoice, ADisplayThatCannotBeOpenedIsHeadlessToo) {
 }
 
 TEST(DisplayChoice, AWindowAskedForWithoutADisplayIsAnError) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         without_display();
         setenv("KORVEL_DISPLAY", "window", 1);
         test::machine();
@@ -57,7 +57,7 @@ TEST(DisplayChoice, AWindowAskedForWithoutADisplayIsAnError) {
 }
 
 TEST(DisplayChoice, HeadlessAskedForSaysNothing) {
-    auto r = test::run_in_child([] {
+    auto r = harness::run_in_child([] {
         without_display();
         setenv("KORVEL_DISPLAY", "headless", 1);
         test::machine();

@@ -16,11 +16,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "harness/child_process.h"
+#include "harness/x_server.h"
 #include "pc/core/exit_sequence.h"
 #include "pc/front_ends/window/window.h"
 #include "pc/front_ends/window/window_host.h"
 #include "pc/machine/machine.h"
-#include "tests/support/child_process.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
@@ -44,31 +45,31 @@ class WindowTest : public testing::Test {
   protected:
     void SetUp() override {
         std::string why;
-        server_ = test::XServer::start(1280, 1024, why);
+        server_ = harness::XServer::start(1280, 1024, why);
         if (!server_) GTEST_SKIP() << "no X server for the window tests: " << why;
         x_ = std::make_unique<test::XClient>(server_->display());
         ASSERT_TRUE(x_->connected());
     }
     void TearDown() override {
-        if (child_.pid > 0) test::finish(child_, 5);
+        if (child_.pid > 0) harness::finish(child_, 5);
     }
 
     const std::string& display() const { return server_->display(); }
-    test::Environment env(test::Environment more = {}) const {
+    harness::Environment env(harness::Environment more = {}) const {
         more.push_back({"DISPLAY", display()});
         more.push_back({"KORVEL_DISPLAY", "window"});
         return more;
     }
     // Real X input events, as a person at the keyboard would make them.
     void xdotool(const std::vector<std::string>& args) {
-        static const std::string tool = test::find_on_path("xdotool");
+        static const std::string tool = harness::find_on_path("xdotool");
         if (tool.empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
-        auto r = test::run_program(tool, args, {{"DISPLAY", display()}});
+        auto r = harness::run_program(tool, args, {{"DISPLAY", display()}});
         ASSERT_EQ(r.status, 0) << r.err;
     }
     // A demo from build/bin, running in the window.
-    unsigned long start_demo(const std::string& name, test::Environment more = {}) {
-        child_ = test::start_program(bin_dir + "/" + name, {}, env(std::move(more)), bin_dir);
+    unsigned long start_demo(const std::string& name, harness::Environment more = {}) {
+        child_ = harness::start_program(bin_dir + "/" + name, {}, env(std::move(more)), bin_dir);
         unsigned long w = x_->wait_for_window(name, 20);
         EXPECT_NE(w, 0u) << "no window titled " << name;
         return w;
@@ -79,9 +80,9 @@ class WindowTest : public testing::Test {
         return g && g->w == width && g->h == height;
     }
 
-    std::unique_ptr<test::XServer> server_;
+    std::unique_ptr<harness::XServer> server_;
     std::unique_ptr<test::XClient> x_;
-    test::Started child_;
+    harness::Started child_;
 };
 
 // --- starting -----------------------------------------------------------------
@@ -92,12 +93,12 @@ class WindowTest : public testing::Test {
 // program's own was made used to have that connection dropped.
 TEST(WindowStarts, FiftyInARowAllOpenTheirWindow) {
     std::string why;
-    auto server = test::XServer::start(1280, 1024, why, /*resets=*/true);
+    auto server = harness::XServer::start(1280, 1024, why, /*resets=*/true);
     if (!server) GTEST_SKIP() << "no X server for the window tests: " << why;
     int failures = 0;
     std::string first_failure;
     for (int i = 0; i < 50; ++i) {
-        auto r = test::run_program(
+        auto r = harness::run_program(
             bin_dir + "/starfield", {},
             {{"DISPLAY", server->display()}, {"KORVEL_DISPLAY", "window"}, {"KORVEL_FRAMES", "2"}},
             bin_dir);
@@ -165,7 +166,7 @@ TEST_P(DemoInWindow, ShowsTheCapturedFrameAndAKeyEndsIt) {
     kill(child_.pid, SIGCONT);
 
     xdotool({"key", "space"});
-    auto r = test::finish(child_, 10);
+    auto r = harness::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "the audit is clean";
 }
@@ -202,7 +203,7 @@ TEST_P(LeaveRequest, PressesEscSoTheProgramLeavesByItsOwnPath) {
     ASSERT_NE(w, 0u);
     sleep_ms(300);
     ask(w);
-    auto r = test::finish(child_, 10);
+    auto r = harness::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "") << "the audit is clean";
     EXPECT_EQ(x_->find_window("starfield"), 0u);
@@ -244,29 +245,29 @@ void polling_program() {
 }
 
 TEST_F(WindowTest, AProgramThatNeverWaitsForTheRetraceStillGetsItsKeysAndTheCloseButton) {
-    child_ = test::start_in_child(polling_program, env());
+    child_ = harness::start_in_child(polling_program, env());
     unsigned long w = x_->wait_for_window("pc_front_ends_window_tests", 20);
     ASSERT_NE(w, 0u);
     sleep_ms(300);
     xdotool({"key", "--window", std::to_string(w), "a"});
     sleep_ms(300);
     x_->request_close(w);
-    auto r = test::finish(child_, 15);
+    auto r = harness::finish(child_, 15);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1E\n01\n") << "the key, then the Esc the close button presses";
     EXPECT_EQ(r.err, "");
 }
 
 TEST_P(LeaveRequest, ASecondWithinTwoSecondsEndsTheProcessWithTheAudit) {
-    child_ = test::start_in_child(stubborn_program, env());
+    child_ = harness::start_in_child(stubborn_program, env());
     unsigned long w = x_->wait_for_window("pc_front_ends_window_tests", 20);
     ASSERT_NE(w, 0u);
     ask(w);
     sleep_ms(500);
-    EXPECT_TRUE(test::running(child_)) << "one request only presses Esc";
+    EXPECT_TRUE(harness::running(child_)) << "one request only presses Esc";
     ask(w);
     bool timed_out = false;
-    auto r = test::finish(child_, 5, &timed_out);
+    auto r = harness::finish(child_, 5, &timed_out);
     EXPECT_FALSE(timed_out);
     EXPECT_EQ(r.status, GetParam().forced_status) << r.err;
     EXPECT_NE(r.err.find("korvel machine: the screen was left in video mode"), std::string::npos)
@@ -274,16 +275,16 @@ TEST_P(LeaveRequest, ASecondWithinTwoSecondsEndsTheProcessWithTheAudit) {
 }
 
 TEST_P(LeaveRequest, RequestsMoreThanTwoSecondsApartAreEachAFirst) {
-    child_ = test::start_in_child(stubborn_program, env());
+    child_ = harness::start_in_child(stubborn_program, env());
     unsigned long w = x_->wait_for_window("pc_front_ends_window_tests", 20);
     ASSERT_NE(w, 0u);
     ask(w);
     sleep_ms(2300);
     ask(w);
     sleep_ms(300);
-    EXPECT_TRUE(test::running(child_));
+    EXPECT_TRUE(harness::running(child_));
     ask(w);
-    auto r = test::finish(child_, 5);
+    auto r = harness::finish(child_, 5);
     EXPECT_EQ(r.status, GetParam().forced_status) << r.err;
 }
 
@@ -328,7 +329,7 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     // One burst, so that all of it comes before the program has left.
     xdotool({"mousemove", "--window", std::to_string(w), "300", "300", "mousemove_relative", "--",
              "7", "-5", "keydown", "shift", "keyup", "shift"});
-    auto r = test::finish(child_, 10);
+    auto r = harness::finish(child_, 10);
     ASSERT_EQ(r.status, 0) << r.err;
 
     const std::string text = read_text(recording);
@@ -340,12 +341,12 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     // does not promise.
     EXPECT_NE(text.find(":mouse "), std::string::npos) << "the pointer moved\n" << text;
 
-    auto played = test::run_program(bin_dir + "/bulge", {},
-                                    {{"KORVEL_DISPLAY", "headless"},
-                                     {"KORVEL_CLOCK", clock},
-                                     {"KORVEL_INPUT", "@" + recording},
-                                     {"KORVEL_CAPTURE", replay.path()}},
-                                    bin_dir);
+    auto played = harness::run_program(bin_dir + "/bulge", {},
+                                       {{"KORVEL_DISPLAY", "headless"},
+                                        {"KORVEL_CLOCK", clock},
+                                        {"KORVEL_INPUT", "@" + recording},
+                                        {"KORVEL_CAPTURE", replay.path()}},
+                                       bin_dir);
     ASSERT_EQ(played.status, 0) << played.err;
     const std::vector<std::string> names = file_names(live.path());
     ASSERT_EQ(file_names(replay.path()), names) << text;
@@ -369,15 +370,15 @@ TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
     EXPECT_EQ(x_->fullscreen_request(w, 5), true);
     x_->move_resize(w, 0, 0, 1280, 1024);
     sleep_ms(500);
-    EXPECT_TRUE(test::running(child_)) << "the demo ends at any key it sees";
+    EXPECT_TRUE(harness::running(child_)) << "the demo ends at any key it sees";
     xdotool({"key", "alt+Return"});
     EXPECT_EQ(x_->fullscreen_request(w, 5), false);
     x_->move_resize(w, before->x, before->y, before->w, before->h);
     sleep_ms(500);
-    EXPECT_TRUE(test::running(child_));
+    EXPECT_TRUE(harness::running(child_));
     // A lone Alt reaches the program once no Enter has come.
     xdotool({"key", "alt"});
-    auto r = test::finish(child_, 10);
+    auto r = harness::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }
@@ -418,9 +419,9 @@ TEST_F(WindowTest, ScreenshotChordsWriteTheFrameOnShowAndNeverReachTheProgram) {
     xdotool({"key", "alt+F9"});
     ASSERT_TRUE(test::eventually([&] { return files_in(shots.path(), ".gif").size() == 1; }, 5));
     sleep_ms(300);
-    EXPECT_TRUE(test::running(child_)) << "the demo ends at any key it sees";
+    EXPECT_TRUE(harness::running(child_)) << "the demo ends at any key it sees";
     xdotool({"key", "Escape"});
-    auto r = test::finish(child_, 10);
+    auto r = harness::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
 
     std::vector<std::string> pngs = files_in(shots.path(), ".png");
@@ -485,7 +486,7 @@ TEST_F(WindowTest, TheRecordingChordMakesTheVideoTheSettingNamesWithEveryFrame) 
     xdotool({"key", "alt+F9"});
     ASSERT_TRUE(test::eventually([&] { return files_in(shots.path(), ".mkv").size() == 1; }, 10));
     xdotool({"key", "Escape"});
-    auto r = test::finish(child_, 10);
+    auto r = harness::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
 
     std::vector<std::string> videos = files_in(shots.path(), ".mkv");
@@ -532,9 +533,9 @@ TEST_F(WindowTest, AShotThatCannotBeWrittenIsOneLineAndTheProgramGoesOn) {
     sleep_ms(300);
     xdotool({"key", "alt+F12"});
     sleep_ms(500);
-    EXPECT_TRUE(test::running(child_));
+    EXPECT_TRUE(harness::running(child_));
     xdotool({"key", "Escape"});
-    auto r = test::finish(child_, 10);
+    auto r = harness::finish(child_, 10);
     // The program left cleanly, but the shot asked for is not there.
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err.rfind("korvel: no screenshot: cannot create " + shots + "/starfield-", 0), 0u)
@@ -570,7 +571,7 @@ TEST_P(LostDisplay, EndsTheRunInOneLineAndTheRecordingStaysWhole) {
         server_.reset();
     }
     bool hung = false;
-    auto r = test::finish(child_, 30, &hung);
+    auto r = harness::finish(child_, 30, &hung);
     ASSERT_FALSE(hung) << "the program did not end once its display was lost";
     EXPECT_EQ(r.status, 5) << r.err;
     EXPECT_EQ(r.err,
@@ -591,7 +592,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, LostDisplay, testing::Values(Loss::window_killed,
 
 struct Sizing {
     const char* name;
-    test::Environment settings;
+    harness::Environment settings;
     std::string shown;
 };
 
@@ -602,7 +603,7 @@ void PrintTo(const Sizing& s, std::ostream* os) {
 class WindowSize : public WindowTest, public testing::WithParamInterface<Sizing> {};
 
 TEST_P(WindowSize, OpensOnAGraphicsModeAndClosesOnTextMode) {
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             test::XClient x(display());
             x.watch_wm_requests();
@@ -637,7 +638,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Sizing>& i) { return std::string(i.param.name); });
 
 TEST_F(WindowTest, AResizedWindowLetterboxesThePicture) {
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             test::XClient x(display());
             test::set_unchained_320x240();
@@ -681,7 +682,7 @@ TEST_F(WindowTest, AResizedWindowLetterboxesThePicture) {
 TEST_F(WindowTest, PointerMotionAcrossThePictureMovesTheMouseAcrossTheScreen) {
     // The pointer rests in the middle of the screen, where the window opens.
     x_->warp_pointer(640, 512);
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             test::XClient x(display());
             pc::Machine& m = test::machine();
@@ -715,9 +716,9 @@ TEST_F(WindowTest, PointerMotionAcrossThePictureMovesTheMouseAcrossTheScreen) {
 }
 
 TEST_F(WindowTest, ButtonsReachTheMouseDriver) {
-    std::string tool = test::find_on_path("xdotool");
+    std::string tool = harness::find_on_path("xdotool");
     if (tool.empty()) GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             pc::Machine& m = test::machine();
             test::set_unchained_320x240();
@@ -727,7 +728,7 @@ TEST_F(WindowTest, ButtonsReachTheMouseDriver) {
             // each step should give (up to ten seconds), then report it.
             for (auto [step, expected] : {std::pair{"mousedown", 3}, std::pair{"mouseup", 0}}) {
                 for (const char* button : {"1", "3"})
-                    test::run_program(tool, {step, button}, {{"DISPLAY", display()}});
+                    harness::run_program(tool, {step, button}, {{"DISPLAY", display()}});
                 for (int i = 0; i < 600 && m.mouse().buttons() != expected; ++i)
                     test::wait_for_retrace();
                 std::printf("%s: %d\n", step, m.mouse().buttons());
@@ -788,11 +789,11 @@ std::optional<std::pair<std::string, int>> show_card(pc::Window& window, pc::Mac
 // In a child of its own, headless but for the window: a window opened with
 // `options` shows the test cards (show_card), and `report` prints what the
 // test wants of it, given the screenshot's size and its wrong components.
-test::ChildResult
+harness::ChildResult
 show_card_in_child(const pc::WindowOptions& options, const std::string& display,
-                   const test::Environment& env,
+                   const harness::Environment& env,
                    const std::function<void(pc::Window&, const std::string&, int)>& report) {
-    return test::run_in_child(
+    return harness::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = test::machine();
@@ -878,7 +879,7 @@ class WindowPicture : public WindowTest, public testing::WithParamInterface<Pict
 TEST_P(WindowPicture, IsTheFrameScaledCrisplyInItsLetterboxPixelForPixel) {
     const PictureCase& c = GetParam();
     const int W = c.width, H = c.height;
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = test::machine();
@@ -980,7 +981,7 @@ INSTANTIATE_TEST_SUITE_P(
 // interrupted call leaves EINTR). The child is made the reaper of its
 // orphans, so that it can see the probe, which is not its own child, end.
 TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = test::machine();
@@ -1066,7 +1067,7 @@ struct ProbeFailure {
 class ProbeNotStarted : public WindowTest, public testing::WithParamInterface<ProbeFailure> {};
 
 TEST_P(ProbeNotStarted, TheWindowDrawsOnTheCpuAndKeepsStandardInput) {
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = test::machine();
@@ -1107,7 +1108,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, ProbeNotStarted,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
-    auto r = test::run_in_child(
+    auto r = harness::run_in_child(
         [&] {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = test::machine();

@@ -1,4 +1,4 @@
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 
 #include <chrono>
 #include <csignal>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace test {
+namespace harness {
 
 namespace {
 
@@ -132,4 +132,4 @@ ChildResult finish(Started& child, double seconds, bool* timed_out) {
     return r;
 }
 
-} // namespace test
+} // namespace harness

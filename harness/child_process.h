@@ -1,13 +1,14 @@
 // Running code or programs in a child process and capturing what it leaves
-// behind: standard output, standard error and the exit status. Paths that end
-// the process (fatal errors, the audit at exit) are tested this way.
+// behind: standard output, standard error and the exit status. The tests run
+// the paths that end the process (fatal errors, the audit at exit) and the
+// programs this way; the benchmarks run the programs they measure this way.
 #pragma once
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace test {
+namespace harness {
 
 struct ChildResult {
     int status = -1; // exit status, or 128 + signal number when killed
@@ -41,4 +42,4 @@ bool running(const Started& child);
 // is killed (status 128 + 9) and `timed_out` is set.
 ChildResult finish(Started& child, double seconds = 30, bool* timed_out = nullptr);
 
-} // namespace test
+} // namespace harness
