@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/screen.h"
+#include "pc/devices/vga/dac_colour.h"
 #include "pc/devices/vga/scanout.h"
 #include "pc/machine/machine.h"
 #include "pc/power_on.h"
@@ -35,7 +36,8 @@ void scanout_320x240_xrgb(benchmark::State& state) {
     std::vector<uint32_t> picture(frame_pixels);
     for (auto _ : state) {
         pc::compose_frame(machine.vga(), machine.displayed_start(), frame);
-        pc::frame_to_xrgb(frame, picture.data(), frame.width);
+        pc::frame_to_host(frame, pc::host_colours(frame.palette, pc::xrgb_order), picture.data(),
+                          frame.width);
         benchmark::DoNotOptimize(picture.data());
         benchmark::ClobberMemory();
     }
@@ -54,7 +56,8 @@ void scanout_palette_only(benchmark::State& state) {
     pc::compose_frame(machine.vga(), machine.displayed_start(), frame);
     std::vector<uint32_t> picture(frame_pixels);
     for (auto _ : state) {
-        pc::frame_to_xrgb(frame, picture.data(), frame.width);
+        pc::frame_to_host(frame, pc::host_colours(frame.palette, pc::xrgb_order), picture.data(),
+                          frame.width);
         benchmark::DoNotOptimize(picture.data());
         benchmark::ClobberMemory();
     }

@@ -54,7 +54,6 @@ class DpmiHost {
     bool call_callback(RealPtr at, const RealModeRegs& regs);
 
     // What the host was found holding at start, for the audit at exit.
-    void remember_initial_vectors() { initial_vectors_ = vectors_; }
     FarPtr initial_vector(uint8_t n) const { return initial_vectors_[n]; }
     void set_initial_vector(uint8_t n, FarPtr at) { vectors_[n] = initial_vectors_[n] = at; }
 

@@ -1,7 +1,5 @@
 #include "pc/devices/vga/scanout.h"
 
-#include "pc/devices/vga/dac_colour.h"
-
 #include "pc/devices/vga/crtc_decode.h"
 
 #ifdef __SSE2__
@@ -99,10 +97,6 @@ void compose_frame(const Vga& vga, uint32_t start_address, Frame& out) {
             to[4 * c + 3] = planes[3][at];
         }
     }
-}
-
-void frame_to_xrgb(const Frame& frame, uint32_t* out, size_t pitch) {
-    frame_to_host(frame, host_colours(frame.palette, xrgb_order), out, pitch);
 }
 
 } // namespace pc

@@ -27,8 +27,4 @@ struct ScanoutGeometry {
 // Fills out's size, pixels and palette for the given latched start address.
 void compose_frame(const Vga& vga, uint32_t start_address, Frame& out);
 
-// The frame in host colours, as a window shows it: one 0x00RRGGBB word per
-// pixel, rows `pitch` words apart in `out`.
-void frame_to_xrgb(const Frame& frame, uint32_t* out, size_t pitch);
-
 } // namespace pc

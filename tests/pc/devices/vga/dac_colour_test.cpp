@@ -79,4 +79,23 @@ TEST(DacColour, FramePixelsGoThroughTheColoursIntoRowsOfThePitch) {
         }
 }
 
+// A frame as a window takes it in 0x00RRGGBB words: through the palette
+// widened and packed, into rows of the pitch.
+TEST(DacColour, AFrameInHostColoursComesThroughThePaletteIntoRowsOfThePitch) {
+    pc::Frame f;
+    f.width = 3;
+    f.height = 2;
+    f.pixels = {0, 1, 2, 2, 1, 0};
+    f.palette[3 * 1 + 0] = 63; // 1: red
+    f.palette[3 * 2 + 1] = 32; // 2: green at about half
+    f.palette[3 * 2 + 2] = 1;  //    and a trace of blue
+    const uint32_t pitch = 5, gap = 0xDEADBEEF;
+    std::vector<uint32_t> out(pitch * 2, gap);
+    pc::frame_to_host(f, pc::host_colours(f.palette, pc::xrgb_order), out.data(), pitch);
+    // 32 of 63 is 32 * 255 / 63 = 129.5..., and 1 of 63 is 4.05: rounded.
+    const uint32_t black = 0, red = 0xFF0000, green = 130 << 8 | 4;
+    EXPECT_EQ(out,
+              (std::vector<uint32_t>{black, red, green, gap, gap, green, red, black, gap, gap}));
+}
+
 } // namespace

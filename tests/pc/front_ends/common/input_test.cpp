@@ -1,4 +1,5 @@
-// What the window makes of host input before the machine sees it: pointer
+// What a front end (the window, the page) makes of host input before the
+// machine sees it: pointer
 // motion scaled to the emulated screen, the Alt+Enter chord, quick taps, and
 // requests to leave.
 #include <gtest/gtest.h>

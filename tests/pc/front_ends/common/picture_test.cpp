@@ -1,4 +1,5 @@
-// The window's picture: its place and size in the window, and crisp scaling.
+// The picture a front end shows: its place and size in the window, crisp
+// scaling, and the rectangles of a change sent to the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>

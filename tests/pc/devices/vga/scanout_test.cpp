@@ -167,21 +167,5 @@ TEST(Scanout, TheStartAddressWrapsWithinThePlane) {
 
 // Host colours: each 6-bit component widened to 8 bits (0 -> 0, 63 -> 255),
 // one word per pixel, rows `pitch` words apart and nothing written between.
-TEST(Scanout, HostColoursComeThroughThePaletteIntoRowsOfTheGivenPitch) {
-    pc::Frame f;
-    f.width = 3;
-    f.height = 2;
-    f.pixels = {0, 1, 2, 2, 1, 0};
-    f.palette[3 * 1 + 0] = 63; // 1: red
-    f.palette[3 * 2 + 1] = 32; // 2: green at about half
-    f.palette[3 * 2 + 2] = 1;  //    and a trace of blue
-    const uint32_t pitch = 5, gap = 0xDEADBEEF;
-    std::vector<uint32_t> out(pitch * 2, gap);
-    pc::frame_to_xrgb(f, out.data(), pitch);
-    // 32 of 63 is 32 * 255 / 63 = 129.5..., and 1 of 63 is 4.05: rounded.
-    const uint32_t black = 0, red = 0xFF0000, green = 130 << 8 | 4;
-    EXPECT_EQ(out,
-              (std::vector<uint32_t>{black, red, green, gap, gap, green, red, black, gap, gap}));
-}
 
 } // namespace
