@@ -13,17 +13,17 @@
 
 namespace pc {
 
-bool named(const char* variable) {
+bool environment_has(const char* variable) {
     const char* v = std::getenv(variable);
     return v && *v;
 }
 
 std::string start_video() {
-    if (named("SDL_VIDEODRIVER"))
+    if (environment_has("SDL_VIDEODRIVER"))
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? std::string() : SDL_GetError();
     std::string why;
     for (auto [variable, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
-        if (!named(variable)) continue;
+        if (!environment_has(variable)) continue;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0) return {};
         std::string error = SDL_GetError();
@@ -38,7 +38,7 @@ std::string start_video_retrying() {
     std::string why;
     for (int attempt = 0; attempt < 10; ++attempt) {
         why = start_video();
-        if (why.empty() || !named("DISPLAY")) return why;
+        if (why.empty() || !environment_has("DISPLAY")) return why;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return why;

@@ -10,7 +10,7 @@ namespace pc {
 class HostPort;
 
 // Whether the environment variable is set to something.
-bool named(const char* variable);
+bool environment_has(const char* variable);
 
 // Starts SDL's video on a display the environment names: X11 (DISPLAY) or
 // Wayland (WAYLAND_DISPLAY), or whatever driver SDL_VIDEODRIVER asks for.
@@ -25,9 +25,9 @@ std::string start_video_retrying();
 // to wait on (X11); -1 otherwise.
 int display_connection(SDL_Window* window);
 
-// Losing the X connection ends the run through `host` (HostPort::
-// display_lost), once the window is attached to a machine; before, with the
-// same line and status.
+// Losing the X connection ends the run: through the host port of the
+// machine the window is attached to (HostPort::display_lost), or, before
+// there is one, with the same line and status.
 void end_the_run_when_the_display_is_lost();
 void display_lost_goes_to(HostPort* host);
 // A process of the window's own that is not the run (the renderer probe)

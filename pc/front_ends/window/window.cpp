@@ -30,7 +30,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     // monitor's refresh, without tearing.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (!named("SDL_VIDEODRIVER") && !named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
+    if (!environment_has("SDL_VIDEODRIVER") && !environment_has("DISPLAY") &&
+        !environment_has("WAYLAND_DISPLAY")) {
         error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return nullptr;
     }
