@@ -69,6 +69,9 @@ class Canvas final : public FrontEnd {
     void console_write(std::string_view text);
     // The one canvas of the page, if it is open.
     static Canvas* current() { return current_; }
+    // The machine's side it is attached to, null before: the page's other
+    // calls (the inspector's) reach the machine through it too.
+    HostPort* host_port() const { return host(); }
 
     // The page's pause (Module.korvelScreen.paused) holds the program in its
     // wait, without machine time passing, so resuming goes on from the same
