@@ -16,7 +16,6 @@
 
 #include "pc/core/clock.h"
 #include "pc/core/code_registry.h"
-#include "pc/core/cpu.h"
 #include "pc/core/journal.h"
 #include "pc/core/settings.h"
 #include "pc/devices/keyboard.h"
@@ -33,6 +32,7 @@
 #include "pc/machine/machine_host_port.h"
 #include "pc/machine/port_observer.h"
 #include "pc/machine/port_trace.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 
