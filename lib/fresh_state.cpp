@@ -53,7 +53,6 @@ void reset_library() {
     reset_keyboard();
     reset_memory();
     reset_mouse();
-    reset_platform();
     reset_trig();
 }
 

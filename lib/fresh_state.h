@@ -17,7 +17,6 @@ void reset_gfx();      // the routine table, which fails until a mode is set
 void reset_keyboard(); // whether vector 9 is ours
 void reset_memory();   // the live blocks
 void reset_mouse();    // the mouse's record and its setting routines
-void reset_platform(); // the real-mode callbacks handed out
 void reset_trig();     // the tables the library built last
 
 } // namespace korvel::fresh

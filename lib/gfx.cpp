@@ -2,7 +2,7 @@
 
 #include "lib/bus.h"
 #include "lib/fresh_state.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/pcx.h>

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "harness/child_process.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/default_palette.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"

@@ -44,7 +44,7 @@ TEST(MouseButtons, EachAloneAndTogetherThroughTheLibrarysHandler) {
         pc::RealModeRegs r{};
         r.eax = 0x0001;
         r.ebx = bx;
-        test::machine().far_call(bus::to_machine(mouse_callback), r);
+        test::machine().far_call(mouse_callback, r);
         expect_buttons(bx & 0xFF, "BX " + std::to_string(bx));
     }
     shutdown();

@@ -11,8 +11,8 @@
 
 #include "harness/child_process.h"
 #include "pc/devices/vga/scanout.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/guarded_bitmap.h"
 #include "tests/support/machine.h"

@@ -6,9 +6,9 @@
 
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
 #include "pc/power_on.h"
+#include "platform/vga.h"
 
 namespace test {
 

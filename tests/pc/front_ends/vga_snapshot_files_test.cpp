@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "harness/child_process.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 #include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
