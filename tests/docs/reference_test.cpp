@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/reference.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
@@ -147,7 +148,7 @@ const Example examples[] = {
 class ReferencePoints : public testing::TestWithParam<Example> {
   protected:
     void SetUp() override {
-        setenv("KORVEL_FPU", "1", 1);
+        test::start_machine_with([](pc::Settings& s) { s.fpu = true; });
         korvel::init_trig(1440, "unused");
         korvel::focal_length = 256;
         korvel::center_x = 160;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/guarded_bitmap.h"
 #include "tests/support/machine.h"
 #include <korvel/bitmap.h>
@@ -20,7 +21,7 @@ MemBlockHeader* header_of(void* block) {
 
 class BitmapTest : public testing::Test {
   protected:
-    void SetUp() override { setenv("KORVEL_DISPLAY", "headless", 1); }
+    void SetUp() override { test::start_machine(); }
 };
 
 TEST_F(BitmapTest, CreateMakesRecordRowTableAndPixelsInThatOrderAllZero) {

@@ -8,6 +8,7 @@
 #include "harness/child_process.h"
 #include "pc/machine/machine.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 #include <korvel/korvel.h>
 
@@ -105,7 +106,7 @@ TEST(TrackedMemory, TheListIsUsableAfterFreeAll) {
 }
 
 TEST(TrackedMemory, CanAllocProbesWithoutTouchingTheList) {
-    setenv("KORVEL_MEMORY", "64K", 1);
+    test::start_machine_with([](pc::Settings& s) { s.memory_bytes = 64 * 1024; });
     void* a = mem_alloc(100);
     EXPECT_EQ(mem_can_alloc(1000), 1);
     EXPECT_EQ(mem_can_alloc(64 * 1024), 0) << "the header does not fit beside it";

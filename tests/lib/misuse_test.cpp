@@ -18,6 +18,7 @@
 #include "harness/child_process.h"
 #include "pc/machine/machine.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_dir.h"
@@ -69,7 +70,7 @@ void PrintTo(const Row& r, std::ostream* os) {
 // The starfield's tables: 1440 steps, a quarter degree each. 360 steps are a
 // quarter turn, with sine 65536 and cosine 0 at 360 and sine -65536 at 1080.
 void starfield_tables() {
-    setenv("KORVEL_FPU", "1", 1);
+    test::start_machine_with([](pc::Settings& s) { s.fpu = true; });
     init_trig(1440, "unused");
     focal_length = 256;
 }

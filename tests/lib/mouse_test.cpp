@@ -8,6 +8,7 @@
 #include "lib/bus.h"
 #include "pc/machine/machine.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 #include <korvel/korvel.h>
@@ -82,7 +83,7 @@ TEST(MouseInit, RegistersTheHandlerThroughACallbackAndCentresOnZero) {
 }
 
 TEST(MouseInit, WithoutADriverReportsNoMouseAndTheExitSequenceLeavesTheDriverAlone) {
-    setenv("KORVEL_MOUSE", "0", 1);
+    test::start_machine_with([](pc::Settings& s) { s.mouse = false; });
     Machine& m = test::machine();
     keyboard_init();
     EXPECT_EQ(mouse_init(), 0);
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                          }},
                     Call{"without_driver",
                          [] {
-                             setenv("KORVEL_MOUSE", "0", 1);
+                             test::start_machine_with([](pc::Settings& s) { s.mouse = false; });
                              mouse_init();
                              mouse.x_range(0, 10);
                          }}),

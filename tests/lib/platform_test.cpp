@@ -12,6 +12,7 @@
 #include "pc/machine/machine.h"
 #include <korvel/korvel.h>
 
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -176,7 +177,8 @@ TEST(PlatformPorts, WritesAndReadsReachTheRegisters) {
 // ---------------------------------------------------------- real mode
 
 TEST(PlatformRealMode, AnInterruptGivesItsRegistersBack) {
-    setenv("KORVEL_CLOCK", "13:45:07.89", 1);
+    test::start_machine_with(
+        [](pc::Settings& s) { s.clock_hundredths = ((13 * 60 + 45) * 60 + 7) * 100 + 89; });
     p::RealModeRegs r{};
     r.eax = 0x2C00;
     r.ebp = 0x12345678; // not the service's: left as it was
@@ -311,7 +313,7 @@ TEST(PlatformDpmi, ACallbackIsCalledWithTheRegistersOfItsCallerUntilItIsFreed) {
 // ------------------------------------------------------------------ heap
 
 TEST(PlatformHeap, BlocksComeFromTheBudgetAndGoBackToIt) {
-    setenv("KORVEL_MEMORY", "4K", 1);
+    test::start_machine_with([](pc::Settings& s) { s.memory_bytes = 4 * 1024; });
     Machine& m = test::machine();
     void* a = p::heap_allocate(3000);
     ASSERT_NE(a, nullptr);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "tests/support/fresh_machine.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -39,7 +40,7 @@ struct Turn {
 class PointsAbout : public testing::Test {
   protected:
     void SetUp() override {
-        setenv("KORVEL_FPU", "1", 1);
+        test::start_machine_with([](pc::Settings& s) { s.fpu = true; });
         korvel::init_trig(1440, "unused");
         korvel::focal_length = 256;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fresh_machine.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -365,7 +366,7 @@ const std::vector<WrongWay>& ways(const char* step) {
 class EveryProduct : public testing::TestWithParam<Transform> {
   protected:
     void SetUp() override {
-        setenv("KORVEL_FPU", "1", 1);
+        test::start_machine_with([](pc::Settings& s) { s.fpu = true; });
         init_trig(1440, "unused");
         sines[4] = sin_table[100];
         cosines[4] = cos_table[100];

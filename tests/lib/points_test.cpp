@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fresh_machine.h"
 #include <korvel/korvel.h>
 
 // Found by argument lookup, so in the record's own namespace.
@@ -31,7 +32,7 @@ Point3 to_fixed(Point3 p) {
 class Points : public testing::Test {
   protected:
     void SetUp() override {
-        setenv("KORVEL_FPU", "1", 1);
+        test::start_machine_with([](pc::Settings& s) { s.fpu = true; });
         init_trig(1440, "unused");
         center_x = 160;
         center_y = 120;

@@ -15,6 +15,7 @@
 #include "pc/machine/machine.h"
 #include <korvel/korvel.h>
 
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 
 namespace {
@@ -28,8 +29,7 @@ struct Step {
 };
 
 Machine& traced_machine() {
-    setenv("KORVEL_DISPLAY", "headless", 1);
-    Machine& m = test::machine();
+    Machine& m = test::start_machine();
     m.record_ports();
     return m;
 }

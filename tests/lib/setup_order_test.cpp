@@ -9,6 +9,7 @@
 
 #include "harness/child_process.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/fresh_machine.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -28,7 +29,7 @@ int32_t screen_x[2], screen_y[2];
 
 // Tables of a few steps, built with the coprocessor so no file is needed.
 void tables() {
-    setenv("KORVEL_FPU", "1", 1);
+    test::start_machine_with([](pc::Settings& s) { s.fpu = true; });
     init_trig(16, "unused");
 }
 
@@ -65,14 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
              no_tables},
         Case{"rotate_with_tables_of_no_steps",
              [] {
-                 setenv("KORVEL_FPU", "1", 1);
+                 test::start_machine_with([](pc::Settings& s) { s.fpu = true; });
                  init_trig(0, "unused");
                  rotate_project_points(2, points, points, screen_x, screen_y, 0, 0, 0);
              },
              no_tables},
         Case{"trig_file_without_program_path",
              [] {
-                 setenv("KORVEL_FPU", "0", 1);
+                 test::start_machine_with([](pc::Settings& s) { s.fpu = false; });
                  init_trig(16, nullptr);
              },
              "Program path not given for trig.dat."}),

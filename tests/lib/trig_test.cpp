@@ -18,6 +18,7 @@
 #include "pc/machine/machine.h"
 #include "pc/power_on.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
 
@@ -27,10 +28,8 @@ std::string fatal_output(const std::string& message) {
     return "\nROZARODID run-time error:\n" + message + "\n";
 }
 
-// The machine reads its settings when it is first used, so this comes first.
 void machine_with_coprocessor(bool present) {
-    ASSERT_FALSE(pc::running_machine);
-    setenv("KORVEL_FPU", present ? "1" : "0", 1);
+    test::start_machine_with([=](pc::Settings& s) { s.fpu = present; });
 }
 
 std::vector<int32_t> entries(const int32_t* table, int32_t steps) {

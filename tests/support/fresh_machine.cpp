@@ -25,6 +25,12 @@ pc::Machine& start_machine(pc::Settings settings, std::optional<pc::Display> dis
     return *own_machine;
 }
 
+pc::Machine& start_machine_with(const std::function<void(pc::Settings&)>& change) {
+    pc::Settings settings;
+    change(settings);
+    return start_machine(std::move(settings));
+}
+
 void end_machine() {
     // The library first: it keeps nothing of the machine it could reach.
     forget_library_state();

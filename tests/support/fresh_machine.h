@@ -24,6 +24,10 @@ pc::Machine& start_machine(pc::Settings settings = {},
                            std::optional<pc::Display> display = std::nullopt,
                            std::function<std::tm()> host_local_time = {});
 
+// The same with the settings a machine has by default but for what `change`
+// changes: test::start_machine_with([](pc::Settings& s) { s.fpu = false; }).
+pc::Machine& start_machine_with(const std::function<void(pc::Settings&)>& change);
+
 // What a test leaves behind goes: its machine (its own or the one its first
 // touch powered on) and what the library kept. Called after every test by
 // the tests' main (support/test_main.cpp); a test calls it to start afresh

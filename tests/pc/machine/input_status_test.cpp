@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, StatusBits, testing::ValuesIn(rasters),
 // that steps through every line's display enable must not sleep a thousand
 // times a frame.
 TEST(StatusBitsInRealTime, AWaitForTheRetraceMeetsTheHostOnceAFrame) {
-    setenv("KORVEL_TIME", "real", 1);
+    test::start_machine_with([](pc::Settings& s) { s.time = pc::TimeKind::real; });
     test::set_bios_mode(0x13);
     Machine& m = test::machine();
     int waits = 0;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "pc/machine/machine.h"
+#include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 
@@ -102,7 +103,7 @@ TEST(RetraceBit, FramesAreCountedFromTheFirstGraphicsMode) {
 }
 
 TEST(RetraceBit, VirtualTimeDoesNotSleep) {
-    setenv("KORVEL_TIME", "virtual", 1);
+    test::start_machine_with([](pc::Settings& s) { s.time = pc::TimeKind::virtual_time; });
     set_bios_mode(0x13);
     auto wall = std::chrono::steady_clock::now();
     for (int i = 0; i < 600; ++i) wait_for_retrace(); // ten seconds of machine time
@@ -113,7 +114,7 @@ TEST(RetraceBit, VirtualTimeDoesNotSleep) {
 }
 
 TEST(RetraceBit, RealTimeNeverRunsAheadOfTheHost) {
-    setenv("KORVEL_TIME", "real", 1);
+    test::start_machine_with([](pc::Settings& s) { s.time = pc::TimeKind::real; });
     set_bios_mode(0x13);
     Machine& m = test::machine();
     for (int i = 0; i < 20; ++i) {
