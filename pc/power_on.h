@@ -24,9 +24,10 @@ Machine& power_on();
 // whichever machine is in use then.
 void run_on(Machine* machine);
 
-// Takes down the machine power_on built, if it is the one in use, and runs
-// on none: for a test, so that its next touch powers on a fresh machine. A
-// program's machine lives until the process ends, for the audit at its exit.
+// Takes down the machine power_on built, if any (running on none if it was
+// the one in use): for a test, so that the next test's first touch powers on
+// a fresh machine. A program's machine lives until the process ends, for the
+// audit at its exit.
 void power_off();
 
 } // namespace pc

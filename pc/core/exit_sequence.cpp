@@ -88,6 +88,15 @@ void skip_exit_check() {
     sequence().check_skipped = true;
 }
 
+void reset_exit_sequence() {
+    Sequence& s = sequence();
+    // The hook in the C library cannot be taken back, and need not be.
+    s.writers.clear();
+    s.check_skipped = false;
+    s.output_lost = false;
+    s.ran = false;
+}
+
 int end_run_now(int status) {
     Sequence& s = sequence();
     if (s.ran) return status;

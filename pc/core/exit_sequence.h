@@ -53,6 +53,11 @@ bool output_was_lost();
 // check is not made.
 void skip_exit_check();
 
+// The sequence as a fresh process has it: no writer open, no output lost,
+// the check not skipped, the sequence not run. For the tests, which run one
+// after another in one process; a program never calls it.
+void reset_exit_sequence();
+
 // Runs the sequence now, once, for an end that cannot go through exit()
 // (the display connection gone, whose library's own exit handlers would
 // wait on it for ever): returns the status to _exit with.

@@ -1,7 +1,8 @@
-// What a test leaves in the library and on its machine is gone at the fresh
-// start the next test gets (tests/support/fresh_machine.h, lib/fresh_state.h):
-// each row leaves something behind on one machine, starts afresh inside the
-// test, and looks on the next machine for the library a fresh program finds.
+// What a test leaves in the library, on its machine and in the exit sequence
+// is gone at the fresh start the next test gets (tests/support/
+// fresh_machine.h, lib/fresh_state.h): each row leaves something behind on
+// one machine, starts afresh inside the test, and looks on the next machine
+// for what a fresh program finds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "harness/child_process.h"
 #include "lib/bus.h"
 #include "lib/live_blocks.h"
+#include "pc/core/exit_sequence.h"
 #include "pc/power_on.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/machine.h"
@@ -135,6 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(sin_table, nullptr);
                        EXPECT_EQ(cos_table, nullptr);
                        EXPECT_EQ(trig_steps, 0);
+                   }},
+        // A writer of the test before lost output: the next run's clean
+        // exit must still end with status 0.
+        LeftBehind{"LostOutput", [] { pc::note_lost_output(); },
+                   [] {
+                       const harness::ChildResult r = harness::run_in_child([] {});
+                       EXPECT_EQ(r.status, 0) << r.err;
                    }},
         // Every callback the host has handed out on the first machine: the
         // next machine has them all to hand out again.

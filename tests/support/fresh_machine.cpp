@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/front_ends/display.h"
 #include "pc/power_on.h"
 #include "tests/support/fresh_library.h"
@@ -32,11 +33,14 @@ pc::Machine& start_machine_with(const std::function<void(pc::Settings&)>& change
 }
 
 void end_machine() {
-    // The library first: it keeps nothing of the machine it could reach.
+    // The library's state first: its tables and blocks lie in the machine's
+    // memory, which goes next.
     forget_library_state();
     pc::run_on(nullptr);
     pc::power_off();
     own_machine.reset();
+    // Its writers went with it; what they lost was its run's, not the next.
+    pc::reset_exit_sequence();
 }
 
 } // namespace test

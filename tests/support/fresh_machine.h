@@ -1,5 +1,6 @@
-// A machine for each test. Every test starts with no machine and with the
-// library as a fresh process finds it: its first touch powers a machine on
+// A machine for each test. Every test starts with no machine, with the
+// library as a fresh process finds it and an exit sequence that has seen
+// nothing: its first touch powers a machine on
 // from the environment, as a program's does, unless it starts one of its own
 // with the settings it gives (start_machine). After the test, the machine
 // goes, the library forgets what it kept, and the environment is put back,
