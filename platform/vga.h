@@ -111,6 +111,13 @@ KORVEL_VGA_PORT_LIST(KORVEL_VGA_PORT)
 #undef KORVEL_VGA_PORT
 } // namespace port
 
+// Where the host sees video memory in the first megabyte.
+namespace window {
+constexpr uint32_t graphics = 0xA0000; // 64 KiB: the planes, through the Map Mask (or chain-4)
+constexpr uint32_t graphics_size = 0x10000;
+constexpr uint32_t colour_text = 0xB8000; // character, attribute, character, ...
+} // namespace window
+
 // Miscellaneous output register.
 namespace misc {
 constexpr uint8_t colour_io = 0x01;    // CRTC and status at 0x3Dx rather than 0x3Bx
