@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t text_memory = vga::window::colour_text;
 constexpr uint32_t cursor_column = bios_data::cursor_column(0),
                    cursor_row = bios_data::cursor_row(0);
-constexpr uint8_t blank_attribute = 0x07;
+constexpr uint8_t blank_attribute = vga::text::normal_attribute;
 
 struct Screen {
     Board& m;

@@ -45,9 +45,10 @@ TextScreen read_text_screen(Board& m) {
                 attribute = m.read8(vga::window::colour_text + i * 2 + 1);
         TextCell& cell = s.cells[i];
         cell.glyph = glyph;
-        cell.foreground = attribute & 0x0F;
-        cell.background = blinking ? (attribute >> 4) & 0x07 : attribute >> 4;
-        cell.blinks = blinking && (attribute & 0x80);
+        cell.foreground = attribute & vga::text::foreground_bits;
+        const uint8_t background = uint8_t(attribute >> vga::text::background_shift);
+        cell.background = blinking ? background & vga::text::background_bits_blinking : background;
+        cell.blinks = blinking && (attribute & vga::text::blink);
     }
     return s;
 }

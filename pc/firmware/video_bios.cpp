@@ -12,8 +12,7 @@ namespace pc {
 
 namespace {
 
-constexpr uint32_t text_cells = 0x4000; // the 32 KiB of colour text memory
-constexpr uint8_t blank_character = 0x20, blank_attribute = 0x07;
+constexpr uint8_t blank_character = ' ', blank_attribute = vga::text::normal_attribute;
 // Where a graphics mode leaves the text fields, as for 40 x 25.
 constexpr uint8_t graphics_columns = 40, graphics_rows = 25;
 
@@ -45,7 +44,7 @@ bool set_video_mode(Board& m, uint8_t mode) {
 
     vga.clear_planes();
     if (found->columns) {
-        for (uint32_t cell = 0; cell < text_cells; ++cell) {
+        for (uint32_t cell = 0; cell < vga::text::cells; ++cell) {
             m.write8(vga::window::colour_text + cell * 2, blank_character);
             m.write8(vga::window::colour_text + cell * 2 + 1, blank_attribute);
         }
