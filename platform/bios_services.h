@@ -12,6 +12,8 @@ constexpr uint8_t video = 0x10;     // the video BIOS
 constexpr uint8_t equipment = 0x11; // the BIOS equipment list
 constexpr uint8_t dos = 0x21;       // DOS
 constexpr uint8_t mouse = 0x33;     // the mouse driver
+// Not a service: the BIOS calls it at every timer tick, for a program to hook.
+constexpr uint8_t timer_tick = 0x1C;
 } // namespace service
 
 // Interrupt 0x10: the function in AH; the mode numbers it sets.

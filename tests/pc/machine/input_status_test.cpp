@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 #include "platform/vga_modes.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
@@ -56,8 +57,8 @@ const Raster rasters[] = {
     {"Lines240Wide",
      [] {
          tweak_to_240_lines(0xE7);
-         test::vga().set_crtc(0x00, 0x6B);
-         test::vga().set_crtc(0x01, 0x59);
+         test::vga().set_crtc(pc::vga::crtc::horizontal_total, 0x6B);
+         test::vga().set_crtc(pc::vga::crtc::horizontal_display_end, 0x59);
      },
      28'322'000, 896, 720, 527, 480, 490, 492},
 };
