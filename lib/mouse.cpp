@@ -40,7 +40,7 @@ MOUSE_CODE void require_initialized() {
 
 // The low 16 bits of a pixel coordinate in driver units.
 MOUSE_CODE uint16_t to_driver(int32_t pixels) {
-    return uint16_t(uint32_t(pixels) * 8u);
+    return uint16_t(uint32_t(pixels) * uint32_t(pc::mouse_units::per_pixel));
 }
 
 MOUSE_CODE platform::RealModeRegs call_driver(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx,
@@ -137,10 +137,10 @@ int32_t mouse_init() {
 }
 
 MOUSE_CODE void mouse_event_handler(platform::RealModeRegs* regs) {
-    shared_store(mouse.left_button, uint8_t(regs->bx() & 1));
-    shared_store(mouse.right_button, uint8_t(regs->bx() & 2));
-    shared_store(mouse.x, int32_t(regs->cx() >> 3));
-    shared_store(mouse.y, int32_t(regs->dx() >> 3));
+    shared_store(mouse.left_button, uint8_t(regs->bx() & event::left_button));
+    shared_store(mouse.right_button, uint8_t(regs->bx() & event::right_button));
+    shared_store(mouse.x, int32_t(regs->cx() / pc::mouse_units::per_pixel));
+    shared_store(mouse.y, int32_t(regs->dx() / pc::mouse_units::per_pixel));
     shared_store(mouse.event, uint8_t(regs->ax()));
 }
 

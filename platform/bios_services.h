@@ -61,5 +61,9 @@ constexpr uint16_t moved = 0x01, left_pressed = 0x02, left_released = 0x04, righ
 // Button bits, as function 0x03 and the event calls report them.
 constexpr uint8_t left_button = 0x01, right_button = 0x02, middle_button = 0x04;
 } // namespace mouse_event
+// The driver's coordinates: eight units to a pixel of a 320-pixel-wide screen.
+namespace mouse_units {
+constexpr int32_t per_pixel = 8;
+} // namespace mouse_units
 
 } // namespace pc

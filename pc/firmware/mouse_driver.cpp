@@ -16,8 +16,8 @@ uint16_t narrow16(int64_t v) {
 }
 
 // The driver's ranges after a reset: a 320 x 240 screen at eight units a pixel.
-constexpr MouseDriver::Range default_x{0, 320 * 8 - 1};
-constexpr MouseDriver::Range default_y{0, 240 * 8 - 1};
+constexpr MouseDriver::Range default_x{0, 320 * mouse_units::per_pixel - 1};
+constexpr MouseDriver::Range default_y{0, 240 * mouse_units::per_pixel - 1};
 } // namespace
 
 MouseDriver::MouseDriver(bool installed) : installed_(installed) {
@@ -57,7 +57,7 @@ void MouseDriver::interrupt(Board& m, RealModeRegs& r) {
     case mouse_function::reset: // and status: the defaults, with no event calls
         reset();
         r.set_ax(mouse_function::installed);
-        r.set_bx(2);
+        r.set_bx(2); // two buttons
         break;
     case mouse_function::position: // and buttons
         r.set_bx(buttons_);
