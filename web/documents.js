@@ -9,12 +9,17 @@ const view = document.getElementById("document");
 const body = view && view.querySelector(".document-body");
 
 // The id GitHub gives a heading, which the documents' own links use.
-const slug = (text) => text.toLowerCase().replace(/[^\p{L}\p{N} _-]/gu, "").replace(/ /g, "-");
+const slug = (text) =>
+  text
+    .toLowerCase()
+    .replace(/[^\p{L}\p{N} _-]/gu, "")
+    .replace(/ /g, "-");
 
 // Inline code, links, pictures (their words, the files are not beside the
 // page), bold and emphasis, into `parent`.
 function inline(parent, text) {
-  const pattern = /`([^`]+)`|!\[([^\]]*)\]\([^)]*\)|\[([^\]]+)\]\(([^)\s]+)\)|\*\*([^*]+)\*\*|\*([^*]+)\*|<(https?:[^>]+)>/;
+  const pattern =
+    /`([^`]+)`|!\[([^\]]*)\]\([^)]*\)|\[([^\]]+)\]\(([^)\s]+)\)|\*\*([^*]+)\*\*|\*([^*]+)\*|<(https?:[^>]+)>/;
   for (let rest = text; rest;) {
     const m = rest.match(pattern);
     if (!m) {
@@ -56,14 +61,20 @@ function linkFor(target) {
   return target;
 }
 
-const cells = (line) => line.replace(/^\|/, "").replace(/\|$/, "").split("|").map((c) => c.trim());
+const cells = (line) =>
+  line
+    .replace(/^\|/, "")
+    .replace(/\|$/, "")
+    .split("|")
+    .map((c) => c.trim());
 
 function render(text) {
   const out = [];
   const lines = text.split("\n");
   // The paragraph or list item being read: its words are set once whole,
   // since a link or an emphasis may run over a line's end.
-  let list = null, open = null;
+  let list = null,
+    open = null;
   const flush = () => {
     if (open) inline(open.element, open.words.join(" "));
     open = null;
@@ -76,7 +87,8 @@ function render(text) {
     const line = lines[i];
     if (/^```/.test(line)) {
       close();
-      const pre = document.createElement("pre"), code = document.createElement("code");
+      const pre = document.createElement("pre"),
+        code = document.createElement("code");
       const block = [];
       while (++i < lines.length && !/^```/.test(lines[i])) block.push(lines[i]);
       code.textContent = block.join("\n");
@@ -94,7 +106,8 @@ function render(text) {
       out.push(h);
     } else if (/^\|/.test(line) && /^\|[\s|:-]+\|$/.test(lines[i + 1] || "")) {
       close();
-      const table = document.createElement("table"), head = table.createTHead().insertRow();
+      const table = document.createElement("table"),
+        head = table.createTHead().insertRow();
       for (const c of cells(line)) {
         const th = document.createElement("th");
         inline(th, c);

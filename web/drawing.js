@@ -159,7 +159,9 @@ export function drawingSide(scope, reply) {
 
     // Only good in the task that drew: the canvas keeps no picture beyond it.
     read() {
-      const gl = this.gl, width = this.canvas.width, height = this.canvas.height;
+      const gl = this.gl,
+        width = this.canvas.width,
+        height = this.canvas.height;
       const upside = new Uint8Array(width * height * 4);
       gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, upside);
       const rgba = new Uint8Array(upside.length);
@@ -196,7 +198,8 @@ export function drawingSide(scope, reply) {
     }
 
     draw(p, width, height) {
-      const w = p.width * wholeFactor(p.width, width), h = p.height * wholeFactor(p.height, height);
+      const w = p.width * wholeFactor(p.width, width),
+        h = p.height * wholeFactor(p.height, height);
       if (this.canvas.width !== w || this.canvas.height !== h) {
         this.canvas.width = w;
         this.canvas.height = h;
@@ -215,10 +218,17 @@ export function drawingSide(scope, reply) {
   function makeRenderer(canvas, choice) {
     // WebGL drawn without a graphics card costs more than the canvas's own
     // drawing: the browser reads every picture back.
-    const gl = choice === "2d" ? null : canvas.getContext("webgl2", {
-      alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false,
-      failIfMajorPerformanceCaveat: choice !== "webgl",
-    });
+    const gl =
+      choice === "2d"
+        ? null
+        : canvas.getContext("webgl2", {
+            alpha: false,
+            antialias: false,
+            depth: false,
+            stencil: false,
+            preserveDrawingBuffer: false,
+            failIfMajorPerformanceCaveat: choice !== "webgl",
+          });
     if (gl) {
       try {
         return new WebGlRenderer(canvas, gl);
@@ -235,9 +245,14 @@ export function drawingSide(scope, reply) {
     return true;
   }
 
-  let canvas = null, renderer = null;
-  let pending = null, onScreen = null, box = null, graphics = false;
-  let scheduled = false, redraw = false;
+  let canvas = null,
+    renderer = null;
+  let pending = null,
+    onScreen = null,
+    box = null,
+    graphics = false;
+  let scheduled = false,
+    redraw = false;
 
   // A context the GPU gave back is empty: the picture on show goes in again.
   function restored() {
@@ -271,55 +286,58 @@ export function drawingSide(scope, reply) {
     if (!redraw || !onScreen || !box || !graphics) return;
     redraw = false;
     renderer.draw(onScreen, box.width, box.height);
-    reply({ kind: "drawn", number: onScreen.number, spare: returning }, returning.map((b) => b.buffer));
+    reply(
+      { kind: "drawn", number: onScreen.number, spare: returning },
+      returning.map((b) => b.buffer),
+    );
     returning = [];
   }
 
   return (m) => {
     switch (m.kind) {
-    case "canvas":
-      canvas = m.canvas;
-      renderer = makeRenderer(canvas, m.renderer);
-      renderer.restored = restored;
-      reply({ kind: "renderer", renderer: renderer.kind });
-      break;
-    case "graphics":
-      graphics = m.on;
-      if (!graphics) {
-        giveBack(pending);
-        pending = null;
+      case "canvas":
+        canvas = m.canvas;
+        renderer = makeRenderer(canvas, m.renderer);
+        renderer.restored = restored;
+        reply({ kind: "renderer", renderer: renderer.kind });
+        break;
+      case "graphics":
+        graphics = m.on;
+        if (!graphics) {
+          giveBack(pending);
+          pending = null;
+        } else redraw = true;
+        schedule();
+        break;
+      case "picture":
+        giveBack(pending); // passed over
+        pending = m.picture;
+        schedule();
+        break;
+      case "size":
+        box = m.box;
+        redraw = true;
+        schedule();
+        break;
+      case "lose-context": {
+        // Tests: the GPU takes the context away, and gives it back.
+        const lose = renderer.gl && renderer.gl.getExtension("WEBGL_lose_context");
+        if (lose) {
+          lose.loseContext();
+          scope.setTimeout(() => lose.restoreContext(), 0);
+        }
+        break;
       }
-      else redraw = true;
-      schedule();
-      break;
-    case "picture":
-      giveBack(pending); // passed over
-      pending = m.picture;
-      schedule();
-      break;
-    case "size":
-      box = m.box;
-      redraw = true;
-      schedule();
-      break;
-    case "lose-context": {
-      // Tests: the GPU takes the context away, and gives it back.
-      const lose = renderer.gl && renderer.gl.getExtension("WEBGL_lose_context");
-      if (lose) {
-        lose.loseContext();
-        scope.setTimeout(() => lose.restoreContext(), 0);
-      }
-      break;
-    }
-    case "read":
-      // Drawn again and read in the same task: a canvas keeps no picture
-      // beyond the task that drew it.
-      if (onScreen && box) renderer.draw(onScreen, box.width, box.height);
-      reply({
-        kind: "read", id: m.id,
-        scaled: onScreen && box ? { number: onScreen.number, renderer: renderer.kind, ...renderer.read() } : null,
-      });
-      break;
+      case "read":
+        // Drawn again and read in the same task: a canvas keeps no picture
+        // beyond the task that drew it.
+        if (onScreen && box) renderer.draw(onScreen, box.width, box.height);
+        reply({
+          kind: "read",
+          id: m.id,
+          scaled: onScreen && box ? { number: onScreen.number, renderer: renderer.kind, ...renderer.read() } : null,
+        });
+        break;
     }
   };
 }

@@ -187,8 +187,11 @@ async function fetchFile(name) {
     throw new Unloadable(`${name} could not be loaded: the server did not answer.`);
   }
   if (!response.ok)
-    throw new Unloadable(`${name} could not be loaded: the server answered ` +
-                         `${response.status} ${response.statusText || ""}`.trimEnd() + ".");
+    throw new Unloadable(
+      `${name} could not be loaded: the server answered ` +
+        `${response.status} ${response.statusText || ""}`.trimEnd() +
+        ".",
+    );
   return response;
 }
 
@@ -300,8 +303,7 @@ function openPlayer(program, how) {
   $("player-title").textContent = titleOf(program);
   $("keys").textContent = program.controls || "The program's keys and mouse are its own.";
   $("about-program").textContent = [program.about, program.how].filter(Boolean).join(" ");
-  $("picture").setAttribute("aria-label",
-    `${titleOf(program)}, running: ${program.about || "the program's screen"}`);
+  $("picture").setAttribute("aria-label", `${titleOf(program)}, running: ${program.about || "the program's screen"}`);
   fillForm(program);
   linkPrograms();
   start(program, how);
@@ -320,8 +322,16 @@ function switchOff() {
 }
 
 function resetRun(demo) {
-  Object.assign(run, { demo, exitStatus: null, firstFrameMs: null, messages: [], paused: false, held: null, frame: 0,
-                       started: false });
+  Object.assign(run, {
+    demo,
+    exitStatus: null,
+    firstFrameMs: null,
+    messages: [],
+    paused: false,
+    held: null,
+    frame: 0,
+    started: false,
+  });
   messages.textContent = "";
   delete document.body.dataset.ended;
   $("end").hidden = true;
@@ -337,10 +347,13 @@ function showLoading(program) {
   const kib = (n) => `${(n / 1024).toFixed(0)} KiB`;
   $("loading-title").textContent = `Loading ${titleOf(program)}…`;
   const update = () => {
-    let received = 0, size = 0, known = true;
+    let received = 0,
+      size = 0,
+      known = true;
     const parts = [];
     for (const name of files) {
-      const r = loading.received.get(name) || 0, total = loading.sizes.get(name);
+      const r = loading.received.get(name) || 0,
+        total = loading.sizes.get(name);
       received += r;
       if (total) size += total;
       else known = false;
@@ -522,9 +535,11 @@ function ended(program, code) {
   run.paused = false;
   run.held = null;
   setControls(false);
-  showEnd(program,
-          code === 0 ? `${titleOf(program)} has finished.` : `${titleOf(program)} ended with exit status ${code}.`,
-          code === 0 ? "" : whereItSaid());
+  showEnd(
+    program,
+    code === 0 ? `${titleOf(program)} has finished.` : `${titleOf(program)} ended with exit status ${code}.`,
+    code === 0 ? "" : whereItSaid(),
+  );
   emit("end", { demo: program.name, exitStatus: code });
 }
 
@@ -580,9 +595,12 @@ function toggleFullscreen(focusPicture) {
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
   } else if (player.requestFullscreen) {
-    player.requestFullscreen().then(() => {
-      if (focusPicture === true) screenBox.focus({ preventScroll: true });
-    }, () => {});
+    player.requestFullscreen().then(
+      () => {
+        if (focusPicture === true) screenBox.focus({ preventScroll: true });
+      },
+      () => {},
+    );
   }
 }
 
@@ -596,8 +614,11 @@ screen.keyIsThePage = (e) => {
     }
     return true;
   }
-  return e.target instanceof Element && e.target !== screenBox &&
-         !!e.target.closest("#controls, .details, #end, #waiting, nav, #panels, #gallery, #messages, header");
+  return (
+    e.target instanceof Element &&
+    e.target !== screenBox &&
+    !!e.target.closest("#controls, .details, #end, #waiting, nav, #panels, #gallery, #messages, header")
+  );
 };
 
 $("controls").addEventListener("keydown", (e) => {
@@ -613,7 +634,11 @@ window.addEventListener("korvel-chord", (e) => {
 });
 // The recording buttons do what the chords do (web/recording.js), and show
 // what it does, however it was started.
-for (const [id, action] of [["shot", "screenshot"], ["gif", "gif"], ["input", "input"]]) {
+for (const [id, action] of [
+  ["shot", "screenshot"],
+  ["gif", "gif"],
+  ["input", "input"],
+]) {
   $(id).addEventListener("click", () => window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action } })));
 }
 window.addEventListener("korvel-recording", (e) => {

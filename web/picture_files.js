@@ -43,7 +43,9 @@ const gcd = (a, b) => (b ? gcd(b, a % b) : a);
 // picture on a 4:3 screen, in lowest terms, as the machine's captures have
 // it: a pixel is 4 / width wide and 3 / height tall.
 export function pixelsPerUnit(width, height) {
-  const x = width * 3, y = height * 4, g = gcd(x, y) || 1;
+  const x = width * 3,
+    y = height * 4,
+    g = gcd(x, y) || 1;
   return [x / g, y / g];
 }
 
@@ -66,9 +68,16 @@ export async function indexedPng(p, { aspect = true } = {}) {
   new DataView(phys.buffer).setUint32(0, perX);
   new DataView(phys.buffer).setUint32(4, perY);
   return new Blob(
-    [signature, pngChunk("IHDR", header), pngChunk("PLTE", p.colours), ...(aspect ? [pngChunk("pHYs", phys)] : []),
-     pngChunk("IDAT", await zlib(rows)), pngChunk("IEND", new Uint8Array(0))],
-    { type: "image/png" });
+    [
+      signature,
+      pngChunk("IHDR", header),
+      pngChunk("PLTE", p.colours),
+      ...(aspect ? [pngChunk("pHYs", phys)] : []),
+      pngChunk("IDAT", await zlib(rows)),
+      pngChunk("IEND", new Uint8Array(0)),
+    ],
+    { type: "image/png" },
+  );
 }
 
 // --- ZIP ----------------------------------------------------------------
@@ -76,7 +85,8 @@ export async function indexedPng(p, { aspect = true } = {}) {
 // Files { name, bytes } in a ZIP archive, stored as they are (the PNG
 // files are compressed already).
 export function zip(files) {
-  const parts = [], directory = [];
+  const parts = [],
+    directory = [];
   let offset = 0;
   const header = (size, fill) => {
     const b = new Uint8Array(size);
@@ -84,7 +94,8 @@ export function zip(files) {
     return b;
   };
   for (const f of files) {
-    const name = new TextEncoder().encode(f.name), crc = crc32(f.bytes);
+    const name = new TextEncoder().encode(f.name),
+      crc = crc32(f.bytes);
     const common = (v, at) => {
       v.setUint16(at, 20, true); // version needed
       v.setUint16(at + 2, 0x0800, true); // UTF-8 names
@@ -95,16 +106,23 @@ export function zip(files) {
       v.setUint32(at + 18, f.bytes.length, true);
       v.setUint16(at + 22, name.length, true);
     };
-    parts.push(header(30, (v) => {
-      v.setUint32(0, 0x04034b50, true);
-      common(v, 4);
-    }), name, f.bytes);
-    directory.push(header(46, (v) => {
-      v.setUint32(0, 0x02014b50, true);
-      v.setUint16(4, 20, true);
-      common(v, 6);
-      v.setUint32(42, offset, true);
-    }), name);
+    parts.push(
+      header(30, (v) => {
+        v.setUint32(0, 0x04034b50, true);
+        common(v, 4);
+      }),
+      name,
+      f.bytes,
+    );
+    directory.push(
+      header(46, (v) => {
+        v.setUint32(0, 0x02014b50, true);
+        v.setUint16(4, 20, true);
+        common(v, 6);
+        v.setUint32(42, offset, true);
+      }),
+      name,
+    );
     offset += 30 + name.length + f.bytes.length;
   }
   const size = directory.reduce((n, b) => n + b.length, 0);
@@ -123,14 +141,19 @@ export function zip(files) {
 // LZW of 8-bit indexes as a GIF image's data: codes from 9 to 12 bits,
 // the table cleared when full, packed least significant bit first into
 // sub-blocks of at most 255 bytes.
-const CLEAR = 256, END = 257, LAST_CODE = 4095;
+const CLEAR = 256,
+  END = 257,
+  LAST_CODE = 4095;
 const table = new Int32Array(4096 * 256); // (prefix, byte) -> generation << 12 | code
 let generation = 0;
 
 export function lzw(indexes) {
   const out = [];
-  let block = new Uint8Array(256), blockLength = 0;
-  let bits = 0, bitCount = 0, size = 9;
+  let block = new Uint8Array(256),
+    blockLength = 0;
+  let bits = 0,
+    bitCount = 0,
+    size = 9;
   const put = (code) => {
     bits |= code << bitCount;
     bitCount += size;
@@ -250,8 +273,17 @@ export class GifRecorder {
     view.setUint16(0, p.width, true);
     view.setUint16(2, p.height, true);
     screenDescriptor[4] = 0xf7; // a global table of 256 colours, 8 bits a component
-    const loop = new Uint8Array([0x21, 0xff, 0x0b, ..."NETSCAPE2.0".split("").map((c) => c.charCodeAt(0)),
-                                 0x03, 0x01, 0x00, 0x00, 0x00]);
+    const loop = new Uint8Array([
+      0x21,
+      0xff,
+      0x0b,
+      ..."NETSCAPE2.0".split("").map((c) => c.charCodeAt(0)),
+      0x03,
+      0x01,
+      0x00,
+      0x00,
+      0x00,
+    ]);
     this.parts.push(new TextEncoder().encode("GIF89a"), screenDescriptor, this.global, loop);
   }
 

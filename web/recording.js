@@ -27,7 +27,8 @@ export function startRecording(screen, run) {
   let recorder = null;
   // The page hears whenever a recording starts or stops (`said`: why, when
   // it was not asked for).
-  const changed = (said) => window.dispatchEvent(new CustomEvent("korvel-recording", { detail: { gif: !!recorder, said } }));
+  const changed = (said) =>
+    window.dispatchEvent(new CustomEvent("korvel-recording", { detail: { gif: !!recorder, said } }));
   window.addEventListener("korvel-frame", (e) => {
     if (!recorder) return;
     const p = screen.graphics ? screen.latest() : null;
@@ -37,7 +38,9 @@ export function startRecording(screen, run) {
     const blob = recorder.finish();
     recorder = null;
     download(blob, `${programName()}.gif`);
-    changed(`The GIF was saved as it stood: the picture changed to ${p.width} × ${p.height}, and a GIF keeps one size.`);
+    changed(
+      `The GIF was saved as it stood: the picture changed to ${p.width} × ${p.height}, and a GIF keeps one size.`,
+    );
   });
 
   const recording = {
@@ -48,8 +51,13 @@ export function startRecording(screen, run) {
       const p = s.graphics && s.onScreen;
       if (!p) return Promise.reject(new Error("no frame is on show"));
       const newer = s.sent.find((q) => q.number > p.number);
-      const copy = { width: p.width, height: p.height, number: newer ? newer.number - 1 : s.latestNumber,
-                     indexes: p.indexes.slice(), colours: p.colours.slice() };
+      const copy = {
+        width: p.width,
+        height: p.height,
+        number: newer ? newer.number - 1 : s.latestNumber,
+        indexes: p.indexes.slice(),
+        colours: p.colours.slice(),
+      };
       return indexedPng(copy).then((blob) => Object.assign(blob, { frame: copy.number }));
     },
     startGifRecording() {

@@ -95,6 +95,9 @@ export class KorvelScreen {
       try {
         const worker = new Worker(new URL("./drawing_worker.js", import.meta.url), { type: "module" });
         worker.onmessage = (e) => answer(e.data);
+        // The canvas is the worker's from here: a worker that could not load
+        // leaves it blank, and says why here.
+        worker.onerror = (e) => console.error("page: the drawing worker failed:", e.message);
         const offscreen = this.canvas.transferControlToOffscreen();
         worker.postMessage({ kind: "canvas", canvas: offscreen, renderer: choice }, [offscreen]);
         this.drawing = (m, transfer) => worker.postMessage(m, transfer || []);
@@ -214,8 +217,12 @@ export class KorvelScreen {
       rgb[i * 3 + 2] = p.colours[c + 2];
     }
     return {
-      number: this.latestNumber, width: p.width, height: p.height,
-      indexes: p.indexes.slice(0, p.width * p.height), palette: p.colours.slice(), rgb,
+      number: this.latestNumber,
+      width: p.width,
+      height: p.height,
+      indexes: p.indexes.slice(0, p.width * p.height),
+      palette: p.colours.slice(),
+      rgb,
     };
   }
 
@@ -264,7 +271,8 @@ export class KorvelScreen {
     rows.className = "rows";
     for (let r = 0; r < screen.rows; ++r) {
       const row = document.createElement("div");
-      let run = null, runKey = "";
+      let run = null,
+        runKey = "";
       for (let c = 0; c < screen.columns; ++c) {
         const at = (r * screen.columns + c) * 4;
         const glyph = CP437[screen.cells[at]];
@@ -351,10 +359,14 @@ export class KorvelScreen {
     };
     // Where the pointer is, wherever on the page: the picture appearing
     // under it must not take it for a motion.
-    window.addEventListener("pointermove", (e) => {
-      this.pointerAt = { x: e.clientX, y: e.clientY };
-      if (e.target !== this.canvas) this.pointer.mustLeave = false;
-    }, { capture: true, passive: true });
+    window.addEventListener(
+      "pointermove",
+      (e) => {
+        this.pointerAt = { x: e.clientX, y: e.clientY };
+        if (e.target !== this.canvas) this.pointer.mustLeave = false;
+      },
+      { capture: true, passive: true },
+    );
     this.canvas.addEventListener("pointermove", (e) => {
       if (this.pointerCounts(e)) this.queue({ kind: EVENT.pointerMove, ...position(e) });
     });
@@ -369,7 +381,8 @@ export class KorvelScreen {
         this.queue({ kind: EVENT.buttonDown, button });
         return;
       }
-      const now = performance.now(), last = this.lastPress;
+      const now = performance.now(),
+        last = this.lastPress;
       this.lastPress = now;
       // The click that gives the picture the keys is the page's, as the
       // click that gives a window the focus is the window system's.
@@ -454,4 +467,3 @@ export class KorvelScreen {
     rows.style.transform = `scaleX(${box.width / natural})`;
   }
 }
-

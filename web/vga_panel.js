@@ -8,6 +8,7 @@
 // The panel registers itself with the player (web/player.js), its toggle
 // in the player's bar. It watches the machine only while open: closed, it
 // costs the program nothing.
+import { DAC_TO_8_BITS } from "./machine_codes.js";
 import { player, run } from "./player.js";
 import { indexedPng, zip } from "./picture_files.js";
 import { download } from "./recording.js";
@@ -26,7 +27,8 @@ const el = (tag, props = {}, ...children) => {
   e.append(...children);
   return e;
 };
-const dacRgb = (c) => c.map((v) => Math.round((v * 255) / 63));
+// A DAC entry's colour as the machine's captures have it.
+const dacRgb = (c) => c.map((v) => DAC_TO_8_BITS[v & 63]);
 
 // The panel changes only what changed: a new text or a new row costs the
 // page's thread a new layout of what holds it, a table made anew that of
@@ -132,14 +134,17 @@ class KorvelInspector {
   build() {
     // The parts in view (IntersectionObserver), by their render routine.
     this.seen = new Set();
-    const watcher = typeof IntersectionObserver === "function" ? new IntersectionObserver((entries) => {
-      for (const e of entries) {
-        if (e.isIntersecting) this.seen.add(e.target.dataset.part);
-        else this.seen.delete(e.target.dataset.part);
-      }
-      // A part that comes into view shows the latest snapshot at once.
-      if (this.last && entries.some((e) => e.isIntersecting)) this.render(this.last, this.seen);
-    }) : null;
+    const watcher =
+      typeof IntersectionObserver === "function"
+        ? new IntersectionObserver((entries) => {
+            for (const e of entries) {
+              if (e.isIntersecting) this.seen.add(e.target.dataset.part);
+              else this.seen.delete(e.target.dataset.part);
+            }
+            // A part that comes into view shows the latest snapshot at once.
+            if (this.last && entries.some((e) => e.isIntersecting)) this.render(this.last, this.seen);
+          })
+        : null;
     let parts = 0;
     const section = (title, ...content) => {
       const part = el("section", { className: "inspector-part" }, el("h3", { textContent: title }), ...content);
@@ -157,16 +162,23 @@ class KorvelInspector {
     this.planes = el("div", { className: "inspector-planes" });
     this.pages = el("p", { className: "inspector-pages" });
     this.dac = el("canvas", {
-      className: "inspector-dac", width: 16 * DAC_CELL, height: 16 * DAC_CELL, tabIndex: 0,
+      className: "inspector-dac",
+      width: 16 * DAC_CELL,
+      height: 16 * DAC_CELL,
+      tabIndex: 0,
     });
     this.dac.setAttribute("role", "img");
     this.dac.setAttribute("aria-label", "The DAC's 256 colours; arrow keys choose one");
     this.dacValue = el("output", { className: "inspector-dac-value" });
     this.dacValue.setAttribute("aria-live", "polite");
     this.timing = el("dl", { className: "inspector-facts" });
-    this.exportButton = el("button", { type: "button", className: "inspector-export",
-                                        textContent: "Save this snapshot" });
-    this.exportButton.title = "The snapshot's JSON and its four planes as PNG files, as KORVEL_INSPECT writes them, in a ZIP file";
+    this.exportButton = el("button", {
+      type: "button",
+      className: "inspector-export",
+      textContent: "Save this snapshot",
+    });
+    this.exportButton.title =
+      "The snapshot's JSON and its four planes as PNG files, as KORVEL_INSPECT writes them, in a ZIP file";
     this.exportButton.addEventListener("click", () => this.saveSnapshot());
     this.registers = el("div", { className: "inspector-registers" });
     this.groups = el("table", { className: "inspector-table" });
@@ -177,8 +189,14 @@ class KorvelInspector {
     this.panel = el(
       "div",
       { className: "korvel-inspector", hidden: true },
-      wide(el("div", { className: "inspector-head" },
-              el("h2", { className: "inspector-title", textContent: "VGA inspector" }), this.exportButton)),
+      wide(
+        el(
+          "div",
+          { className: "inspector-head" },
+          el("h2", { className: "inspector-title", textContent: "VGA inspector" }),
+          this.exportButton,
+        ),
+      ),
       section("Frame and beam", this.when),
       section("DAC", this.dac, this.dacValue),
       section("Timing", this.timing),
@@ -231,7 +249,8 @@ class KorvelInspector {
 
   // Every part, or those of `parts` (the ones in view).
   render(snap, parts = null) {
-    const s = snap.data, show = (part) => !parts || parts.has(part);
+    const s = snap.data,
+      show = (part) => !parts || parts.has(part);
     if (show("when")) this.renderWhen(s);
     if (show("planes")) this.renderPlanes(s, snap.planes, snap.layout);
     if (show("dac")) {
@@ -244,8 +263,7 @@ class KorvelInspector {
   }
 
   facts(list, rows) {
-    if (list.children.length !== rows.length * 2)
-      list.replaceChildren(...rows.flatMap(() => [el("dt"), el("dd")]));
+    if (list.children.length !== rows.length * 2) list.replaceChildren(...rows.flatMap(() => [el("dt"), el("dd")]));
     rows.forEach(([term, value], i) => {
       setText(list.children[i * 2], term);
       setText(list.children[i * 2 + 1], String(value));
@@ -273,24 +291,36 @@ class KorvelInspector {
       return { bytes: pages.page_bytes, list, displayed: pages.displayed, drawn: pages.drawn, library: false };
     }
     const list = layout.offsets.map((offset, page) => ({
-      page, offset, same: layout.offsets.indexOf(offset) === page ? null : layout.offsets.indexOf(offset),
+      page,
+      offset,
+      same: layout.offsets.indexOf(offset) === page ? null : layout.offsets.indexOf(offset),
     }));
     const displayed = list.find((p) => p.same === null && p.offset === pages.latched_start);
     const drawnPage = pages.drawn === null ? null : pages.drawn * pages.page_bytes;
     const drawn = list.find((p) => p.same === null && p.offset === drawnPage);
-    return { bytes: layout.bytes, list, displayed: displayed ? displayed.page : null,
-             drawn: drawn ? drawn.page : null, library: true, size: `${layout.width} × ${layout.height}` };
+    return {
+      bytes: layout.bytes,
+      list,
+      displayed: displayed ? displayed.page : null,
+      drawn: drawn ? drawn.page : null,
+      library: true,
+      size: `${layout.width} × ${layout.height}`,
+    };
   }
 
   renderPlanes(s, planes, layout) {
-    const width = s.planes.row_bytes, rows = s.planes.rows;
+    const width = s.planes.row_bytes,
+      rows = s.planes.rows;
     const pages = this.pagesOf(s, layout);
     const distinct = pages.list.filter((p) => p.same === null);
     const name = (p) => (p === pages.displayed ? "displayed" : p === pages.drawn ? "drawn" : "");
     const said = pages.bytes
       ? `${distinct.length} page${distinct.length === 1 ? "" : "s"} of ${pages.bytes} bytes a plane` +
-        (pages.library ? ` (the library's, ${pages.size})` : " (of the picture's size)") + ": " +
-        pages.list.map((p) => `page ${p.page} at ${p.offset}${p.same !== null ? ` (= page ${p.same})` : ""}`).join(", ") +
+        (pages.library ? ` (the library's, ${pages.size})` : " (of the picture's size)") +
+        ": " +
+        pages.list
+          .map((p) => `page ${p.page} at ${p.offset}${p.same !== null ? ` (= page ${p.same})` : ""}`)
+          .join(", ") +
         `; displayed: ${pages.displayed ?? "none (the start address is inside a page)"}, drawn: ` +
         `${pages.drawn ?? "not known"} (inferred: the page shown before the latest flip)`
       : "No picture: no pages.";
@@ -309,7 +339,8 @@ class KorvelInspector {
         }),
       );
     }
-    if (!this.image || this.image.width !== width || this.image.height !== rows) this.image = new ImageData(width, rows);
+    if (!this.image || this.image.width !== width || this.image.height !== rows)
+      this.image = new ImageData(width, rows);
     const pixels = new Uint32Array(this.image.data.buffer);
     for (let p = 0; p < 4; ++p) {
       const figure = this.planes.children[p];
@@ -330,7 +361,8 @@ class KorvelInspector {
         const label = name(page);
         context.strokeStyle = label === "displayed" ? "#4f4" : label === "drawn" ? "#fc3" : "#888";
         context.lineWidth = 1;
-        const top = Math.floor(offset / width), tall = Math.max(1, Math.round(pages.bytes / width));
+        const top = Math.floor(offset / width),
+          tall = Math.max(1, Math.round(pages.bytes / width));
         context.strokeRect(0.5, top + 0.5, width - 1, tall - 1);
         context.fillStyle = context.strokeStyle;
         context.font = "8px sans-serif";
@@ -351,7 +383,8 @@ class KorvelInspector {
       context.fillStyle = `rgb(${r},${g},${b})`;
       context.fillRect((i % 16) * DAC_CELL, Math.floor(i / 16) * DAC_CELL, DAC_CELL, DAC_CELL);
     }
-    const x = (this.dacIndex % 16) * DAC_CELL, y = Math.floor(this.dacIndex / 16) * DAC_CELL;
+    const x = (this.dacIndex % 16) * DAC_CELL,
+      y = Math.floor(this.dacIndex / 16) * DAC_CELL;
     context.strokeStyle = "#fff";
     context.strokeRect(x + 0.5, y + 0.5, DAC_CELL - 1, DAC_CELL - 1);
   }
@@ -361,27 +394,39 @@ class KorvelInspector {
     if (!s) return;
     const c = s.dac[this.dacIndex];
     const [r, g, b] = dacRgb(c);
-    setText(this.dacValue,
+    setText(
+      this.dacValue,
       `colour ${this.dacIndex} (${hex(this.dacIndex)}): red ${c[0]}, green ${c[1]}, blue ${c[2]} ` +
-      `of 63; #${hex(r)}${hex(g)}${hex(b)}`);
+        `of 63; #${hex(r)}${hex(g)}${hex(b)}`,
+    );
   }
 
   renderTiming(s) {
-    const d = s.crtc.decoded, t = s.timing;
+    const d = s.crtc.decoded,
+      t = s.timing;
     this.facts(this.timing, [
-      ["dot clock", `${(d.dot_clock_hz / 1e6).toFixed(3)} MHz (select ${s.misc_output.clock_select}` +
-        `${s.sequencer.dot_clock_halved ? ", halved" : ""})`],
+      [
+        "dot clock",
+        `${(d.dot_clock_hz / 1e6).toFixed(3)} MHz (select ${s.misc_output.clock_select}` +
+          `${s.sequencer.dot_clock_halved ? ", halved" : ""})`,
+      ],
       ["line", `${d.dots_per_line} dots, ${(t.line_rate_hz / 1000).toFixed(3)} kHz`],
       ["frame", `${d.total_lines} lines, ${t.refresh_hz.toFixed(3)} Hz`],
       ["display end", `line ${d.display_lines}, ${d.display_clocks} character clocks`],
       ["vertical retrace", `lines ${d.retrace_start} to ${d.retrace_end - 1}`],
       ["rows", `${d.lines_per_row} scan lines each${d.double_scan ? " (double scan)" : ""}`],
       ["visible", t.colour256 ? `${t.visible_width} x ${t.visible_height}, 256 colours` : "no 256-colour picture"],
-      ["row pitch", `${d.row_pitch} addresses (offset ${s.crtc.registers.offset}), ` +
-        `${["", "byte", "word", "", "doubleword"][d.address_step]} mode`],
+      [
+        "row pitch",
+        `${d.row_pitch} addresses (offset ${s.crtc.registers.offset}), ` +
+          `${["", "byte", "word", "", "doubleword"][d.address_step]} mode`,
+      ],
       ["start address", `${d.start_address} now, ${s.pages.latched_start} latched`],
-      ["memory", `map mask ${s.sequencer.map_mask.toString(2).padStart(4, "0")}, ` +
-        `${s.sequencer.chain4 ? "chain-4" : "planar (unchained)"}, read map ${s.graphics.read_map_select}`],
+      [
+        "memory",
+        `map mask ${s.sequencer.map_mask.toString(2).padStart(4, "0")}, ` +
+          `${s.sequencer.chain4 ? "chain-4" : "planar (unchained)"}, read map ${s.graphics.read_map_select}`,
+      ],
     ]);
   }
 
@@ -391,15 +436,22 @@ class KorvelInspector {
     const fields = this.fields();
     const before = this.previous && this.previous.data;
     const decode = (value, list) =>
-      (list || []).map((f) => {
-        const low = f.mask & -f.mask;
-        const contiguous = ((f.mask / low + 1) & (f.mask / low)) === 0;
-        const bits = contiguous ? (value & f.mask) / low : (value & f.mask).toString(2).padStart(8, "0");
-        return f.mask === 0xff ? null : `${f.name} ${f.mask / low === 1 ? (bits ? "on" : "off") : bits}`;
-      }).filter(Boolean).join(", ");
+      (list || [])
+        .map((f) => {
+          const low = f.mask & -f.mask;
+          const contiguous = ((f.mask / low + 1) & (f.mask / low)) === 0;
+          const bits = contiguous ? (value & f.mask) / low : (value & f.mask).toString(2).padStart(8, "0");
+          return f.mask === 0xff ? null : `${f.name} ${f.mask / low === 1 ? (bits ? "on" : "off") : bits}`;
+        })
+        .filter(Boolean)
+        .join(", ");
     const files = [
-      ["Miscellaneous output", "misc_output", { misc_output: s.misc_output.value },
-       before && { misc_output: before.misc_output.value }],
+      [
+        "Miscellaneous output",
+        "misc_output",
+        { misc_output: s.misc_output.value },
+        before && { misc_output: before.misc_output.value },
+      ],
       ["Sequencer", "sequencer", s.sequencer.registers, before && before.sequencer.registers],
       ["Graphics controller", "graphics", s.graphics.registers, before && before.graphics.registers],
       ["CRT controller", "crtc", s.crtc.registers, before && before.crtc.registers],
@@ -407,12 +459,38 @@ class KorvelInspector {
     ];
     // The tables are made once: the registers are always the same.
     if (this.registers.children.length !== files.length) {
-      this.registers.replaceChildren(...files.map(([title, , registers]) => el("table", { className: "inspector-table" },
-        el("caption", { textContent: title }),
-        el("thead", {}, el("tr", {}, ...["index", "register", "value", "fields"].map((h) => el("th", { textContent: h, scope: "col" })))),
-        el("tbody", {}, ...Object.keys(registers).map((name, index) =>
-          el("tr", {}, el("td", { textContent: hex(index) }), el("th", { textContent: name, scope: "row" }),
-             el("td"), el("td", { className: "inspector-fields" })))))));
+      this.registers.replaceChildren(
+        ...files.map(([title, , registers]) =>
+          el(
+            "table",
+            { className: "inspector-table" },
+            el("caption", { textContent: title }),
+            el(
+              "thead",
+              {},
+              el(
+                "tr",
+                {},
+                ...["index", "register", "value", "fields"].map((h) => el("th", { textContent: h, scope: "col" })),
+              ),
+            ),
+            el(
+              "tbody",
+              {},
+              ...Object.keys(registers).map((name, index) =>
+                el(
+                  "tr",
+                  {},
+                  el("td", { textContent: hex(index) }),
+                  el("th", { textContent: name, scope: "row" }),
+                  el("td"),
+                  el("td", { className: "inspector-fields" }),
+                ),
+              ),
+            ),
+          ),
+        ),
+      );
     }
     files.forEach(([, key, registers, previous], f) => {
       const rows = this.registers.children[f].tBodies[0].rows;
@@ -434,8 +512,10 @@ class KorvelInspector {
   async saveSnapshot() {
     const snap = this.last;
     if (!snap) return null;
-    const s = snap.data, name = `frame_${String(s.frame).padStart(6, "0")}`;
-    const width = s.planes.row_bytes, rows = s.planes.rows;
+    const s = snap.data,
+      name = `frame_${String(s.frame).padStart(6, "0")}`;
+    const width = s.planes.row_bytes,
+      rows = s.planes.rows;
     const colours = new Uint8Array(768);
     for (let i = 0; i < 256; ++i) colours.set(dacRgb(s.dac[i]), i * 3);
     const files = [{ name: `${name}.json`, bytes: new TextEncoder().encode(snap.json) }];
@@ -454,9 +534,19 @@ class KorvelInspector {
     const w = s.port_writes;
     const what = (x) => `${hex(x.port, 3)} ${x.port_name || ""}${x.register_name ? " → " + x.register_name : ""}`;
     if (!this.groups.tBodies.length) {
-      this.groups.append(el("caption"),
-        el("thead", {}, el("tr", {}, ...["port and register", "writes", "last value"].map((h) => el("th", { textContent: h, scope: "col" })))),
-        el("tbody"));
+      this.groups.append(
+        el("caption"),
+        el(
+          "thead",
+          {},
+          el(
+            "tr",
+            {},
+            ...["port and register", "writes", "last value"].map((h) => el("th", { textContent: h, scope: "col" })),
+          ),
+        ),
+        el("tbody"),
+      );
     }
     if (!w) {
       setText(this.groups.caption, "No whole frame watched yet.");
@@ -464,19 +554,26 @@ class KorvelInspector {
       fillChildren(this.log, 0);
       return;
     }
-    setText(this.groups.caption, `frame ${w.frame}: ${w.writes} writes${w.whole ? "" : " (watched from its middle)"}` +
-      (w.uncounted ? `, ${w.uncounted} not grouped` : ""));
-    fillChildren(this.groups.tBodies[0], w.groups.length,
+    setText(
+      this.groups.caption,
+      `frame ${w.frame}: ${w.writes} writes${w.whole ? "" : " (watched from its middle)"}` +
+        (w.uncounted ? `, ${w.uncounted} not grouped` : ""),
+    );
+    fillChildren(
+      this.groups.tBodies[0],
+      w.groups.length,
       () => el("tr", {}, el("th", { scope: "row" }), el("td"), el("td")),
       (row, i) => {
         const g = w.groups[i];
         setText(row.cells[0], what(g));
         setText(row.cells[1], String(g.count));
         setText(row.cells[2], hex(g.last_value));
-      });
+      },
+    );
     // The beam's line at each write, from the time: the snapshot is taken
     // at a known line, and the frame's lines take equal times.
-    const period = s.timing.frame_period_ps, lines = s.crtc.decoded.total_lines;
+    const period = s.timing.frame_period_ps,
+      lines = s.crtc.decoded.total_lines;
     const lineAt = (t) => {
       if (!period || !lines) return null;
       const into = (((t - s.time_ps) % period) + period) % period;
@@ -484,10 +581,16 @@ class KorvelInspector {
       // frame's start may come out a picosecond before it.
       return (s.beam_line + Math.floor((into * lines) / period + 1e-4)) % lines;
     };
-    fillChildren(this.log, w.log.length, () => el("li"), (li, i) => {
-      const x = w.log[i], line = lineAt(x.time_ps);
-      setText(li, `${(x.time_ps / 1e6).toFixed(3)} µs, line ${line ?? "?"}: ${what(x)} = ${hex(x.value)}`);
-    });
+    fillChildren(
+      this.log,
+      w.log.length,
+      () => el("li"),
+      (li, i) => {
+        const x = w.log[i],
+          line = lineAt(x.time_ps);
+        setText(li, `${(x.time_ps / 1e6).toFixed(3)} µs, line ${line ?? "?"}: ${what(x)} = ${hex(x.value)}`);
+      },
+    );
   }
 }
 

@@ -2,7 +2,8 @@
 // machine_codes.js in the page's folder): the kinds of the events it queues
 // for the canvas front end, the mouse driver's button bits for the page's
 // buttons, the page's names of the keys the PC takes as Ctrl, Alt and Shift,
-// and the names of the machine's settings. Taken from the machine's own
+// the DAC's 6-bit levels on the 8-bit scale (for the inspector), and the
+// names of the machine's settings. Taken from the machine's own
 // headers at build time, so that neither side can drift from the other.
 //
 //   korvel-page-codes codes FILE      the page's module
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "pc/core/setting_names.h"
+#include "pc/devices/vga/dac_colour.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/canvas/page_event.h"
 #include "pc/front_ends/common/dom_keymap.h"
@@ -65,12 +67,19 @@ std::string codes() {
           "export const MODIFIER_CODES = Object.freeze([\n";
     for (const pc::DomKey& k : pc::dom_keys()) {
         using pc::Key;
-        const Key modifiers[] = {Key::left_ctrl,  Key::right_ctrl,  Key::left_alt,
+        const Key modifiers[] = {Key::left_ctrl, Key::right_ctrl, Key::left_alt,
                                  Key::right_alt, Key::left_shift, Key::right_shift};
         if (std::find(std::begin(modifiers), std::end(modifiers), k.key) != std::end(modifiers))
             js << "  " << quoted(k.code) << ",\n";
     }
     js << "]);\n\n";
+
+    js << "// The DAC's 6-bit levels on the 8-bit scale of the page's colours, as the\n"
+          "// machine's captures widen them.\n"
+          "export const DAC_TO_8_BITS = Object.freeze([";
+    for (unsigned v = 0; v < 64; ++v)
+        js << (v % 16 ? " " : "\n  ") << int(pc::dac_to_8bit(uint8_t(v))) << ",";
+    js << "\n]);\n\n";
 
     js << "// The machine's settings, each by its own name.\n";
     for (const char* name : pc::machine_setting_names())
@@ -82,7 +91,8 @@ std::string scaling() {
     // Picture sizes of the modes and canvas sizes on either side of their
     // multiples, the edges included.
     const uint32_t sources[] = {1, 60, 200, 240, 256, 282, 320, 360, 400, 480, 512};
-    const uint32_t targets[] = {1, 199, 200, 201, 239, 240, 241, 600, 719, 720, 721, 928, 1237, 3840};
+    const uint32_t targets[] = {1,   199, 200, 201, 239, 240,  241,
+                                600, 719, 720, 721, 928, 1237, 3840};
     std::ostringstream json;
     json << "[\n";
     bool first = true;
