@@ -237,6 +237,18 @@ describe("a demo ends through its own exit path", () => {
     });
   }
 
+  // The press itself ends it, not its release: the page and the machine
+  // agree on which event is which.
+  test("starfield: a key held down, before it is let go", async () => {
+    const page = await openPage({ demo: "starfield" });
+    await frameReached(page, 30);
+    await page.keyboard.down("KeyQ");
+    const run = await ended(page);
+    await page.keyboard.up("KeyQ");
+    await page.close();
+    assert.equal(run.exitStatus, 0);
+  });
+
   test("starfield: the pointer resting where the picture opens is no motion, nor its nudge; come onto the picture, it is", async () => {
     const page = await browser.newPage({ viewport: VIEWPORT });
     const resting = { x: PICTURE.x + 400, y: PICTURE.y + 300 };
