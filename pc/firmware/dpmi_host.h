@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pc/core/code_registry.h"
-#include "pc/core/cpu.h"
 #include "pc/core/journal.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 

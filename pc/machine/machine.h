@@ -16,7 +16,6 @@
 
 #include "pc/core/clock.h"
 #include "pc/core/code_registry.h"
-#include "pc/core/cpu.h"
 #include "pc/core/journal.h"
 #include "pc/core/settings.h"
 #include "pc/devices/keyboard.h"
@@ -32,6 +31,7 @@
 #include "pc/machine/input_recorder.h"
 #include "pc/machine/port_observer.h"
 #include "pc/machine/port_trace.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 

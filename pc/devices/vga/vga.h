@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "pc/devices/vga/plane_store.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 
 namespace pc {
 
