@@ -67,6 +67,7 @@ Machine::Machine(Settings settings, Display display)
       heap_(settings_.memory_bytes, journal_), mouse_(settings_.mouse),
       front_end_(std::move(display.front_end)),
       polls_front_end_(front_end_ && display.takes_host_events) {
+    if (front_end_) front_end_->attach(host_port_);
     start_time_of_day_ =
         settings_.clock_hundredths
             ? *settings_.clock_hundredths
@@ -95,9 +96,8 @@ Machine::Machine(Settings settings, Display display)
     // In real time the program's waits are the front end's: a window keeps
     // taking its events while the program waits for the retrace.
     if (front_end_)
-        clock_.set_host_wait([this](std::chrono::steady_clock::time_point until) {
-            front_end_->wait_until(*this, until);
-        });
+        clock_.set_host_wait(
+            [this](std::chrono::steady_clock::time_point until) { front_end_->wait_until(until); });
 }
 
 void Machine::deliver_interrupts() {
@@ -328,10 +328,10 @@ void Machine::video_mode_set(uint8_t mode) {
     last_status_.reset();
     refresh_timing();
     if (is_text_mode(mode)) {
-        if (front_end_) front_end_->text_mode_set(*this);
+        if (front_end_) front_end_->text_mode_set();
     } else {
         frames_counted_ = true;
-        if (front_end_) front_end_->graphics_mode_started(*this);
+        if (front_end_) front_end_->graphics_mode_started();
     }
 }
 
@@ -339,7 +339,7 @@ void Machine::on_retrace_start() {
     // The start address is latched here; a change made during the frame
     // takes effect now.
     displayed_start_ = decode_crtc(vga_).start_address;
-    if (front_end_) front_end_->retrace_started(*this);
+    if (front_end_) front_end_->retrace_started();
     if (!frames_counted_) return;
     ++frame_number_;
     if (port_observer_) port_observer_->frame_started(frame_number_);
@@ -347,12 +347,12 @@ void Machine::on_retrace_start() {
         frame_.number = frame_number_;
         if (frame_composed_ && !vga_.picture_written() &&
             frame_.start_address == displayed_start_) {
-            front_end_->present_same(*this, frame_);
+            front_end_->present_same(frame_);
         } else {
             compose_frame(vga_, displayed_start_, frame_);
             vga_.picture_composed();
             frame_composed_ = true;
-            front_end_->present(*this, frame_);
+            front_end_->present(frame_);
         }
     }
     if (tracing_) [[unlikely]]

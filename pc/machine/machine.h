@@ -29,6 +29,7 @@
 #include "pc/firmware/mouse_driver.h"
 #include "pc/machine/front_end.h"
 #include "pc/machine/input_recorder.h"
+#include "pc/machine/machine_host_port.h"
 #include "pc/machine/port_observer.h"
 #include "pc/machine/port_trace.h"
 #include "platform/dpmi.h"
@@ -248,7 +249,7 @@ class Machine final : public Board {
     // At every bus access: host events, typematic repeats and interrupts, each
     // looked at only when it could have something to do.
     [[gnu::always_inline]] void on_bus_access() {
-        if (polls_front_end_) front_end_->poll(*this);
+        if (polls_front_end_) front_end_->poll();
         if (keyboard_.repeating()) keyboard_.run_typematic();
         if (controller_.has_pending() || mouse_.has_event()) deliver_interrupts();
     }
@@ -276,6 +277,7 @@ class Machine final : public Board {
     KeyboardController controller_;
     Keyboard keyboard_{controller_, clock_};
     MouseDriver mouse_;
+    MachineHostPort host_port_{*this}; // what the front end acts on
     std::unique_ptr<FrontEnd> front_end_;
     PortObserver* port_observer_ = nullptr;
     bool polls_front_end_ = false; // the front end takes host events

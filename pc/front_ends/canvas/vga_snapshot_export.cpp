@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pc/devices/vga/register_fields.h"
-#include "pc/machine/machine.h"
+#include "pc/front_ends/canvas/canvas.h"
 #include "pc/machine/vga_watch.h"
 
 // clang-format off
@@ -35,14 +35,15 @@ std::unique_ptr<pc::Inspection> inspection;
 }
 
 // Starts (on != 0) or stops watching the machine's port writes. Returns
-// whether the machine is there to watch.
+// whether the machine is there to watch: the one the page's canvas shows.
 extern "C" EMSCRIPTEN_KEEPALIVE int korvel_inspect_watch(int on) {
-    pc::Machine* machine = pc::Machine::built();
-    if (!machine) return 0;
+    pc::Canvas* canvas = pc::Canvas::current();
+    pc::HostPort* host = canvas ? canvas->host_port() : nullptr;
+    if (!host) return 0;
     if (!on)
         inspection.reset();
     else if (!inspection)
-        inspection = std::make_unique<pc::Inspection>(*machine);
+        inspection = host->inspect();
     return 1;
 }
 
