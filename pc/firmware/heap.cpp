@@ -11,6 +11,10 @@ namespace {
 constexpr uint64_t prefix = 16;
 } // namespace
 
+Heap::~Heap() {
+    for (void* p : live_) std::free(static_cast<char*>(p) - prefix);
+}
+
 void* Heap::allocate(uint64_t size) {
     void* raw = size <= budget_ - in_use_ ? std::malloc(size_t(size + prefix)) : nullptr;
     if (!raw) {

@@ -13,6 +13,11 @@ namespace pc {
 class Heap {
   public:
     Heap(uint64_t budget, Journal& journal) : budget_(budget), journal_(journal) {}
+    // The blocks still live go with the heap: a machine taken down (a test's)
+    // takes its program's memory with it.
+    ~Heap();
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
 
     // Null when the request does not fit in what is left of the budget.
     void* allocate(uint64_t size);

@@ -316,8 +316,8 @@ TEST(Audit, LooksAtTheMachineInUseAtExit) {
         test::set_bios_mode(0x13); // on the machine powered on from the environment
         pc::Settings headless;
         headless.display = pc::DisplayKind::headless;
-        static pc::Machine other(headless, pc::open_display(headless));
-        pc::run_on(&other);
+        // Kept to the end: the audit looks at it inside exit.
+        pc::run_on(new pc::Machine(headless, pc::open_display(headless)));
     });
     EXPECT_EQ(left.status, 0);
     EXPECT_EQ(left.err, "");
