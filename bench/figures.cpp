@@ -38,7 +38,7 @@ void CollectingReporter::Finalize() {
 
 namespace {
 
-enum class Unit { seconds, mib, per_second };
+enum class Unit { seconds, mib, per_second, times };
 enum class Ratio { times, percent, none };
 
 // A benchmark's time per iteration, or one of its counters.
@@ -122,6 +122,12 @@ const Figure figures[] = {
        "with_server_cpu_share"}, true},
       {"floor: one timed wait a frame, no window", {"window_floor/wake_only",
        "with_server_cpu_share"}, true}}},
+    {"starfield window pixels sent / changed, 960 x 720",
+     {"sent_pixels/starfield_960x720", "sent_per_changed", Unit::times}, nullptr, none,
+     Ratio::none, 2},
+    {"starfield window pixels sent / changed, 3840 x 2880",
+     {"sent_pixels/starfield_3840x2880", "sent_per_changed", Unit::times}, nullptr, none,
+     Ratio::none, 2},
     {"starfield wake-ups a second, window", {"real_time_window/starfield", "wakeups_per_s",
      Unit::per_second}, nullptr, none, Ratio::none, 65,
      {{"floor: minimal SDL2 window", {"window_floor/stars", "wakeups_per_s", Unit::per_second},
@@ -166,6 +172,8 @@ std::string format_value(double v, Unit unit) {
     char text[32];
     if (unit == Unit::mib) {
         std::snprintf(text, sizeof text, "%.1f MiB", v);
+    } else if (unit == Unit::times) {
+        std::snprintf(text, sizeof text, "%.2f x", v);
     } else if (unit == Unit::per_second) {
         std::snprintf(text, sizeof text, "%.1f /s", v);
     } else if (v < 1e-6) {
