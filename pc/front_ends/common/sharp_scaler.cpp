@@ -205,15 +205,24 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
                          before->pixels.size() == frame.pixels.size();
     runs_.clear();
     row_runs_.assign(size_t(frame.height) + 1, 0);
+    // The rows the scan-out found changed, when it compared them with the
+    // picture on show: no other row is looked at.
+    const bool listed = partial && frame.changes_known_from(*before);
+    const uint32_t* next_listed = frame.changed_rows.data();
+    const uint32_t* end_listed = next_listed + frame.changed_rows.size();
     for (uint32_t r = 0; r < frame.height; ++r) {
         row_runs_[r] = uint32_t(runs_.size());
         if (!partial) {
             runs_.push_back({0, frame.width});
             continue;
         }
+        if (listed) {
+            if (next_listed == end_listed || *next_listed != r) continue;
+            ++next_listed;
+        }
         const uint8_t* now = frame.pixels.data() + size_t(r) * frame.width;
         const uint8_t* was = before->pixels.data() + size_t(r) * frame.width;
-        if (std::memcmp(now, was, frame.width) == 0) continue;
+        if (!listed && std::memcmp(now, was, frame.width) == 0) continue;
         for (uint32_t x = first_difference(now, was, 0, frame.width); x < frame.width;
              x = first_difference(now, was, x + 1, frame.width)) {
             if (runs_.size() > row_runs_[r] && x == runs_.back().c1)

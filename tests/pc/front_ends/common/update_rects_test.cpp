@@ -119,7 +119,8 @@ TEST_P(KnownChange, IsDrawnAndSentOnceAndNoUnchangedRowIs) {
     EXPECT_LE(sent, 2 * changed_pixels) << sent << " pixels sent for " << changed_pixels;
 }
 
-const Stars apart{"apart", {{{10, 10}, {11, 10}}, {{300, 10}, {301, 11}}, {{160, 200}, {159, 200}}}};
+const Stars apart{"apart",
+                  {{{10, 10}, {11, 10}}, {{300, 10}, {301, 11}}, {{160, 200}, {159, 200}}}};
 // Star rows that shift a column from one row to the next under a star
 // between two others, where joining two rows' rectangles covers a third.
 const Stars stepping{"stepping",
@@ -157,3 +158,31 @@ TEST(UpdateRects, PastTheMostAreBandsApart) {
 }
 
 } // namespace
+
+// With the rows the scan-out found changed, the scaler looks at no other
+// row: a difference elsewhere (planted here, as no scan-out would list it
+// so) is left undrawn and unsent.
+TEST(KnownRows, AreTheOnlyRowsLookedAt) {
+    const pc::HostColours colours = grey_ramp();
+    pc::Frame before = black_320x240();
+    before.number = 4;
+    pc::Frame after = before;
+    after.number = 5;
+    after.pixels[30 * 320 + 7] = 9;
+    after.pixels[100 * 320 + 200] = 9;
+    after.compared_with = 4;
+    after.changed_rows = {30};
+    std::vector<uint32_t> out(960 * 720);
+    pc::SharpScaler s;
+    s.draw(before, colours, out.data(), 960, 960, 720);
+    const uint32_t poison = 0xDEADBEEF;
+    std::fill(out.begin(), out.end(), poison);
+    s.draw(after, colours, out.data(), 960, 960, 720, &before);
+    EXPECT_EQ(s.drawn_rects(), (std::vector<pc::Drawn>{{21, 90, 24, 93}}));
+    EXPECT_EQ(out[size_t(300) * 960 + 600], poison);
+    EXPECT_EQ(out[size_t(90) * 960 + 21], 9 * 0x010101u);
+    // Another picture on show than the one compared with: every row is.
+    before.number = 3;
+    s.draw(after, colours, out.data(), 960, 960, 720, &before);
+    EXPECT_EQ(s.drawn_rects().size(), 2u);
+}
