@@ -6,83 +6,18 @@
 // that of the drawing and gathering of rectangles alone, a frame.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench/child_run.h"
-#include "bench/run_length.h"
+#include "bench/starfield_frames.h"
 #include "pc/front_ends/common/sharp_scaler.h"
-#include "tools/indexed_png.h"
 
 namespace {
 
-const std::string bin_dir = KORVEL_BIN_DIR;
-
-// The starfield's frames, read once for both sizes.
-const std::vector<pc::Frame>& starfield_frames(std::string& problem) {
-    static std::vector<pc::Frame> frames;
-    static std::string why;
-    static bool done = false;
-    if (done) {
-        problem = why;
-        return frames;
-    }
-    done = true;
-    char name[] = "/tmp/korvel-sent-bench-XXXXXX";
-    if (!mkdtemp(name)) {
-        problem = why = "no scratch directory";
-        return frames;
-    }
-    const std::string dir = name;
-    const int count = bench::quick ? 30 : 300;
-    bench::Settings s = {{"KORVEL_DISPLAY", "headless"},
-                         {"KORVEL_TIME", "virtual"},
-                         {"KORVEL_CLOCK", "12:00:00.00"},
-                         {"KORVEL_FRAMES", std::to_string(count)},
-                         {"KORVEL_CAPTURE", dir}};
-    bench::ProgramRun r = bench::run_program(bin_dir + "/starfield", bin_dir, s, 300);
-    if (!r.measured() || r.status != 0) {
-        why = "starfield: " + (r.measured() ? bench::first_line(r.err) : r.problem);
-    } else {
-        std::vector<std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            files.push_back(e.path().string());
-        // Named by frame number, with leading zeros.
-        std::sort(files.begin(), files.end());
-        for (const std::string& file : files) {
-            indexed_png::Picture p;
-            std::string error;
-            if (!indexed_png::read(file, p, error)) {
-                why = error;
-                break;
-            }
-            pc::Frame f;
-            f.number = uint32_t(frames.size() + 1);
-            f.width = p.width;
-            f.height = p.height;
-            f.pixels = std::move(p.pixels);
-            for (size_t c = 0; c < p.palette.size() && c < 256; ++c) {
-                f.palette[3 * c] = uint8_t(p.palette[c].red >> 2);
-                f.palette[3 * c + 1] = uint8_t(p.palette[c].green >> 2);
-                f.palette[3 * c + 2] = uint8_t(p.palette[c].blue >> 2);
-            }
-            frames.push_back(std::move(f));
-        }
-        if (why.empty() && frames.size() < 2) why = "starfield captured no frames";
-    }
-    std::filesystem::remove_all(dir);
-    problem = why;
-    return frames;
-}
-
 void sent_pixels(benchmark::State& state, uint32_t factor) {
     std::string problem;
-    const std::vector<pc::Frame>& frames = starfield_frames(problem);
+    const std::vector<pc::Frame>& frames = bench::starfield_frames(problem);
     if (!problem.empty()) {
         state.SkipWithError(problem.c_str());
         return;
@@ -98,13 +33,13 @@ void sent_pixels(benchmark::State& state, uint32_t factor) {
         double seconds = 0;
         for (size_t i = 1; i < frames.size(); ++i) {
             const pc::Frame &was = frames[i - 1], &now = frames[i];
-            const bool comparable = was.width == now.width && was.height == now.height &&
-                                    was.palette == now.palette;
+            const bool comparable =
+                was.width == now.width && was.height == now.height && was.palette == now.palette;
             const auto start = std::chrono::steady_clock::now();
             scaler.draw(now, colours, picture.data(), w, w, h, comparable ? &was : nullptr);
             const std::vector<pc::Drawn>& drawn = scaler.drawn_rects();
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                           .count();
+            seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             // A frame drawn whole (a new palette) is not a change to send.
             if (!comparable || now.width != frames[0].width) continue;
             ++pairs;
