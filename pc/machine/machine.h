@@ -24,14 +24,14 @@
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/crtc_timing.h"
 #include "pc/devices/vga/vga.h"
+#include "pc/diagnostics/port_observer.h"
+#include "pc/diagnostics/port_trace.h"
 #include "pc/firmware/board.h"
 #include "pc/firmware/dpmi_host.h"
 #include "pc/firmware/heap.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/machine/front_end.h"
 #include "pc/machine/input_recorder.h"
-#include "pc/machine/port_observer.h"
-#include "pc/machine/port_trace.h"
 
 namespace pc {
 
