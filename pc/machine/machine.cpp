@@ -31,24 +31,6 @@ uint32_t time_of_day(const std::tm& local) {
     return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100);
 }
 
-// The audit, as the last step of the exit sequence: after the writers have
-// finished, so that its lines come after theirs and a recording is whole
-// whatever it finds.
-Machine* audited = nullptr;
-
-int audit_at_exit() {
-    if (!audited || !audited->audit_at_exit) return 0;
-    std::vector<std::string> problems = audited->audit();
-    for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
-    // A careless exit must never read as a clean one.
-    return problems.empty() ? 0 : audit_status;
-}
-
-void register_audit(Machine& m) {
-    audited = &m;
-    set_exit_check(audit_at_exit);
-}
-
 } // namespace
 
 Machine& Machine::create(Settings settings, Display display) {
@@ -58,23 +40,19 @@ Machine& Machine::create(Settings settings, Display display) {
     // Lives until the process ends; the audit needs it.
     instance_ = new Machine(std::move(settings), std::move(display));
     if (!instance_->memory_) std::abort(); // no megabyte for the machine
-    register_audit(*instance_);
+    audit_at_exit_of(*instance_);
     return *instance_;
 }
 
 Machine::Machine(Settings settings, Display display)
     : settings_(std::move(settings)), clock_(settings_.time == TimeKind::real),
       heap_(settings_.memory_bytes, journal_), mouse_(settings_.mouse),
+      start_time_of_day_(
+          settings_.clock_hundredths
+              ? *settings_.clock_hundredths
+              : time_of_day(read_host_local_time ? read_host_local_time() : host_local_time())),
       front_end_(std::move(display.front_end)),
       polls_front_end_(front_end_ && display.takes_host_events) {
-    start_time_of_day_ =
-        settings_.clock_hundredths
-            ? *settings_.clock_hundredths
-            : time_of_day(read_host_local_time ? read_host_local_time() : host_local_time());
-    if (settings_.record_input) {
-        recorder_ = std::make_unique<InputRecorder>(*settings_.record_input, start_time_of_day_);
-        keyboard_.hold_bytes();
-    }
     // Vector 9 starts with the BIOS keyboard handler; the others with host
     // handlers that reflect to real mode (and are never reached here).
     for (int n = 0; n < 256; ++n)
@@ -358,113 +336,7 @@ void Machine::on_retrace_start() {
     if (tracing_) [[unlikely]]
         trace_.flush();
     if (frame_observer) frame_observer(*this);
-    take_frame_input(frame_number_);
-}
-
-// A recording is exact only if a motion it writes is a whole number of
-// mickeys and reads back as the same number.
-static_assert(MouseDriver::mickeys_per_pixel == ScriptedEvent::eighths_per_pixel);
-
-void Machine::host_mouse_motion(int32_t dx, int32_t dy) {
-    if (!recorder_) {
-        mouse_.move(dx, dy);
-        return;
-    }
-    ScriptedEvent e;
-    e.kind = ScriptedEvent::Kind::mouse;
-    e.dx_eighths = dx;
-    e.dy_eighths = dy;
-    held_mouse_.push_back(e); // with the buttons as they are when it is given
-}
-
-void Machine::host_mouse_buttons(uint8_t buttons) {
-    if (!recorder_) {
-        mouse_.set_buttons(buttons);
-        return;
-    }
-    ScriptedEvent e;
-    e.kind = ScriptedEvent::Kind::mouse;
-    e.buttons = buttons;
-    held_mouse_.push_back(e);
-}
-
-void Machine::give_key(uint32_t frame, uint8_t byte) {
-    controller_.feed(byte);
-    if (!recorder_) return;
-    ScriptedEvent e;
-    e.frame = frame;
-    e.scan_code = byte;
-    if (std::string problem = recorder_->record(e); !problem.empty())
-        stop_run(problem, lost_output_status);
-}
-
-void Machine::give_mouse(uint32_t frame, const ScriptedEvent& report) {
-    uint8_t buttons = report.buttons.value_or(mouse_.buttons());
-    mouse_.report(report.dx_eighths, report.dy_eighths, buttons);
-    if (!recorder_) return;
-    ScriptedEvent e = report;
-    e.frame = frame;
-    e.buttons = buttons;
-    if (std::string problem = recorder_->record(e); !problem.empty())
-        stop_run(problem, lost_output_status);
-}
-
-// The one point of a frame where input is given: scripted events, and while
-// the input is recorded, everything the host sent since the previous frame
-// start. Host input given mid-frame could not be put back at the same bus
-// access in a replay; given here, a replay of the recording gives each byte
-// and report at the same point of the same frame as the live run did.
-void Machine::take_frame_input(uint32_t frame) {
-    const auto& events = settings_.input;
-    while (next_script_event_ < events.size() && events[next_script_event_].frame <= frame) {
-        const ScriptedEvent& e = events[next_script_event_++];
-        if (e.kind == ScriptedEvent::Kind::key)
-            give_key(frame, e.scan_code);
-        else
-            give_mouse(frame, e);
-    }
-    if (recorder_) {
-        for (uint8_t byte : keyboard_.take_held()) give_key(frame, byte);
-        for (const ScriptedEvent& report : std::exchange(held_mouse_, {}))
-            give_mouse(frame, report);
-    }
-    if (!settings_.esc_at_frame) return;
-    const uint32_t esc_at = *settings_.esc_at_frame;
-    if (frame == esc_at) give_key(frame, 0x01);
-    if (frame > esc_at && frame - esc_at >= frames_grace)
-        stop_run(format("KORVEL_FRAMES=%u: the program did not leave within %u frames of the Esc; "
-                        "the run ends here",
-                        esc_at, frames_grace),
-                 frames_overrun_status);
-}
-
-// Each line says what was left and then what the program should have done
-// before it exited, as any DOS program must; the machine is there to run
-// programs on korvel, whose way out does all of it, so the line also names
-// that (in words only: nothing here depends on the library).
-std::vector<std::string> Machine::audit() const {
-    const char* const way_out = "(korvel: call shutdown() before leaving)";
-    std::vector<std::string> problems;
-    FarPtr v9 = dpmi_.vector(9), owner = dpmi_.initial_vector(9);
-    if (!(v9 == owner))
-        problems.push_back(format("vector 9 is %04X:%08X, not its previous owner %04X:%08X: the "
-                                  "keyboard routine is still installed; give vector 9 back %s",
-                                  v9.selector, v9.offset, owner.selector, owner.offset, way_out));
-    if (!mouse_.handler_restored())
-        problems.push_back(format("the mouse driver still calls %04X:%04X (mask %04X): the event "
-                                  "handler is still installed; give the driver its previous "
-                                  "handler back (int 33h, function 0Ch or 14h) %s",
-                                  mouse_.handler().segment, mouse_.handler().offset,
-                                  mouse_.handler_mask(), way_out));
-    if (int n = dpmi_.callbacks_in_use())
-        problems.push_back(
-            format("%d real-mode callback%s not freed: free %s (DPMI function 0304h) %s", n,
-                   n == 1 ? "" : "s", n == 1 ? "it" : "them", way_out));
-    if (!is_text_mode(video_mode_))
-        problems.push_back(format("the screen was left in video mode %02X, not text mode: set "
-                                  "text mode 3 (int 10h, AX=0003h) %s",
-                                  video_mode_, way_out));
-    return problems;
+    input_.frame_started(frame_number_);
 }
 
 } // namespace pc

@@ -30,26 +30,16 @@
 #include "pc/firmware/dpmi_host.h"
 #include "pc/firmware/heap.h"
 #include "pc/firmware/mouse_driver.h"
+#include "pc/machine/audit.h"
+#include "pc/machine/frame_input.h"
 #include "pc/machine/front_end.h"
-#include "pc/machine/input_recorder.h"
 
 namespace pc {
-
-// The status a clean exit becomes when the audit finds something left behind.
-inline constexpr int audit_status = 3;
-// The status of a run that KORVEL_FRAMES ended because its program did not
-// leave on the Esc (see Machine::frames_grace).
-inline constexpr int frames_overrun_status = 6;
 
 class Machine final : public Board {
   public:
     static constexpr uint32_t memory_size = 1u << 20;
     static constexpr uint32_t vga_window = 0xA0000;
-    // The frames a program has to leave after the Esc of KORVEL_FRAMES
-    // (ten seconds at 60 Hz: room for a fade-out) before the machine ends
-    // the run itself, so that a bounded run ends even when the program
-    // never takes the Esc (a key held for ever, a lone E0 prefix).
-    static constexpr uint32_t frames_grace = 600;
 
     // The machine, built on first use from the environment's settings with
     // the display they choose (power_on, in pc/power_on.cpp, above the front
@@ -162,11 +152,12 @@ class Machine final : public Board {
     // The keyboard itself: where key presses become scan codes.
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver& mouse() { return mouse_; }
-    // A front end's pointer: a motion in mickeys, a change of buttons. The
-    // mouse gets them at once, or, while the input is recorded, at the next
-    // frame start, as the keyboard's bytes then are (see take_frame_input).
-    void host_mouse_motion(int32_t dx_mickeys, int32_t dy_mickeys);
-    void host_mouse_buttons(uint8_t buttons);
+    // A front end's pointer: a motion in mickeys, a change of buttons (see
+    // FrameInput).
+    void host_mouse_motion(int32_t dx_mickeys, int32_t dy_mickeys) {
+        input_.host_mouse_motion(dx_mickeys, dy_mickeys);
+    }
+    void host_mouse_buttons(uint8_t buttons) { input_.host_mouse_buttons(buttons); }
     uint8_t* memory() { return memory_.get(); }
 
     uint32_t start_time_of_day() const override { return start_time_of_day_; }
@@ -198,7 +189,7 @@ class Machine final : public Board {
     // switch it off.
     bool audit_at_exit = true;
     // The violations the audit would report now, one line each.
-    std::vector<std::string> audit() const;
+    std::vector<std::string> audit() const { return pc::audit(dpmi_, mouse_, video_mode_); }
     // Records every port access from now on, the first `limit` of them (the
     // record starts empty).
     void record_ports(size_t limit = PortTrace::default_limit) {
@@ -259,9 +250,6 @@ class Machine final : public Board {
     void refresh_timing();
     void step_to(Picoseconds edge);
     void on_retrace_start();
-    void take_frame_input(uint32_t frame);
-    void give_key(uint32_t frame, uint8_t byte);
-    void give_mouse(uint32_t frame, const ScriptedEvent& report);
 
     Settings settings_;
     Clock clock_;
@@ -276,6 +264,8 @@ class Machine final : public Board {
     KeyboardController controller_;
     Keyboard keyboard_{controller_, clock_};
     MouseDriver mouse_;
+    uint32_t start_time_of_day_;
+    FrameInput input_{settings_, start_time_of_day_, controller_, keyboard_, mouse_};
     std::unique_ptr<FrontEnd> front_end_;
     PortObserver* port_observer_ = nullptr;
     bool polls_front_end_ = false; // the front end takes host events
@@ -286,7 +276,6 @@ class Machine final : public Board {
     };
     std::unique_ptr<uint8_t[], Free> memory_{static_cast<uint8_t*>(std::calloc(memory_size, 1))};
 
-    uint32_t start_time_of_day_ = 0;
     uint8_t video_mode_ = 0x03;
     bool frames_counted_ = false;
     uint32_t frame_number_ = 0;
@@ -296,9 +285,6 @@ class Machine final : public Board {
     Picoseconds status_from_ = 0, status_until_ = 0; // status_ holds from, until
     bool status_until_retrace_edge_ = false;         // the retrace bit changes at until
     int interrupt_depth_ = 0;
-    size_t next_script_event_ = 0;
-    std::unique_ptr<InputRecorder> recorder_; // KORVEL_RECORD_INPUT
-    std::vector<ScriptedEvent> held_mouse_;   // host reports for the next frame start
     // The frame last composed, kept while the VGA is not written: an
     // unchanged picture is presented again without composing it.
     Frame frame_;
