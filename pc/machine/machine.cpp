@@ -10,7 +10,6 @@
 
 #include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
-#include "pc/devices/vga/scanout.h"
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/firmware/dos.h"
 #include "pc/firmware/system_bios.h"
@@ -45,14 +44,15 @@ Machine& Machine::create(Settings settings, Display display) {
 }
 
 Machine::Machine(Settings settings, Display display)
-    : settings_(std::move(settings)), clock_(settings_.time == TimeKind::real),
-      heap_(settings_.memory_bytes, journal_), mouse_(settings_.mouse),
+    : settings_(std::move(settings)), front_end_(std::move(display.front_end)),
+      polls_front_end_(front_end_ && display.takes_host_events),
+      heap_(settings_.memory_bytes, journal_),
+      timebase_(settings_.time == TimeKind::real, vga_, *this, front_end_.get()),
+      mouse_(settings_.mouse),
       start_time_of_day_(
           settings_.clock_hundredths
               ? *settings_.clock_hundredths
-              : time_of_day(read_host_local_time ? read_host_local_time() : host_local_time())),
-      front_end_(std::move(display.front_end)),
-      polls_front_end_(front_end_ && display.takes_host_events) {
+              : time_of_day(read_host_local_time ? read_host_local_time() : host_local_time())) {
     // Vector 9 starts with the BIOS keyboard handler; the others with host
     // handlers that reflect to real mode (and are never reached here).
     for (int n = 0; n < 256; ++n)
@@ -69,13 +69,6 @@ Machine::Machine(Settings settings, Display display)
     bios_keyboard_reset(*this);
     // DOS left the screen in 80 x 25 colour text.
     set_video_mode(*this, 0x03);
-    refresh_timing();
-    // In real time the program's waits are the front end's: a window keeps
-    // taking its events while the program waits for the retrace.
-    if (front_end_)
-        clock_.set_host_wait([this](std::chrono::steady_clock::time_point until) {
-            front_end_->wait_until(*this, until);
-        });
 }
 
 void Machine::deliver_interrupts() {
@@ -161,19 +154,20 @@ uint8_t Machine::in8(uint16_t port) {
         return read_port(port);
     const Vga::Selection before = vga_.selection();
     const uint8_t v = read_port(port);
-    trace_.add({PortAccess::Kind::in, 8, port, v, frame_number_, beam_line(), clock_.now(),
-                describe_access(PortAccess::Kind::in, 8, port, v, before)});
+    trace_.add({PortAccess::Kind::in, 8, port, v, frame_number(), timebase_.beam_line(),
+                clock().now(), describe_access(PortAccess::Kind::in, 8, port, v, before)});
     return v;
 }
 
 void Machine::trace_output(uint8_t width, uint16_t port, uint16_t v) {
-    trace_.add({PortAccess::Kind::out, width, port, v, frame_number_, beam_line(), clock_.now(),
+    trace_.add({PortAccess::Kind::out, width, port, v, frame_number(), timebase_.beam_line(),
+                clock().now(),
                 describe_access(PortAccess::Kind::out, width, port, v, vga_.selection())});
 }
 
 void Machine::trace_call(std::string what) {
-    trace_.add({PortAccess::Kind::call, 0, 0, 0, frame_number_, beam_line(), clock_.now(),
-                std::move(what)});
+    trace_.add({PortAccess::Kind::call, 0, 0, 0, frame_number(), timebase_.beam_line(),
+                clock().now(), std::move(what)});
 }
 
 uint8_t Machine::read_port(uint16_t port) {
@@ -203,7 +197,7 @@ void Machine::watched_output(uint8_t width, uint16_t port, uint16_t v) {
 
 void Machine::observe_port_write(uint16_t port, uint8_t v) {
     PortWrite w;
-    w.time = clock_.now();
+    w.time = clock().now();
     w.port = port;
     w.value = v;
     if (owns<Vga>(port)) w.register_index = int16_t(vga_.register_written(port, v));
@@ -238,105 +232,28 @@ void Machine::far_call(RealPtr at, const RealModeRegs& r) {
     --interrupt_depth_;
 }
 
-void Machine::refresh_timing() {
-    if (vga_.timing_generation() == timing_generation_) return;
-    timing_generation_ = vga_.timing_generation();
-    beam_.set_timing(CrtcTiming::from(vga_), clock_.now());
-    status_until_ = status_from_; // the answer is looked at anew
-}
-
-const Beam& Machine::beam() {
-    refresh_timing();
-    return beam_;
-}
-
-void Machine::look_at_beam() {
-    const Picoseconds now = clock_.now();
-    const Beam::Signals s = beam_.signals_at(now);
-    status_ = uint8_t((s.retrace ? vga::input_status::vertical_retrace : 0) |
-                      (s.display_enabled ? 0 : vga::input_status::display_disabled));
-    status_from_ = now;
-    status_until_ = s.next_change;
-    status_until_retrace_edge_ = s.retrace_changes;
-}
-
-uint8_t Machine::read_input_status() {
-    vga_.reset_attribute_flip_flop();
-    refresh_timing();
-    // The answer stands until the beam's next change: most polls only look
-    // it up.
-    const Picoseconds now = clock_.now();
-    if (now < status_from_ || now >= status_until_) look_at_beam();
-    // A poll that would only repeat its previous answer is a program waiting:
-    // the clock moves to the moment the answer changes, whichever bit the
-    // program waits on.
-    if (last_status_ && *last_status_ == status_ && status_until_ != Beam::never_changes) {
-        if (status_until_retrace_edge_) {
-            step_to(status_until_);
-        } else {
-            // Display enable changes twice a scan line, a few microseconds
-            // apart: in real time the host is met at the retrace's edges
-            // only, as before, or a program waiting for the retrace would
-            // wake the host a thousand times a frame.
-            clock_.advance_unpaced(status_until_);
-        }
-        look_at_beam();
-    }
-    last_status_ = status_;
-    return status_;
-}
-
-void Machine::step_to(Picoseconds edge) {
-    clock_.advance_to(edge);
-    if (beam_.retrace_starts_at(edge)) on_retrace_start();
-}
-
-void Machine::run_until(Picoseconds t) {
-    refresh_timing();
-    for (;;) {
-        Picoseconds edge = beam_.next_edge_after(clock_.now());
-        if (edge > t) break;
-        step_to(edge);
-    }
-    clock_.advance_to(t);
-}
-
 void Machine::video_mode_set(uint8_t mode) {
     video_mode_ = mode;
-    last_status_.reset();
-    refresh_timing();
-    if (is_text_mode(mode)) {
-        if (front_end_) front_end_->text_mode_set(*this);
-    } else {
-        frames_counted_ = true;
-        if (front_end_) front_end_->graphics_mode_started(*this);
-    }
+    timebase_.mode_set(!is_text_mode(mode));
+    if (!front_end_) return;
+    if (is_text_mode(mode))
+        front_end_->text_mode_set(*this);
+    else
+        front_end_->graphics_mode_started(*this);
 }
 
 void Machine::on_retrace_start() {
-    // The start address is latched here; a change made during the frame
-    // takes effect now.
-    displayed_start_ = decode_crtc(vga_).start_address;
+    timebase_.latch_start_address();
     if (front_end_) front_end_->retrace_started(*this);
-    if (!frames_counted_) return;
-    ++frame_number_;
-    if (port_observer_) port_observer_->frame_started(frame_number_);
-    if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
-        frame_.number = frame_number_;
-        if (frame_composed_ && !vga_.picture_written() &&
-            frame_.start_address == displayed_start_) {
-            front_end_->present_same(*this, frame_);
-        } else {
-            compose_frame(vga_, displayed_start_, frame_);
-            vga_.picture_composed();
-            frame_composed_ = true;
-            front_end_->present(*this, frame_);
-        }
-    }
+    if (!timebase_.count_frame()) return;
+    const uint32_t frame = timebase_.frame_number();
+    if (port_observer_) port_observer_->frame_started(frame);
+    if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame))
+        presenter_.present(*front_end_, *this, vga_, frame, timebase_.displayed_start());
     if (tracing_) [[unlikely]]
         trace_.flush();
     if (frame_observer) frame_observer(*this);
-    input_.frame_started(frame_number_);
+    input_.frame_started(frame);
 }
 
 } // namespace pc

@@ -33,6 +33,8 @@
 #include "pc/machine/audit.h"
 #include "pc/machine/frame_input.h"
 #include "pc/machine/front_end.h"
+#include "pc/machine/presenter.h"
+#include "pc/machine/timebase.h"
 
 namespace pc {
 
@@ -136,13 +138,13 @@ class Machine final : public Board {
 
     // --- devices and state ------------------------------------------------
     const Settings& settings() const override { return settings_; }
-    Clock& clock() { return clock_; }
-    const Clock& clock() const override { return clock_; }
+    Clock& clock() { return timebase_.clock(); }
+    const Clock& clock() const override { return timebase_.clock(); }
     Vga& vga() override { return vga_; }
-    const Beam& beam();
-    // The beam as it runs now, without taking up a timing change it has not
-    // seen yet (which would move its anchor): for looking, not for timing.
-    const Beam& running_beam() const { return beam_; }
+    // The beam over the registers as they are now.
+    const Beam& beam() { return timebase_.beam(); }
+    // The beam as it runs now, for looking (Timebase::running_beam).
+    const Beam& running_beam() const { return timebase_.running_beam(); }
     DpmiHost& dpmi() { return dpmi_; }
     Heap& heap() { return heap_; }
     Journal& journal() override { return journal_; }
@@ -164,9 +166,9 @@ class Machine final : public Board {
     uint8_t video_mode() const override { return video_mode_; }
     // Frames shown so far (the number of the latest retrace start since the
     // first graphics mode), 0 before.
-    uint32_t frame_number() const { return frame_number_; }
+    uint32_t frame_number() const { return timebase_.frame_number(); }
     // The CRTC start address latched at the latest retrace start.
-    uint32_t displayed_start() const { return displayed_start_; }
+    uint32_t displayed_start() const { return timebase_.displayed_start(); }
     bool in_interrupt() const { return interrupt_depth_ > 0; }
 
     // Called by the video BIOS after a mode set.
@@ -182,7 +184,7 @@ class Machine final : public Board {
 
     // --- test interface ---------------------------------------------------
     // Moves machine time forward to t, through every retrace on the way.
-    void run_until(Picoseconds t);
+    void run_until(Picoseconds t) { timebase_.run_until(t); }
     // Called at every retrace start once frames are counted.
     std::function<void(const Machine&)> frame_observer;
     // The audit at exit; tests that leave the machine in a state on purpose
@@ -202,6 +204,7 @@ class Machine final : public Board {
     static inline std::function<std::tm()> read_host_local_time;
 
   private:
+    friend class Timebase; // tells of each retrace start
     Machine(Settings settings, Display display);
     static Machine& power_on();
     static inline Machine* instance_ = nullptr;
@@ -225,12 +228,6 @@ class Machine final : public Board {
     void watched_output(uint8_t width, uint16_t port, uint16_t v);
     void observe_port_write(uint16_t port, uint8_t v);
     uint8_t read_port(uint16_t port);
-    // The beam's line as last derived from the registers (deriving it anew
-    // here would move the beam's anchor, and a traced run must run as an
-    // untraced one does).
-    uint32_t beam_line() const {
-        return beam_.timing().total_lines ? beam_.line_at(clock_.now()) : 0;
-    }
     void trace_output(uint8_t width, uint16_t port, uint16_t v);
     void trace_call(std::string what);
     void fill8_split(uint32_t linear, uint8_t v, uint64_t count);
@@ -244,31 +241,31 @@ class Machine final : public Board {
         if (controller_.has_pending() || mouse_.has_event()) deliver_interrupts();
     }
     void deliver_interrupts();
-    uint8_t read_input_status();
-    // Input status 1 as the beam gives it now, and until when.
-    void look_at_beam();
-    void refresh_timing();
-    void step_to(Picoseconds edge);
+    uint8_t read_input_status() {
+        vga_.reset_attribute_flip_flop();
+        return timebase_.read_input_status();
+    }
+    // A retrace started (Timebase::step_to): the frame is presented, the
+    // watchers told, the frame's input given.
     void on_retrace_start();
 
     Settings settings_;
-    Clock clock_;
+    std::unique_ptr<FrontEnd> front_end_;
+    bool polls_front_end_ = false; // the front end takes host events
     Journal journal_;
     CodeRegistry code_;
     DpmiHost dpmi_{journal_, code_};
     Heap heap_;
     Vga vga_;
-    Beam beam_;
-    uint32_t timing_generation_ = ~0u;
+    Timebase timebase_;
+    Presenter presenter_;
     Pic pic_;
     KeyboardController controller_;
-    Keyboard keyboard_{controller_, clock_};
+    Keyboard keyboard_{controller_, timebase_.clock()};
     MouseDriver mouse_;
     uint32_t start_time_of_day_;
     FrameInput input_{settings_, start_time_of_day_, controller_, keyboard_, mouse_};
-    std::unique_ptr<FrontEnd> front_end_;
     PortObserver* port_observer_ = nullptr;
-    bool polls_front_end_ = false; // the front end takes host events
     // Conventional memory. Fresh pages from calloc are zero without being
     // written, so only the pages a program touches take host memory.
     struct Free {
@@ -277,18 +274,7 @@ class Machine final : public Board {
     std::unique_ptr<uint8_t[], Free> memory_{static_cast<uint8_t*>(std::calloc(memory_size, 1))};
 
     uint8_t video_mode_ = 0x03;
-    bool frames_counted_ = false;
-    uint32_t frame_number_ = 0;
-    uint32_t displayed_start_ = 0;
-    std::optional<uint8_t> last_status_;
-    uint8_t status_ = 0;
-    Picoseconds status_from_ = 0, status_until_ = 0; // status_ holds from, until
-    bool status_until_retrace_edge_ = false;         // the retrace bit changes at until
     int interrupt_depth_ = 0;
-    // The frame last composed, kept while the VGA is not written: an
-    // unchanged picture is presented again without composing it.
-    Frame frame_;
-    bool frame_composed_ = false;
     PortTrace trace_;
     bool tracing_ = false; // trace_ is active
     // The trace or an observer watches the bus: the one test on its hot path.
