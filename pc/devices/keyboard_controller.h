@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <deque>
 
+#include "pc/devices/port_device.h"
+
 namespace pc {
 
-class KeyboardController {
+class KeyboardController final : public PortDevice {
   public:
     // 0x60 to 0x64, of which 0x62 and 0x63 answer nothing.
     static constexpr uint16_t first_port = 0x60, port_count = 5;
@@ -29,8 +31,8 @@ class KeyboardController {
         output_full_ = true;
     }
 
-    void out8(uint16_t port, uint8_t v);
-    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t v) override;
+    uint8_t in8(uint16_t port) override;
 
     uint8_t data() const { return data_; }
     uint8_t port_b() const { return port_b_; }

@@ -4,17 +4,19 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/devices/port_device.h"
+
 namespace pc {
 
-class Pic {
+class Pic final : public PortDevice {
   public:
     static constexpr uint16_t first_port = 0x20, port_count = 2;
     static constexpr uint16_t command_port = 0x20;    // commands; reads the in-service register
     static constexpr uint16_t mask_port = 0x21;       // the interrupt mask
     static constexpr uint8_t end_of_interrupt = 0x20; // non-specific: the highest level in service
 
-    void out8(uint16_t port, uint8_t v);
-    uint8_t in8(uint16_t port) const;
+    void out8(uint16_t port, uint8_t v) override;
+    uint8_t in8(uint16_t port) override;
 
     bool can_raise(int irq) const;
     void raise(int irq) { in_service_ |= uint8_t(1u << irq); }

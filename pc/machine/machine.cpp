@@ -32,27 +32,37 @@ uint32_t time_of_day(const std::tm& local) {
 
 } // namespace
 
+ClientPort& ClientPort::power_on() {
+    return Machine::get();
+}
+
 Machine& Machine::create(Settings settings, Display display) {
     if (instance_) return *instance_;
     if (settings.time == TimeKind::automatic)
         settings.time = display.real_time ? TimeKind::real : TimeKind::virtual_time;
     // Lives until the process ends; the audit needs it.
     instance_ = new Machine(std::move(settings), std::move(display));
-    if (!instance_->memory_) std::abort(); // no megabyte for the machine
+    if (!instance_->board_.has_memory()) std::abort(); // no megabyte for the machine
+    current_ = instance_;
     audit_at_exit_of(*instance_);
     return *instance_;
 }
 
 Machine::Machine(Settings settings, Display display)
-    : settings_(std::move(settings)), front_end_(std::move(display.front_end)),
-      polls_front_end_(front_end_ && display.takes_host_events),
-      heap_(settings_.memory_bytes, journal_),
-      timebase_(settings_.time == TimeKind::real, vga_, *this, front_end_.get()),
+    : ClientPort(keyboard_, controller_, mouse_), settings_(std::move(settings)),
+      front_end_(std::move(display.front_end)), heap_(settings_.memory_bytes, journal_),
+      timebase_(settings_.time == TimeKind::real, board_.vga(), *this, front_end_.get()),
       mouse_(settings_.mouse),
       start_time_of_day_(
           settings_.clock_hundredths
               ? *settings_.clock_hundredths
               : time_of_day(read_host_local_time ? read_host_local_time() : host_local_time())) {
+    polls_front_end_ = front_end_ && display.takes_host_events;
+    // The devices the board routes to besides the VGA; the timebase answers
+    // input status 1, over the VGA's port.
+    board_.plug(pic_);
+    board_.plug(controller_);
+    board_.plug(timebase_, vga::port::input_status_1, 1);
     // Vector 9 starts with the BIOS keyboard handler; the others with host
     // handlers that reflect to real mode (and are never reached here).
     for (int n = 0; n < 256; ++n)
@@ -94,66 +104,15 @@ void Machine::deliver_interrupts() {
     }
 }
 
-bool Machine::invoke(FarPtr at) {
-    return code_.invoke(at);
+void Machine::attend() {
+    if (polls_front_end_) front_end_->poll(*this);
+    if (keyboard_.repeating()) keyboard_.run_typematic();
+    if (controller_.has_pending() || mouse_.has_event()) deliver_interrupts();
 }
 
-namespace {
-
-// Splits `count` bytes from `linear` into runs that lie wholly in the VGA
-// window or wholly outside it, wrapping at one megabyte, and hands each run
-// to `window(offset_in_window, done, run)` or `memory(linear, done, run)`.
-template <typename Window, typename Memory>
-void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory) {
-    constexpr uint32_t window_end = Machine::vga_window + 0x10000;
-    uint64_t done = 0;
-    while (done < count) {
-        uint32_t at = uint32_t((linear + done) & (Machine::memory_size - 1));
-        uint32_t end = at < Machine::vga_window ? Machine::vga_window
-                       : at < window_end        ? window_end
-                                                : Machine::memory_size;
-        uint32_t run = uint32_t(std::min<uint64_t>(count - done, end - at));
-        if (at >= Machine::vga_window && at < window_end)
-            window(at - Machine::vga_window, done, run);
-        else
-            memory(at, done, run);
-        done += run;
-    }
-}
-
-} // namespace
-
-void Machine::fill8_split(uint32_t linear, uint8_t v, uint64_t count) {
-    for_each_run(
-        linear, count, [&](uint32_t offset, uint64_t, uint32_t run) { vga_.fill(offset, v, run); },
-        [&](uint32_t at, uint64_t, uint32_t run) { std::memset(memory_.get() + at, v, run); });
-}
-
-void Machine::store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src,
-                                       size_t step, size_t src_pitch, uint32_t count, uint32_t rows,
-                                       bool skip_zero) {
-    for (uint32_t r = 0; r < rows; ++r) {
-        const uint8_t* row = src + size_t(r) * src_pitch;
-        for_each_run(
-            linear + r * pitch, count,
-            [&](uint32_t offset, uint64_t done, uint32_t run) {
-                vga_.store_strided(offset, 0, row + done * step, step, 0, run, 1, skip_zero);
-            },
-            [&](uint32_t at, uint64_t done, uint32_t run) {
-                for (uint32_t i = 0; i < run; ++i) {
-                    uint8_t b = row[(done + i) * step];
-                    if (!skip_zero || b) memory_[at + i] = b;
-                }
-            });
-    }
-}
-
-uint8_t Machine::in8(uint16_t port) {
-    on_bus_access();
-    if (!tracing_) [[likely]]
-        return read_port(port);
-    const Vga::Selection before = vga_.selection();
-    const uint8_t v = read_port(port);
+uint8_t Machine::traced_in8(uint16_t port) {
+    const Vga::Selection before = board_.vga().selection();
+    const uint8_t v = board_.read_port(port);
     trace_.add({PortAccess::Kind::in, 8, port, v, frame_number(), timebase_.beam_line(),
                 clock().now(), describe_access(PortAccess::Kind::in, 8, port, v, before)});
     return v;
@@ -162,7 +121,7 @@ uint8_t Machine::in8(uint16_t port) {
 void Machine::trace_output(uint8_t width, uint16_t port, uint16_t v) {
     trace_.add({PortAccess::Kind::out, width, port, v, frame_number(), timebase_.beam_line(),
                 clock().now(),
-                describe_access(PortAccess::Kind::out, width, port, v, vga_.selection())});
+                describe_access(PortAccess::Kind::out, width, port, v, board_.vga().selection())});
 }
 
 void Machine::trace_call(std::string what) {
@@ -170,29 +129,13 @@ void Machine::trace_call(std::string what) {
                 clock().now(), std::move(what)});
 }
 
-uint8_t Machine::read_port(uint16_t port) {
-    // Input status 1 needs the clock, so the board answers it for the VGA.
-    if (port == vga::port::input_status_1) return read_input_status();
-    if (owns<Vga>(port)) return vga_.in8(port);
-    if (owns<Pic>(port)) return pic_.in8(port);
-    if (owns<KeyboardController>(port)) return controller_.in8(port);
-    return 0xFF; // nothing drives the bus
-}
-
-void Machine::out8_devices(uint16_t port, uint8_t v) {
-    if (owns<Pic>(port))
-        pic_.out8(port, v);
-    else if (owns<KeyboardController>(port))
-        controller_.out8(port, v);
-}
-
 void Machine::watched_output(uint8_t width, uint16_t port, uint16_t v) {
     if (tracing_) trace_output(width, port, v);
     if (port_observer_) observe_port_write(port, uint8_t(v));
-    write_port(port, uint8_t(v));
+    board_.write_port(port, uint8_t(v));
     if (width == 8) return;
     if (port_observer_) observe_port_write(uint16_t(port + 1), uint8_t(v >> 8));
-    write_port(uint16_t(port + 1), uint8_t(v >> 8));
+    board_.write_port(uint16_t(port + 1), uint8_t(v >> 8));
 }
 
 void Machine::observe_port_write(uint16_t port, uint8_t v) {
@@ -200,12 +143,13 @@ void Machine::observe_port_write(uint16_t port, uint8_t v) {
     w.time = clock().now();
     w.port = port;
     w.value = v;
-    if (owns<Vga>(port)) w.register_index = int16_t(vga_.register_written(port, v));
+    if (Mainboard::vga_port(port))
+        w.register_index = int16_t(board_.vga().register_written(port, v));
     port_observer_->port_written(w);
 }
 
 void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
-    on_bus_access();
+    touch();
     if (tracing_) [[unlikely]]
         trace_call(format("int %02X ax=%04X", n, r.ax()));
     switch (n) {
@@ -249,7 +193,7 @@ void Machine::on_retrace_start() {
     const uint32_t frame = timebase_.frame_number();
     if (port_observer_) port_observer_->frame_started(frame);
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame))
-        presenter_.present(*front_end_, *this, vga_, frame, timebase_.displayed_start());
+        presenter_.present(*front_end_, *this, board_.vga(), frame, timebase_.displayed_start());
     if (tracing_) [[unlikely]]
         trace_.flush();
     if (frame_observer) frame_observer(*this);

@@ -31,6 +31,7 @@
 #include "pc/firmware/heap.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/machine/audit.h"
+#include "pc/machine/client_port.h"
 #include "pc/machine/frame_input.h"
 #include "pc/machine/front_end.h"
 #include "pc/machine/presenter.h"
@@ -38,10 +39,10 @@
 
 namespace pc {
 
-class Machine final : public Board {
+class Machine final : public ClientPort, public Board {
   public:
-    static constexpr uint32_t memory_size = 1u << 20;
-    static constexpr uint32_t vga_window = 0xA0000;
+    static constexpr uint32_t memory_size = Mainboard::memory_size;
+    static constexpr uint32_t vga_window = Mainboard::vga_window;
 
     // The machine, built on first use from the environment's settings with
     // the display they choose (power_on, in pc/power_on.cpp, above the front
@@ -58,89 +59,49 @@ class Machine final : public Board {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // --- the bus --------------------------------------------------------
-    uint8_t in8(uint16_t port) override;
-    // Inline, with the VGA's ports first: the drawing routines write the Map
-    // Mask before nearly every store.
-    [[gnu::always_inline]] void out8(uint16_t port, uint8_t v) override {
-        on_bus_access();
-        if (watched_) [[unlikely]]
-            return watched_output(8, port, v);
-        write_port(port, v);
-    }
-    // A 16-bit output to an index/data pair, index in the low byte to `port`
-    // and value in the high byte to port + 1. One instruction on the PC, so
-    // one bus access: no interrupt comes between the two bytes.
-    [[gnu::always_inline]] void out16(uint16_t port, uint16_t v) {
-        on_bus_access();
-        if (watched_) [[unlikely]]
-            return watched_output(16, port, v);
-        write_port(port, uint8_t(v));
-        write_port(uint16_t(port + 1), uint8_t(v >> 8));
-    }
+    // The bus as the firmware reaches it (ClientPort's, the same accesses).
+    uint8_t in8(uint16_t port) override { return ClientPort::in8(port); }
+    void out8(uint16_t port, uint8_t v) override { ClientPort::out8(port, v); }
+    uint8_t read8(uint32_t linear) const override { return ClientPort::read8(linear); }
+    void write8(uint32_t linear, uint8_t v) override { ClientPort::write8(linear, v); }
 
-    // Conventional memory by linear address. Every address is wrapped into
-    // the first megabyte; the VGA window goes to the planes.
-    [[gnu::always_inline]] uint8_t read8(uint32_t linear) const override {
-        linear &= memory_size - 1;
-        if (linear - vga_window < 0x10000) return vga_.read8(linear - vga_window);
-        return memory_[linear];
-    }
-    [[gnu::always_inline]] void write8(uint32_t linear, uint8_t v) override {
-        linear &= memory_size - 1;
-        if (linear - vga_window < 0x10000)
-            vga_.write8(linear - vga_window, v);
-        else
-            memory_[linear] = v;
-    }
-    // Block forms of write8: each does exactly what its run of byte stores
-    // from `linear` upward would, across the window's edges and the wrap at
-    // one megabyte, but inside the window as one block.
-    [[gnu::always_inline]] void fill8(uint32_t linear, uint8_t v, uint64_t count) {
-        linear &= memory_size - 1;
-        if (in_window(linear, count)) {
-            vga_.fill(linear - vga_window, v, uint32_t(count));
-            return;
-        }
-        fill8_split(linear, v, count);
-    }
-    // `count` bytes from every `step`th byte of src; with skip_zero, source
-    // bytes of 0 are passed over.
-    void store_strided(uint32_t linear, const uint8_t* src, size_t step, uint32_t count,
-                       bool skip_zero) {
-        store_strided_rows(linear, 0, src, step, 0, count, 1, skip_zero);
-    }
-    // The same for `rows` rows: row r from src + r * src_pitch to
-    // linear + r * pitch.
-    [[gnu::always_inline]] void store_strided_rows(uint32_t linear, uint32_t pitch,
-                                                   const uint8_t* src, size_t step,
-                                                   size_t src_pitch, uint32_t count, uint32_t rows,
-                                                   bool skip_zero) {
-        linear &= memory_size - 1;
-        if (rows > 0 && in_window(linear, uint64_t(rows - 1) * pitch + count)) {
-            vga_.store_strided(linear - vga_window, pitch, src, step, src_pitch, count, rows,
-                               skip_zero);
-            return;
-        }
-        store_strided_rows_split(linear, pitch, src, step, src_pitch, count, rows, skip_zero);
-    }
-
-    // --- real mode and the DPMI host ---------------------------------------
-    // A real-mode software interrupt with the registers of `r` (DPMI 0x0300).
-    void real_mode_interrupt(uint8_t n, RealModeRegs& r);
+    // --- real mode and the DPMI host (ClientPort) ---------------------------
+    void real_mode_interrupt(uint8_t n, RealModeRegs& r) override;
     // A far call into real mode, as a driver calls its event handler.
     void far_call(RealPtr at, const RealModeRegs& r);
-    // A jump or call to protected-mode code through an address, as an
-    // interrupt routine passes an interrupt on to the vector's previous owner.
-    bool invoke(FarPtr at);
-    // Raised by every service call of the program, as by a port access.
-    void touch() { on_bus_access(); }
+    bool invoke(FarPtr at) override { return code_.invoke(at); }
+    bool lock_linear_region(uint32_t linear, uint32_t length) override {
+        return dpmi_.lock(linear, length);
+    }
+    bool unlock_linear_region(uint32_t linear, uint32_t length) override {
+        return dpmi_.unlock(linear, length);
+    }
+    FarPtr get_protected_mode_vector(uint8_t n) override { return dpmi_.get_vector(n); }
+    bool set_protected_mode_vector(uint8_t n, FarPtr at) override {
+        return dpmi_.set_vector(n, at);
+    }
+    std::optional<uint32_t> segment_base(uint16_t selector) const override {
+        return dpmi_.segment_base(selector);
+    }
+    std::optional<RealPtr> allocate_real_mode_callback(FarPtr routine,
+                                                       RealModeRegs* regs) override {
+        return dpmi_.allocate_callback(routine, regs);
+    }
+    bool free_real_mode_callback(RealPtr at) override { return dpmi_.free_callback(at); }
+    FarPtr code_address(uint16_t selector, InterruptRoutine routine) override {
+        return code_.add(selector, routine);
+    }
+    FarPtr code_address(uint16_t selector, CallbackRoutine routine) override {
+        return code_.add(selector, routine);
+    }
+    void* heap_allocate(uint64_t size) override { return heap_.allocate(size); }
+    void heap_release(void* block) override { heap_.release(block); }
 
     // --- devices and state ------------------------------------------------
     const Settings& settings() const override { return settings_; }
     Clock& clock() { return timebase_.clock(); }
     const Clock& clock() const override { return timebase_.clock(); }
-    Vga& vga() override { return vga_; }
+    Vga& vga() override { return board_.vga(); }
     // The beam over the registers as they are now.
     const Beam& beam() { return timebase_.beam(); }
     // The beam as it runs now, for looking (Timebase::running_beam).
@@ -160,7 +121,7 @@ class Machine final : public Board {
         input_.host_mouse_motion(dx_mickeys, dy_mickeys);
     }
     void host_mouse_buttons(uint8_t buttons) { input_.host_mouse_buttons(buttons); }
-    uint8_t* memory() { return memory_.get(); }
+    uint8_t* memory() { return board_.memory(); }
 
     uint32_t start_time_of_day() const override { return start_time_of_day_; }
     uint8_t video_mode() const override { return video_mode_; }
@@ -209,54 +170,26 @@ class Machine final : public Board {
     static Machine& power_on();
     static inline Machine* instance_ = nullptr;
 
-    [[gnu::always_inline]] static bool in_window(uint32_t linear, uint64_t count) {
-        return linear - vga_window < 0x10000 && count <= vga_window + 0x10000 - linear;
-    }
-    // The board only routes: each device says which ports are its own.
-    template <typename Device> [[gnu::always_inline]] static bool owns(uint16_t port) {
-        return unsigned(port) - Device::first_port < Device::port_count;
-    }
-    [[gnu::always_inline]] void write_port(uint16_t port, uint8_t v) {
-        if (owns<Vga>(port))
-            vga_.out8(port, v);
-        else
-            out8_devices(port, v);
-    }
-    void out8_devices(uint16_t port, uint8_t v);
-    // Outputs while the trace or an observer watches the bus, in the order
-    // of the bytes: each is told of before it reaches its device.
-    void watched_output(uint8_t width, uint16_t port, uint16_t v);
+    // ClientPort's out-of-line part: host events, typematic repeats and
+    // interrupts at a bus access; a traced read; a watched output, in the
+    // order of its bytes, each told of before it reaches its device.
+    void attend() override;
+    uint8_t traced_in8(uint16_t port) override;
+    void watched_output(uint8_t width, uint16_t port, uint16_t v) override;
     void observe_port_write(uint16_t port, uint8_t v);
-    uint8_t read_port(uint16_t port);
     void trace_output(uint8_t width, uint16_t port, uint16_t v);
     void trace_call(std::string what);
-    void fill8_split(uint32_t linear, uint8_t v, uint64_t count);
-    void store_strided_rows_split(uint32_t linear, uint32_t pitch, const uint8_t* src, size_t step,
-                                  size_t src_pitch, uint32_t count, uint32_t rows, bool skip_zero);
-    // At every bus access: host events, typematic repeats and interrupts, each
-    // looked at only when it could have something to do.
-    [[gnu::always_inline]] void on_bus_access() {
-        if (polls_front_end_) front_end_->poll(*this);
-        if (keyboard_.repeating()) keyboard_.run_typematic();
-        if (controller_.has_pending() || mouse_.has_event()) deliver_interrupts();
-    }
     void deliver_interrupts();
-    uint8_t read_input_status() {
-        vga_.reset_attribute_flip_flop();
-        return timebase_.read_input_status();
-    }
     // A retrace started (Timebase::step_to): the frame is presented, the
     // watchers told, the frame's input given.
     void on_retrace_start();
 
     Settings settings_;
     std::unique_ptr<FrontEnd> front_end_;
-    bool polls_front_end_ = false; // the front end takes host events
     Journal journal_;
     CodeRegistry code_;
     DpmiHost dpmi_{journal_, code_};
     Heap heap_;
-    Vga vga_;
     Timebase timebase_;
     Presenter presenter_;
     Pic pic_;
@@ -266,19 +199,10 @@ class Machine final : public Board {
     uint32_t start_time_of_day_;
     FrameInput input_{settings_, start_time_of_day_, controller_, keyboard_, mouse_};
     PortObserver* port_observer_ = nullptr;
-    // Conventional memory. Fresh pages from calloc are zero without being
-    // written, so only the pages a program touches take host memory.
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t[], Free> memory_{static_cast<uint8_t*>(std::calloc(memory_size, 1))};
 
     uint8_t video_mode_ = 0x03;
     int interrupt_depth_ = 0;
     PortTrace trace_;
-    bool tracing_ = false; // trace_ is active
-    // The trace or an observer watches the bus: the one test on its hot path.
-    bool watched_ = false;
 };
 
 } // namespace pc

@@ -10,8 +10,17 @@
 
 namespace pc {
 
-Timebase::Timebase(bool real_time, const Vga& vga, Machine& machine, FrontEnd* front_end)
+Timebase::Timebase(bool real_time, Vga& vga, Machine& machine, FrontEnd* front_end)
     : clock_(real_time), vga_(vga), machine_(machine), front_end_(front_end) {}
+
+uint8_t Timebase::in8(uint16_t) {
+    vga_.reset_attribute_flip_flop();
+    return read_input_status();
+}
+
+void Timebase::out8(uint16_t port, uint8_t v) {
+    vga_.out8(port, v);
+}
 
 void Timebase::refresh_timing() {
     if (vga_.timing_generation() == timing_generation_) return;

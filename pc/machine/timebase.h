@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "pc/core/clock.h"
+#include "pc/devices/port_device.h"
 #include "pc/devices/vga/crtc_timing.h"
 
 namespace pc {
@@ -22,11 +23,17 @@ class FrontEnd;
 class Machine;
 class Vga;
 
-class Timebase {
+// The board plugs it in at input status 1, over the VGA's port: a read
+// there is the VGA's (it resets the attribute flip-flop) with the bits the
+// timebase gives; a write there is the VGA's.
+class Timebase final : public PortDevice {
   public:
     // `machine` is told of each retrace start; `front_end`, when there is
     // one, waits for the host in real time, else the wait is a sleep.
-    Timebase(bool real_time, const Vga& vga, Machine& machine, FrontEnd* front_end);
+    Timebase(bool real_time, Vga& vga, Machine& machine, FrontEnd* front_end);
+
+    uint8_t in8(uint16_t port) override;
+    void out8(uint16_t port, uint8_t v) override;
 
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
@@ -78,7 +85,7 @@ class Timebase {
     void wait_until(std::chrono::steady_clock::time_point until);
 
     Clock clock_;
-    const Vga& vga_;
+    Vga& vga_;
     Machine& machine_;
     FrontEnd* front_end_;
     Beam beam_;
