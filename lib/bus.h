@@ -13,12 +13,13 @@
 #include <korvel/platform.h>
 
 #include "pc/core/cpu.h"
-#include "pc/machine/machine.h"
+#include "pc/machine/client_port.h"
 
 namespace korvel::bus {
 
-[[gnu::always_inline]] inline pc::Machine& machine() {
-    return pc::Machine::get();
+// What the program reaches of the machine it runs on.
+[[gnu::always_inline]] inline pc::ClientPort& machine() {
+    return pc::ClientPort::current();
 }
 
 // The platform's records as the machine spells them: the same fields in the

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "lib/bus.h"
+#include "pc/core/code_registry.h"
+#include "pc/firmware/dpmi_host.h"
 
 namespace korvel::platform {
 
@@ -20,27 +22,27 @@ void real_mode_interrupt(uint8_t number, RealModeRegs& regs) {
 
 bool lock_linear_region(uint32_t linear, uint32_t length) {
     machine().touch();
-    return machine().dpmi().lock(linear, length);
+    return machine().lock_linear_region(linear, length);
 }
 
 bool unlock_linear_region(uint32_t linear, uint32_t length) {
     machine().touch();
-    return machine().dpmi().unlock(linear, length);
+    return machine().unlock_linear_region(linear, length);
 }
 
 FarPtr get_protected_vector(uint8_t vector) {
     machine().touch();
-    return from_machine(machine().dpmi().get_vector(vector));
+    return from_machine(machine().get_protected_mode_vector(vector));
 }
 
 bool set_protected_vector(uint8_t vector, FarPtr handler) {
     machine().touch();
-    return machine().dpmi().set_vector(vector, to_machine(handler));
+    return machine().set_protected_mode_vector(vector, to_machine(handler));
 }
 
 uint32_t segment_base(uint16_t selector) {
     machine().touch();
-    return machine().dpmi().segment_base(selector).value_or(0);
+    return machine().segment_base(selector).value_or(0);
 }
 
 namespace {
@@ -110,14 +112,14 @@ bool unlock_code(const void* start, const void* end) {
 }
 
 bool allocate_real_mode_callback(CallbackRoutine routine, RealModeRegs* regs, RealPtr& address) {
-    pc::Machine& m = machine();
+    pc::ClientPort& m = machine();
     m.touch();
     size_t n = 0;
     while (n < callback_slots.size() && callback_slots[n].used) ++n;
     if (n == callback_slots.size()) return false;
     CallbackSlot& slot = callback_slots[n];
-    auto at = m.dpmi().allocate_callback(m.code().add(code_selector(), callback_entries[n]),
-                                         &slot.host_regs);
+    auto at = m.allocate_real_mode_callback(m.code_address(code_selector(), callback_entries[n]),
+                                            &slot.host_regs);
     if (!at) return false;
     slot = {routine, regs, {}, true};
     slot_addresses[n] = *at;
@@ -127,7 +129,7 @@ bool allocate_real_mode_callback(CallbackRoutine routine, RealModeRegs* regs, Re
 
 bool free_real_mode_callback(RealPtr address) {
     machine().touch();
-    if (!machine().dpmi().free_callback(to_machine(address))) return false;
+    if (!machine().free_real_mode_callback(to_machine(address))) return false;
     for (size_t n = 0; n < callback_slots.size(); ++n)
         if (callback_slots[n].used && slot_addresses[n] == to_machine(address))
             callback_slots[n].used = false;
@@ -152,7 +154,7 @@ uint32_t program_offset(const void* p) {
 }
 
 uint32_t code_offset(InterruptRoutine routine) {
-    return machine().code().add(code_selector(), routine).offset;
+    return machine().code_address(code_selector(), routine).offset;
 }
 
 void jump_to(FarPtr target) {
@@ -197,12 +199,12 @@ void copy_strided_rows_nonzero(uint16_t selector, uint32_t offset, uint32_t pitc
 
 void* heap_allocate(uint64_t size) {
     machine().touch();
-    return machine().heap().allocate(size);
+    return machine().heap_allocate(size);
 }
 
 void heap_release(void* block) {
     machine().touch();
-    machine().heap().release(block);
+    machine().heap_release(block);
 }
 
 uint8_t in8(uint16_t port) {
