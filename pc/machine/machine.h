@@ -98,10 +98,10 @@ class Machine final : public ClientPort, public Board {
     void heap_release(void* block) override { heap_.release(block); }
 
     // --- devices and state ------------------------------------------------
-    const Settings& settings() const override { return settings_; }
+    const Settings& settings() const { return settings_; }
     Clock& clock() { return timebase_.clock(); }
-    const Clock& clock() const override { return timebase_.clock(); }
-    Vga& vga() override { return board_.vga(); }
+    const Clock& clock() const { return timebase_.clock(); }
+    Vga& vga() { return board_.vga(); }
     // The beam over the registers as they are now.
     const Beam& beam() { return timebase_.beam(); }
     // The beam as it runs now, for looking (Timebase::running_beam).
@@ -123,8 +123,13 @@ class Machine final : public ClientPort, public Board {
     void host_mouse_buttons(uint8_t buttons) { input_.host_mouse_buttons(buttons); }
     uint8_t* memory() { return board_.memory(); }
 
+    // The straps and the video BIOS's way to the VGA (Board).
     uint32_t start_time_of_day() const override { return start_time_of_day_; }
-    uint8_t video_mode() const override { return video_mode_; }
+    bool coprocessor_present() const override { return settings_.fpu; }
+    Picoseconds now() const override { return clock().now(); }
+    PortDevice& video_ports() override { return board_.vga(); }
+    // The BIOS video mode last set.
+    uint8_t video_mode() const { return video_mode_; }
     // Frames shown so far (the number of the latest retrace start since the
     // first graphics mode), 0 before.
     uint32_t frame_number() const { return timebase_.frame_number(); }

@@ -13,8 +13,8 @@ namespace pc {
 Timebase::Timebase(bool real_time, Vga& vga, Machine& machine, FrontEnd* front_end)
     : clock_(real_time), vga_(vga), machine_(machine), front_end_(front_end) {}
 
-uint8_t Timebase::in8(uint16_t) {
-    vga_.reset_attribute_flip_flop();
+uint8_t Timebase::in8(uint16_t port) {
+    vga_.in8(port); // the VGA's attribute flip-flop goes to the index
     return read_input_status();
 }
 

@@ -175,7 +175,8 @@ enum Index : uint8_t {
 };
 // the index written at port::attribute
 constexpr uint8_t index_bits = 0x1F;
-constexpr uint8_t index_written_bits = 0x3F; // with the palette address source bit
+constexpr uint8_t index_written_bits = 0x3F;     // with the palette address source bit
+constexpr uint8_t palette_address_source = 0x20; // set in an index write: the picture shown
 // mode_control
 constexpr uint8_t graphics_mode = 0x01;
 constexpr uint8_t blinking = 0x08;         // clear: attribute bit 7 brightens the background

@@ -309,7 +309,7 @@ void Canvas::tell_buttons(Machine& m, std::optional<uint8_t> buttons) {
 }
 
 void Canvas::show_text(Machine& m) {
-    TextScreen s = read_text_screen(m);
+    TextScreen s = read_text_screen(m, m.vga());
     // Four bytes a cell for the page: glyph, foreground, background, blink.
     std::vector<uint8_t> cells(s.cells.size() * 4);
     for (size_t i = 0; i < s.cells.size(); ++i) {
