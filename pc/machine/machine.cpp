@@ -1,11 +1,7 @@
 #include "pc/machine/machine.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <unistd.h>
 #include <utility>
 
 #include "pc/core/exit_sequence.h"

@@ -2,13 +2,17 @@
 // machine settings, that answers the port accesses, memory accesses,
 // real-mode calls and DPMI services a DOS program makes.
 //
+// It owns and wires the parts: the board (mainboard.h: memory, the VGA, the
+// ports), the timebase (timebase.h), the presenter (presenter.h), the input
+// of each frame (frame_input.h), the audit (audit.h), the firmware and the
+// DPMI host, the trace. A program reaches it as its client port
+// (client_port.h); the firmware as its Board.
+//
 // Single-threaded: interrupts are delivered, and host events taken, only when
 // the program touches the machine (a port, a real-mode call, a DPMI call, a
 // wait), on the program's own thread.
 #pragma once
-#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -23,7 +27,6 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/crtc_timing.h"
-#include "pc/devices/vga/vga.h"
 #include "pc/diagnostics/port_observer.h"
 #include "pc/diagnostics/port_trace.h"
 #include "pc/firmware/board.h"
@@ -140,6 +143,10 @@ class Machine final : public ClientPort, public Board {
     // Called by the video BIOS after a mode set.
     void video_mode_set(uint8_t mode) override;
 
+    // Moves machine time forward to t, through every retrace on the way.
+    void run_until(Picoseconds t) { timebase_.run_until(t); }
+
+    // --- diagnostics --------------------------------------------------------
     // What watches the port writes (the inspector), or null: told of every
     // port write and every counted retrace start while attached.
     void set_port_observer(PortObserver* observer) {
@@ -147,24 +154,24 @@ class Machine final : public ClientPort, public Board {
         watched_ = tracing_ || port_observer_;
     }
     PortObserver* port_observer() const { return port_observer_; }
-
-    // --- test interface ---------------------------------------------------
-    // Moves machine time forward to t, through every retrace on the way.
-    void run_until(Picoseconds t) { timebase_.run_until(t); }
-    // Called at every retrace start once frames are counted.
-    std::function<void(const Machine&)> frame_observer;
-    // The audit at exit; tests that leave the machine in a state on purpose
-    // switch it off.
-    bool audit_at_exit = true;
-    // The violations the audit would report now, one line each.
-    std::vector<std::string> audit() const { return pc::audit(dpmi_, mouse_, video_mode_); }
     // Records every port access from now on, the first `limit` of them (the
-    // record starts empty).
+    // record starts empty); KORVEL_TRACE writes the same trace to a file.
     void record_ports(size_t limit = PortTrace::default_limit) {
         trace_.record(limit);
         tracing_ = watched_ = true;
     }
     PortTrace& port_trace() { return trace_; }
+
+    // --- the audit at exit (audit.h) ----------------------------------------
+    // Whether it runs; tests that leave the machine in a state on purpose
+    // switch it off.
+    bool audit_at_exit = true;
+    // The violations the audit would report now, one line each.
+    std::vector<std::string> audit() const { return pc::audit(dpmi_, mouse_, video_mode_); }
+
+    // --- for tests ----------------------------------------------------------
+    // Called at every retrace start once frames are counted.
+    std::function<void(const Machine&)> frame_observer;
     // The host's local time of day, read once when the machine is built and
     // KORVEL_CLOCK gives none; a test puts a moment of its own here first.
     static inline std::function<std::tm()> read_host_local_time;
