@@ -78,6 +78,7 @@ function(korvel_install)
             LIBRARY DESTINATION ${KORVEL_MODULE_DIR} COMPONENT runtime)
     endif()
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/korvel
+                      ${PROJECT_SOURCE_DIR}/platform/include/korvel
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
     install(FILES ${PROJECT_BINARY_DIR}/include/korvel/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/korvel COMPONENT development)

@@ -8,12 +8,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include <korvel/platform.h>
 
-#include "pc/core/cpu.h"
 #include "pc/machine/client_port.h"
+#include "platform/dpmi.h"
 
 namespace korvel::bus {
 
@@ -22,34 +21,10 @@ namespace korvel::bus {
     return pc::ClientPort::current();
 }
 
-// The platform's records as the machine spells them: the same fields in the
-// same order, converted by value so that neither side reads the other's type.
-inline pc::FarPtr to_machine(platform::FarPtr p) {
-    return {p.offset, p.selector};
-}
-inline platform::FarPtr from_machine(pc::FarPtr p) {
-    return {p.offset, p.selector};
-}
-inline pc::RealPtr to_machine(platform::RealPtr p) {
-    return {p.segment, p.offset};
-}
-inline platform::RealPtr from_machine(pc::RealPtr p) {
-    return {p.segment, p.offset};
-}
-static_assert(sizeof(pc::RealModeRegs) == sizeof(platform::RealModeRegs));
-inline pc::RealModeRegs to_machine(const platform::RealModeRegs& r) {
-    pc::RealModeRegs m;
-    std::memcpy(&m, &r, sizeof m);
-    return m;
-}
-inline void from_machine(const pc::RealModeRegs& m, platform::RealModeRegs& r) {
-    std::memcpy(&r, &m, sizeof r);
-}
-
 // A far jump from an interrupt routine to the vector's previous owner,
 // inline so that it becomes part of the routine that jumps.
 inline void jump_to(platform::FarPtr target) {
-    machine().invoke(to_machine(target));
+    machine().invoke(target);
 }
 
 // --- memory -----------------------------------------------------------------

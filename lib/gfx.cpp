@@ -1,7 +1,7 @@
 #include <korvel/gfx.h>
 
 #include "lib/bus.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/pcx.h>

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "lib/bus.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/gfx.h>

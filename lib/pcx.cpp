@@ -6,7 +6,7 @@
 
 #include "lib/bus.h"
 #include "lib/data_file.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/gfx.h>

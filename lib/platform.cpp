@@ -1,23 +1,14 @@
 // The platform operations out of line, as programs call them, on the machine.
 #include <korvel/platform.h>
 
-#include <array>
-#include <utility>
-
 #include "lib/bus.h"
-#include "pc/core/code_registry.h"
-#include "pc/firmware/dpmi_host.h"
 
 namespace korvel::platform {
 
-using bus::from_machine;
 using bus::machine;
-using bus::to_machine;
 
 void real_mode_interrupt(uint8_t number, RealModeRegs& regs) {
-    pc::RealModeRegs r = to_machine(regs);
-    machine().real_mode_interrupt(number, r);
-    from_machine(r, regs);
+    machine().real_mode_interrupt(number, regs);
 }
 
 bool lock_linear_region(uint32_t linear, uint32_t length) {
@@ -32,12 +23,12 @@ bool unlock_linear_region(uint32_t linear, uint32_t length) {
 
 FarPtr get_protected_vector(uint8_t vector) {
     machine().touch();
-    return from_machine(machine().get_protected_mode_vector(vector));
+    return machine().get_protected_mode_vector(vector);
 }
 
 bool set_protected_vector(uint8_t vector, FarPtr handler) {
     machine().touch();
-    return machine().set_protected_mode_vector(vector, to_machine(handler));
+    return machine().set_protected_mode_vector(vector, handler);
 }
 
 uint32_t segment_base(uint16_t selector) {
@@ -62,32 +53,6 @@ Region code_region(const void* start, const void* end) {
     return {segment_base(code_selector()) + program_offset(start),
             to > from ? uint32_t(to - from) : 0};
 }
-
-// The host calls a callback's routine with its own call structure. Each of
-// the host's callbacks gets an entry of its own here that copies the
-// registers into the program's structure and calls the program's routine
-// with it, as a DPMI host fills the structure the program gave it.
-struct CallbackSlot {
-    CallbackRoutine routine = nullptr;
-    RealModeRegs* regs = nullptr;
-    pc::RealModeRegs host_regs{};
-    bool used = false;
-};
-std::array<CallbackSlot, pc::DpmiHost::callback_count> callback_slots;
-std::array<pc::RealPtr, pc::DpmiHost::callback_count> slot_addresses;
-
-template <size_t N> void callback_entry(pc::RealModeRegs* host_regs) {
-    CallbackSlot& slot = callback_slots[N];
-    from_machine(*host_regs, *slot.regs);
-    slot.routine(slot.regs);
-}
-
-template <size_t... N>
-constexpr std::array<pc::CallbackRoutine, sizeof...(N)> make_entries(std::index_sequence<N...>) {
-    return {callback_entry<N>...};
-}
-constexpr auto callback_entries =
-    make_entries(std::make_index_sequence<pc::DpmiHost::callback_count>());
 
 } // namespace
 
@@ -114,26 +79,15 @@ bool unlock_code(const void* start, const void* end) {
 bool allocate_real_mode_callback(CallbackRoutine routine, RealModeRegs* regs, RealPtr& address) {
     pc::ClientPort& m = machine();
     m.touch();
-    size_t n = 0;
-    while (n < callback_slots.size() && callback_slots[n].used) ++n;
-    if (n == callback_slots.size()) return false;
-    CallbackSlot& slot = callback_slots[n];
-    auto at = m.allocate_real_mode_callback(m.code_address(code_selector(), callback_entries[n]),
-                                            &slot.host_regs);
+    auto at = m.allocate_real_mode_callback(m.code_address(code_selector(), routine), regs);
     if (!at) return false;
-    slot = {routine, regs, {}, true};
-    slot_addresses[n] = *at;
-    address = from_machine(*at);
+    address = *at;
     return true;
 }
 
 bool free_real_mode_callback(RealPtr address) {
     machine().touch();
-    if (!machine().free_real_mode_callback(to_machine(address))) return false;
-    for (size_t n = 0; n < callback_slots.size(); ++n)
-        if (callback_slots[n].used && slot_addresses[n] == to_machine(address))
-            callback_slots[n].used = false;
-    return true;
+    return machine().free_real_mode_callback(address);
 }
 
 uint32_t program_base_address() {
@@ -150,7 +104,7 @@ uint16_t conventional_selector() {
 }
 
 uint32_t program_offset(const void* p) {
-    return pc::image_offset(p);
+    return machine().program_offset(p);
 }
 
 uint32_t code_offset(InterruptRoutine routine) {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "pc/core/cpu.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 

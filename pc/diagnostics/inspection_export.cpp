@@ -11,7 +11,7 @@
 
 #include "pc/devices/vga/register_fields.h"
 #include "pc/diagnostics/inspection.h"
-#include "pc/machine/machine.h"
+#include "pc/front_ends/canvas/canvas.h"
 
 // clang-format off
 EM_JS(void, korvel_inspect_offer, (), {
@@ -35,14 +35,15 @@ std::unique_ptr<pc::Inspection> inspection;
 }
 
 // Starts (on != 0) or stops watching the machine's port writes. Returns
-// whether the machine is there to watch.
+// whether the machine is there to watch: the one the page's canvas shows.
 extern "C" EMSCRIPTEN_KEEPALIVE int korvel_inspect_watch(int on) {
-    pc::Machine* machine = pc::Machine::built();
-    if (!machine) return 0;
+    pc::Canvas* canvas = pc::Canvas::current();
+    pc::HostPort* host = canvas ? canvas->host_port() : nullptr;
+    if (!host) return 0;
     if (!on)
         inspection.reset();
     else if (!inspection)
-        inspection = std::make_unique<pc::Inspection>(*machine);
+        inspection = host->inspect();
     return 1;
 }
 

@@ -11,7 +11,6 @@
 #include "pc/core/stop.h"
 #include "pc/core/whole_file.h"
 #include "pc/front_ends/capture.h"
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -39,20 +38,20 @@ class InspectFiles final : public FrameTap {
         selection_.capture_frames = std::move(frames);
     }
 
-    void graphics_mode_started(Machine& m) override {
+    void graphics_mode_started() override {
         // Watching from the first graphics mode, when frames start counting.
-        if (!inspection_) inspection_ = std::make_unique<Inspection>(m);
-        FrameTap::graphics_mode_started(m);
+        if (!inspection_) inspection_ = host()->inspect();
+        FrameTap::graphics_mode_started();
     }
 
   protected:
     bool takes(uint32_t number) const override {
         return inspection_ && selection_.captures(number);
     }
-    void take(Machine& m, const Frame&) override { write(m); }
+    void take(const Frame&) override { write(); }
 
   private:
-    void write(Machine&) const {
+    void write() const {
         std::string problem = write_snapshot_files(dir_, inspection_->snapshot());
         if (problem.empty()) return;
         stop_run("KORVEL_INSPECT: " + problem, lost_output_status);

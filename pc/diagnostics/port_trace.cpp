@@ -11,7 +11,7 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/register_names.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 
 namespace pc {
 namespace {

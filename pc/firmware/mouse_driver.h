@@ -9,7 +9,7 @@
 #include <deque>
 #include <optional>
 
-#include "pc/core/cpu.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 

@@ -1,7 +1,7 @@
 // The system BIOS services: the equipment list (interrupt 0x11). The BIOS's
 // keyboard handler has its own file.
 #pragma once
-#include "pc/core/cpu.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 

@@ -4,9 +4,9 @@
 
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/devices/vga/vga.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/board.h"
+#include "platform/vga.h"
 
 namespace pc {
 

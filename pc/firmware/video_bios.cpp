@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/board.h"
 #include "pc/firmware/default_palette.h"
+#include "platform/vga.h"
 
 namespace pc {
 

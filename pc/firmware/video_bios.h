@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/core/cpu.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 

@@ -15,7 +15,6 @@
 #include "pc/core/stop.h"
 #include "pc/core/whole_file.h"
 #include "pc/devices/vga/dac_colour.h"
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -100,10 +99,10 @@ class Capture final : public FrameTap {
 
   protected:
     bool takes(uint32_t number) const override { return selection_.captures(number); }
-    void take(Machine& m, const Frame& frame) override { write(m, frame); }
+    void take(const Frame& frame) override { write(frame); }
 
   private:
-    void write(Machine&, const Frame& frame) const {
+    void write(const Frame& frame) const {
         // Registers that describe no picture this adapter shows give no file.
         if (frame.width == 0 || frame.height == 0) return;
         char name[32];

@@ -12,7 +12,6 @@
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/window_keepsakes.h"
 #include "pc/front_ends/window_module.h"
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -23,22 +22,15 @@ namespace {
 class Headless final : public FrontEnd {
   public:
     Headless() { catch_leave_signals(); }
-    void retrace_started(Machine& m) override {
+    void retrace_started() override {
         if (!leave_signal_waiting() && !leave_.deadline()) return;
         HostTime now = host_now();
-        leave_.take_signals(m, now);
-        leave_.tick(m, now);
+        leave_.take_signals(*host(), now);
+        leave_.tick(*host(), now);
     }
 
   private:
-    LeaveByEscape leave_{
-        LeaveByEscape::EscapeKey{[](Machine& m) { return m.keyboard().is_down(Key::escape); },
-                                 [](Machine& m, bool down) {
-                                     if (down)
-                                         m.keyboard().press(Key::escape);
-                                     else
-                                         m.keyboard().release(Key::escape);
-                                 }}};
+    LeaveByEscape leave_;
 };
 
 WindowOptions window_options(const Settings& s) {

@@ -14,7 +14,6 @@
 #include "pc/core/stop.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/front_ends/video_recorder.h"
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -341,23 +340,23 @@ class Recording final : public FrameTap {
         selection_.capture_frames = std::move(frames);
     }
 
-    void text_mode_set(Machine& m) override {
+    void text_mode_set() override {
         // The text mode a program starts in is not the end of anything yet.
         if (recorder_ && !recorder_->empty()) end_recording();
-        FrameTap::text_mode_set(m);
+        FrameTap::text_mode_set();
     }
 
   protected:
     bool takes(uint32_t number) const override { return records(number); }
-    void take(Machine& m, const Frame& frame) override { record(m, frame); }
+    void take(const Frame& frame) override { record(frame); }
 
   private:
     bool records(uint32_t number) const {
         return recorder_ && !recorder_->stopped() && selection_.captures(number);
     }
-    void record(Machine& m, const Frame& frame) {
+    void record(const Frame& frame) {
         std::string problem =
-            recorder_->add(frame, m.clock().now(), m.beam().timing().frame_period());
+            recorder_->add(frame, host()->time(), host()->timing().frame_period());
         if (!problem.empty()) std::fprintf(stderr, "korvel: %s\n", problem.c_str());
     }
     void end_recording() {

@@ -26,7 +26,6 @@ extern "C" {
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/front_ends/common/sharp_scaler.h"
 #include "pc/front_ends/video_timing.h"
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -541,19 +540,17 @@ class VideoRecording final : public FrameTap {
         selection_.capture_frames = std::move(frames);
     }
 
-    void text_mode_set(Machine& m) override {
+    void text_mode_set() override {
         // The text mode a program starts in is not the end of anything yet.
         if (recorder_ && !recorder_->empty()) say(recorder_->finish());
-        FrameTap::text_mode_set(m);
+        FrameTap::text_mode_set();
     }
 
   protected:
     bool takes(uint32_t number) const override {
         return recorder_ && !recorder_->stopped() && selection_.captures(number);
     }
-    void take(Machine& m, const Frame& frame) override {
-        say(recorder_->add(frame, m.beam().timing()));
-    }
+    void take(const Frame& frame) override { say(recorder_->add(frame, host()->timing())); }
 
   private:
     static void say(const std::string& line) {

@@ -7,7 +7,6 @@
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/screenshot.h"
 #include "pc/front_ends/video_recorder.h"
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -27,45 +26,45 @@ class Keepsakes final : public FrontEnd {
         window_->on_chord([this](WindowChord c) { act(c); });
     }
 
-    void graphics_mode_started(Machine& m) override {
-        machine_ = &m;
-        window_->graphics_mode_started(m);
+    void attach(HostPort& host) override {
+        FrontEnd::attach(host);
+        window_->attach(host);
     }
-    void text_mode_set(Machine& m) override {
+    void graphics_mode_started() override { window_->graphics_mode_started(); }
+    void text_mode_set() override {
         // The recording is of the window's picture, which goes now.
         stop_recording();
-        window_->text_mode_set(m);
+        window_->text_mode_set();
     }
     bool wants_frame(uint32_t number) const override {
         return recording() || window_->wants_frame(number);
     }
-    void present(Machine& m, const Frame& frame) override {
-        machine_ = &m;
-        if (recording()) record(m, frame);
-        if (window_->wants_frame(frame.number)) window_->present(m, frame);
+    void present(const Frame& frame) override {
+        if (recording()) record(frame);
+        if (window_->wants_frame(frame.number)) window_->present(frame);
     }
-    void present_same(Machine& m, const Frame& frame) override {
+    void present_same(const Frame& frame) override {
         // A recording lengthens the frame before; the window leaves it standing.
-        if (recording()) record(m, frame);
-        if (window_->wants_frame(frame.number)) window_->present_same(m, frame);
+        if (recording()) record(frame);
+        if (window_->wants_frame(frame.number)) window_->present_same(frame);
     }
-    void poll(Machine& m) override { window_->poll(m); }
-    void retrace_started(Machine& m) override { window_->retrace_started(m); }
-    void wait_until(Machine& m, std::chrono::steady_clock::time_point until) override {
-        window_->wait_until(m, until);
+    void poll() override { window_->poll(); }
+    void retrace_started() override { window_->retrace_started(); }
+    void wait_until(std::chrono::steady_clock::time_point until) override {
+        window_->wait_until(until);
     }
 
   private:
-    void record(Machine& m, const Frame& frame) {
+    void record(const Frame& frame) {
         if (video_recorder_) {
             // A line without a stop is the re-timing, said at the first frame.
-            std::string line = video_recorder_->add(frame, m.beam().timing());
+            std::string line = video_recorder_->add(frame, host()->timing());
             if (!line.empty()) say(line);
             if (video_recorder_->stopped()) stop_recording();
             return;
         }
         std::string problem =
-            recorder_->add(frame, m.clock().now(), m.beam().timing().frame_period());
+            recorder_->add(frame, host()->time(), host()->timing().frame_period());
         if (!problem.empty()) {
             say(problem);
             stop_recording();
@@ -109,7 +108,7 @@ class Keepsakes final : public FrontEnd {
     }
 
     void start_recording() {
-        uint32_t frame = machine_ ? machine_->frame_number() : 0;
+        uint32_t frame = host() ? host()->frame_number() : 0;
         std::string path = in_dir(shot_stem(program_, std::time(nullptr), frame) + "." +
                                   record_format_ending(format_));
         std::string problem;
@@ -159,7 +158,6 @@ class Keepsakes final : public FrontEnd {
 
     std::unique_ptr<WindowFrontEnd> window_;
     std::string dir_, program_;
-    Machine* machine_ = nullptr;
     RecordFormat format_;
     VideoOptions video_;
     std::unique_ptr<GifRecorder> recorder_;

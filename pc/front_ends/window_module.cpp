@@ -8,10 +8,8 @@
 
 #include "pc/core/printable.h"
 #include "pc/core/stop.h"
-#include "pc/front_ends/common/machine_input.h"
 #include "pc/front_ends/window/window_module_abi.h"
 #include "pc/front_ends/window_module_places.h"
-#include "pc/machine/machine.h"
 
 namespace pc {
 
@@ -78,23 +76,7 @@ WindowModuleEntry load_module(std::string& error) {
     return entry;
 }
 
-const WindowHost host{
-    [](Machine& m, Key k, bool down) { deliver_key(&m, k, down); },
-    [](Machine& m, Key k) { return m.keyboard().is_down(k); },
-    [](Machine& m, int32_t dx, int32_t dy) { tell_mouse_motion(m, dx, dy); },
-    [](Machine& m, uint8_t buttons) { tell_mouse_buttons(m, buttons); },
-    [](Machine& m, const std::string& line) {
-        m.audit_at_exit = false;
-        stop_with_setting_error(line);
-    },
-    [](const std::string& line) { stop_run_now(line, display_lost_status); },
-};
-
 } // namespace
-
-const WindowHost& machine_window_host() {
-    return host;
-}
 
 std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::string& error,
                                             bool& no_display) {
@@ -103,8 +85,7 @@ std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::s
     if (!entry) return nullptr;
     // The module opens a window wherever the environment names a display,
     // so a window it cannot open is a display there is not.
-    auto window =
-        std::unique_ptr<WindowFrontEnd>(entry(window_module_abi, &options, &host, &error));
+    auto window = std::unique_ptr<WindowFrontEnd>(entry(window_module_abi, &options, &error));
     no_display = !window;
     // It may quote the environment's DISPLAY.
     if (!window) error = shown(error);

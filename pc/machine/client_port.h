@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/core/cpu.h"
 #include "pc/devices/keyboard.h"
 #include "pc/devices/keyboard_controller.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/machine/mainboard.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 
@@ -103,6 +103,8 @@ class ClientPort {
     // The address of a routine of the program's, in the selector's segment.
     virtual FarPtr code_address(uint16_t selector, InterruptRoutine routine) = 0;
     virtual FarPtr code_address(uint16_t selector, CallbackRoutine routine) = 0;
+    // Where `p` lies in the program's image: its offset from the segments' base.
+    virtual uint32_t program_offset(const void* p) const = 0;
     // The program's heap: null when it is used up.
     virtual void* heap_allocate(uint64_t size) = 0;
     virtual void heap_release(void* block) = 0;

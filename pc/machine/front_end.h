@@ -1,5 +1,7 @@
 // What the machine shows: a display front end receives the frame composed at
-// every vertical retrace and hands host input back to the machine.
+// every vertical retrace and hands host input back to the machine. A front
+// end is given values (the frame, the moment to wait for) and acts on the
+// machine only through the host port it is attached to (host_port.h).
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -7,38 +9,49 @@
 #include <thread>
 
 #include "pc/devices/vga/frame.h"
+#include "pc/machine/host_port.h"
 
 namespace pc {
-
-class Machine;
 
 class FrontEnd {
   public:
     virtual ~FrontEnd() = default;
 
+    // The machine this front end shows, once it is built and before any
+    // other call; the port outlives the front end's use of it. A front end
+    // in front of another attaches that one too.
+    virtual void attach(HostPort& host) { host_ = &host; }
+
     // A graphics mode was set / text mode was set (a window opens / closes).
-    virtual void graphics_mode_started(Machine&) {}
-    virtual void text_mode_set(Machine&) {}
+    virtual void graphics_mode_started() {}
+    virtual void text_mode_set() {}
     // Whether the frame of retrace `number` needs composing at all.
     virtual bool wants_frame(uint32_t /*number*/) const { return false; }
-    virtual void present(Machine&, const Frame&) {}
+    virtual void present(const Frame&) {}
     // The frame of this retrace is the one presented last, pixel for pixel
     // and colour for colour (nothing was written to the VGA since): only its
     // number is new. A front end that shows frames leaves the picture
     // standing; one that records every frame records it again.
-    virtual void present_same(Machine& m, const Frame& frame) { present(m, frame); }
+    virtual void present_same(const Frame& frame) { present(frame); }
     // Takes host events (keys, mouse, window close); called as the program
     // touches the machine.
-    virtual void poll(Machine&) {}
+    virtual void poll() {}
     // At every retrace start, before the frame's input is given: a front end
     // that is never polled takes what it has for the machine here.
-    virtual void retrace_started(Machine&) {}
+    virtual void retrace_started() {}
     // The program waits in real time until the host reaches `until` (the
     // next retrace edge). A front end with host events to take while it
     // waits does so here; it returns no earlier than `until`.
-    virtual void wait_until(Machine&, std::chrono::steady_clock::time_point until) {
+    virtual void wait_until(std::chrono::steady_clock::time_point until) {
         std::this_thread::sleep_until(until);
     }
+
+  protected:
+    // The machine's side, once attached; null before.
+    HostPort* host() const { return host_; }
+
+  private:
+    HostPort* host_ = nullptr;
 };
 
 // A front end and how the machine is to use it.

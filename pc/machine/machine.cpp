@@ -54,6 +54,7 @@ Machine::Machine(Settings settings, Display display)
               ? *settings_.clock_hundredths
               : time_of_day(read_host_local_time ? read_host_local_time() : host_local_time())) {
     polls_front_end_ = front_end_ && display.takes_host_events;
+    if (front_end_) front_end_->attach(host_port_);
     // The devices the board routes to besides the VGA; the timebase answers
     // input status 1, over the VGA's port.
     board_.plug(pic_);
@@ -101,7 +102,7 @@ void Machine::deliver_interrupts() {
 }
 
 void Machine::attend() {
-    if (polls_front_end_) front_end_->poll(*this);
+    if (polls_front_end_) front_end_->poll();
     if (keyboard_.repeating()) keyboard_.run_typematic();
     if (controller_.has_pending() || mouse_.has_event()) deliver_interrupts();
 }
@@ -177,19 +178,19 @@ void Machine::video_mode_set(uint8_t mode) {
     timebase_.mode_set(!is_text_mode(mode));
     if (!front_end_) return;
     if (is_text_mode(mode))
-        front_end_->text_mode_set(*this);
+        front_end_->text_mode_set();
     else
-        front_end_->graphics_mode_started(*this);
+        front_end_->graphics_mode_started();
 }
 
 void Machine::on_retrace_start() {
     timebase_.latch_start_address();
-    if (front_end_) front_end_->retrace_started(*this);
+    if (front_end_) front_end_->retrace_started();
     if (!timebase_.count_frame()) return;
     const uint32_t frame = timebase_.frame_number();
     if (port_observer_) port_observer_->frame_started(frame);
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame))
-        presenter_.present(*front_end_, *this, board_.vga(), frame, timebase_.displayed_start());
+        presenter_.present(*front_end_, board_.vga(), frame, timebase_.displayed_start());
     if (tracing_) [[unlikely]]
         trace_.flush();
     if (frame_observer) frame_observer(*this);

@@ -20,7 +20,6 @@
 
 #include "pc/core/clock.h"
 #include "pc/core/code_registry.h"
-#include "pc/core/cpu.h"
 #include "pc/core/journal.h"
 #include "pc/core/settings.h"
 #include "pc/devices/keyboard.h"
@@ -37,8 +36,10 @@
 #include "pc/machine/client_port.h"
 #include "pc/machine/frame_input.h"
 #include "pc/machine/front_end.h"
+#include "pc/machine/machine_host_port.h"
 #include "pc/machine/presenter.h"
 #include "pc/machine/timebase.h"
+#include "platform/dpmi.h"
 
 namespace pc {
 
@@ -97,6 +98,7 @@ class Machine final : public ClientPort, public Board {
     FarPtr code_address(uint16_t selector, CallbackRoutine routine) override {
         return code_.add(selector, routine);
     }
+    uint32_t program_offset(const void* p) const override { return image_offset(p); }
     void* heap_allocate(uint64_t size) override { return heap_.allocate(size); }
     void heap_release(void* block) override { heap_.release(block); }
 
@@ -210,6 +212,7 @@ class Machine final : public ClientPort, public Board {
     MouseDriver mouse_;
     uint32_t start_time_of_day_;
     FrameInput input_{settings_, start_time_of_day_, controller_, keyboard_, mouse_};
+    MachineHostPort host_port_{*this}; // what the front end acts on
     PortObserver* port_observer_ = nullptr;
 
     uint8_t video_mode_ = 0x03;

@@ -11,13 +11,12 @@
 namespace pc {
 
 class FrontEnd;
-class Machine;
 class Vga;
 
 class Presenter {
   public:
     // Frame `number`, shown from start address `start`.
-    void present(FrontEnd& front_end, Machine& m, Vga& vga, uint32_t number, uint32_t start);
+    void present(FrontEnd& front_end, Vga& vga, uint32_t number, uint32_t start);
 
   private:
     // The frame last composed, kept while the VGA is not written.

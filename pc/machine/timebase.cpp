@@ -4,9 +4,9 @@
 
 #include "pc/devices/vga/crtc_decode.h"
 #include "pc/devices/vga/vga.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/front_end.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 
 namespace pc {
 
@@ -66,7 +66,7 @@ uint8_t Timebase::read_input_status() {
 
 void Timebase::wait_until(std::chrono::steady_clock::time_point until) {
     if (front_end_)
-        front_end_->wait_until(machine_, until);
+        front_end_->wait_until(until);
     else
         std::this_thread::sleep_until(until);
 }

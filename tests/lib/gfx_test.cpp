@@ -3,9 +3,9 @@
 #include <cstring>
 #include <functional>
 
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/firmware/default_palette.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/real_mode.h"

@@ -43,7 +43,7 @@ TEST(MouseButtons, EachAloneAndTogetherThroughTheLibrarysHandler) {
         pc::RealModeRegs r{};
         r.eax = 0x0001;
         r.ebx = bx;
-        Machine::get().far_call(bus::to_machine(mouse_callback), r);
+        Machine::get().far_call(mouse_callback, r);
         expect_buttons(bx & 0xFF, "BX " + std::to_string(bx));
     }
     shutdown();

@@ -152,12 +152,12 @@ TEST(KeyboardChaining, TurningItBackOnForgetsAShiftReleasedWhileTheLibraryHadThe
 
 TEST(KeyboardInstall, OwnsVectorNineWithItsWholeExtentLockedUntilTheExitSequence) {
     Machine& m = Machine::get();
-    platform::FarPtr bios = bus::from_machine(m.dpmi().vector(9));
+    platform::FarPtr bios = m.dpmi().vector(9);
     keyboard_set_chaining(1); // no lasting effect before installation
     keyboard_init();
     EXPECT_EQ(keyboard_chain, 0);
     EXPECT_EQ(old_keyboard_vector, bios);
-    platform::FarPtr routine = bus::from_machine(m.dpmi().vector(9));
+    platform::FarPtr routine = m.dpmi().vector(9);
     EXPECT_EQ(routine, (platform::FarPtr{platform::code_offset(keyboard_interrupt),
                                          platform::code_selector()}));
     EXPECT_EQ(keyboard_exit_hook, keyboard_remove);
@@ -178,7 +178,7 @@ TEST(KeyboardInstall, OwnsVectorNineWithItsWholeExtentLockedUntilTheExitSequence
     EXPECT_TRUE(below(&old_keyboard_vector, &keyboard_chain));
 
     shutdown();
-    EXPECT_EQ(bus::from_machine(m.dpmi().vector(9)), bios);
+    EXPECT_EQ(m.dpmi().vector(9), bios);
     EXPECT_TRUE(m.dpmi().locked().empty());
     EXPECT_TRUE(m.audit().empty());
     // Removed: the table keeps its last state and no longer follows the keys.
@@ -250,7 +250,7 @@ class KeyboardInitTwice : public testing::TestWithParam<Reinit> {};
 TEST_P(KeyboardInitTwice, KeepsTheBiosAsThePreviousOwnerAndTheSecondChainingSetting) {
     const Reinit& c = GetParam();
     Machine& m = Machine::get();
-    platform::FarPtr bios = bus::from_machine(m.dpmi().vector(9));
+    platform::FarPtr bios = m.dpmi().vector(9);
     c.first();
     c.second();
     EXPECT_EQ(old_keyboard_vector, bios);
@@ -261,7 +261,7 @@ TEST_P(KeyboardInitTwice, KeepsTheBiosAsThePreviousOwnerAndTheSecondChainingSett
     EXPECT_EQ(pc::bios_keyboard_buffer(m),
               c.bios_sees_keys ? std::vector<uint16_t>{0x1E61} : std::vector<uint16_t>{});
     shutdown();
-    EXPECT_EQ(bus::from_machine(m.dpmi().vector(9)), bios);
+    EXPECT_EQ(m.dpmi().vector(9), bios);
     EXPECT_TRUE(m.dpmi().locked().empty());
     EXPECT_TRUE(m.audit().empty());
 }

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "pc/devices/vga/scanout.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/guarded_bitmap.h"

@@ -48,7 +48,7 @@ TEST(MouseInit, RegistersTheHandlerThroughACallbackAndCentresOnZero) {
                   int33(0x0000, 0, 0, 0),
                   int33(0x0014, 0, 0x001F, mouse_callback.offset, mouse_callback.segment),
                   int33(0x0004, 0, 0, 0)}));
-    EXPECT_EQ(bus::from_machine(m.mouse().handler()), mouse_callback);
+    EXPECT_EQ(m.mouse().handler(), mouse_callback);
     EXPECT_EQ(m.mouse().handler_mask(), 0x1F);
     EXPECT_EQ(m.dpmi().callbacks_in_use(), 1);
     EXPECT_EQ(mouse.initialized, 1);
@@ -227,7 +227,7 @@ TEST_P(MouseEvent, StoresButtonsPositionAndConditions) {
     r.ebx = d.bx;
     r.ecx = d.cx;
     r.edx = d.dx;
-    Machine::get().far_call(bus::to_machine(mouse_callback), r);
+    Machine::get().far_call(mouse_callback, r);
     EXPECT_EQ(mouse.left_button, d.left);
     EXPECT_EQ(mouse.right_button, d.right);
     EXPECT_EQ(mouse.x, d.x);
@@ -283,7 +283,7 @@ TEST(MouseRemove, BeforeInitDoesNothingAndAfterItInitWorksAgain) {
     EXPECT_EQ(mouse_exit_hook, mouse_remove) << "the hook stays set";
 
     ASSERT_EQ(mouse_init(), 1);
-    EXPECT_EQ(bus::from_machine(m.mouse().handler()), mouse_callback);
+    EXPECT_EQ(m.mouse().handler(), mouse_callback);
     EXPECT_EQ(m.dpmi().callbacks_in_use(), 1);
     mouse_report(8, 8, 0);
     EXPECT_EQ(mouse.x, 1);
@@ -342,7 +342,7 @@ TEST(ExitSequenceWithInput, UndoesKeyboardThenMouseThenMemoryThenTheMode) {
     keyboard_init();
     ASSERT_EQ(mouse_init(), 1);
     platform::RealPtr callback = mouse_callback;
-    platform::FarPtr bios = bus::from_machine(m.dpmi().initial_vector(9));
+    platform::FarPtr bios = m.dpmi().initial_vector(9);
     mem_alloc(100);
     m.journal().clear();
     shutdown();

@@ -1,7 +1,8 @@
 # Compiles a program the way another project would, with korvel's interface
 # include directories alone, and lists every header the compile reads: none
-# may be the machine's (pc/) or the library's private ones (lib/*.h outside
-# lib/include). Run by CTest:
+# may be the machine's (pc/), the library's private ones (lib/*.h outside
+# lib/include) or the platform's private facts (platform/*.h outside
+# platform/include). Run by CTest:
 #   cmake -DCOMPILER=... -DINCLUDES=dir;dir -DSOURCE=... -DSOURCE_DIR=... -P check_headers.cmake
 set(flags)
 foreach(dir IN LISTS INCLUDES)
@@ -17,7 +18,7 @@ endif()
 string(REGEX REPLACE "[ \\\\\n]+" ";" headers "${depends}")
 set(private)
 foreach(header IN LISTS headers)
-    if(header MATCHES "^${SOURCE_DIR}/(pc/.*|lib/[^/]*|tests/.*|bench/.*)\\.h$")
+    if(header MATCHES "^${SOURCE_DIR}/(pc/.*|lib/[^/]*|platform/[^/]*|tests/.*|bench/.*)\\.h$")
         list(APPEND private ${header})
     endif()
 endforeach()

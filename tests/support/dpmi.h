@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/core/cpu.h"
 #include "pc/machine/machine.h"
+#include "platform/dpmi.h"
 
 namespace test {
 

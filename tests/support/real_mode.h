@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/core/cpu.h"
 #include "pc/machine/machine.h"
+#include "platform/dpmi.h"
 
 namespace test {
 

@@ -3,14 +3,14 @@
 #include <array>
 #include <iterator>
 
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 
 namespace pc::vga {
 
 namespace {
 
 // Fields that nothing but a reader of the registers needs; the rest are
-// vga_registers.h's.
+// platform/vga.h's.
 constexpr uint8_t whole = 0xFF;
 namespace more {
 constexpr uint8_t shift_load_2 = 0x04, shift_load_4 = 0x10;

@@ -1,4 +1,4 @@
-// The VGA's ports and registers by the names vga_registers.h gives them, as
+// The VGA's ports and registers by the names platform/vga.h gives them, as
 // text: what an inspector or a log shows a person.
 #pragma once
 #include <cstdint>

@@ -13,7 +13,7 @@
 
 #include "pc/devices/port_device.h"
 #include "pc/devices/vga/plane_store.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 
 namespace pc {
 

@@ -10,12 +10,8 @@
 #include "pc/devices/keyboard.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/firmware/mouse_driver.h"
-#include "pc/firmware/teletype.h"
-#include "pc/firmware/text_screen.h"
 #include "pc/front_ends/common/dom_keymap.h"
-#include "pc/front_ends/common/machine_input.h"
 #include "pc/front_ends/common/real_time_wait.h"
-#include "pc/machine/machine.h"
 
 // The page's side, in web/screen.js: Module.korvelScreen. These stubs only
 // move values between the machine's memory and it.
@@ -80,9 +76,8 @@ EM_JS(void, korvel_screen_text, (const uint8_t* cells, int columns, int rows,
 
 // The page hands the program's standard output here, line by line.
 extern "C" EMSCRIPTEN_KEEPALIVE void korvel_console_write(const char* text) {
-    pc::Machine* machine = pc::Machine::built();
-    if (!text || !machine) return;
-    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->console_write(*machine, text);
+    if (!text) return;
+    if (pc::Canvas* canvas = pc::Canvas::current()) canvas->console_write(text);
 }
 
 // The page checks the settings its form and its address give before the
@@ -111,7 +106,7 @@ constexpr unsigned pause_poll_ms = 20;
 
 } // namespace
 
-Canvas::Canvas() : taps_([this](Key k, bool down) { deliver_key(machine_, k, down); }) {
+Canvas::Canvas() {
     current_ = this;
     events_.resize(event_batch);
 }
@@ -120,8 +115,12 @@ Canvas::~Canvas() {
     if (current_ == this) current_ = nullptr;
 }
 
-void Canvas::graphics_mode_started(Machine& m) {
-    machine_ = &m;
+void Canvas::attach(HostPort& host) {
+    FrontEnd::attach(host);
+    keyboard_.attach(host);
+}
+
+void Canvas::graphics_mode_started() {
     if (graphics_) return;
     graphics_ = true;
     korvel_screen_graphics(1);
@@ -132,17 +131,16 @@ void Canvas::graphics_mode_started(Machine& m) {
     shown_.lose();
 }
 
-void Canvas::text_mode_set(Machine& m) {
-    machine_ = &m;
+void Canvas::text_mode_set() {
     if (graphics_) {
         graphics_ = false;
         // Keys and buttons held as the picture goes would stay down for good.
-        taps_.flush();
-        tell_buttons(m, buttons_.reset());
+        taps_.flush(host_now());
+        tell_buttons(buttons_.reset());
         shown_.forget();
         korvel_screen_graphics(0);
     }
-    show_text(m);
+    show_text();
 }
 
 bool Canvas::wants_frame(uint32_t) const {
@@ -150,8 +148,7 @@ bool Canvas::wants_frame(uint32_t) const {
     return graphics_ && korvel_screen_visible();
 }
 
-void Canvas::present(Machine& m, const Frame& frame) {
-    machine_ = &m;
+void Canvas::present(const Frame& frame) {
     // A program behind the host's clock shows frames without waiting.
     if (korvel_page_switched_off()) std::_Exit(exit_switched_off);
     if (!graphics_) return;
@@ -170,11 +167,10 @@ void Canvas::present(Machine& m, const Frame& frame) {
                               colours_.data(), frame.number);
         shown_.shown(frame);
     }
-    korvel_screen_frame_shown(frame.number, double(m.clock().now()) / 1e9);
+    korvel_screen_frame_shown(frame.number, double(host()->time()) / 1e9);
 }
 
-void Canvas::wait_until(Machine& m, Time until) {
-    machine_ = &m;
+void Canvas::wait_until(Time until) {
     // The host time that went by while paused: the wait runs on the host's
     // clock less that, so a pause holds the program inside this wait, the
     // frame on show stays and no machine time passes.
@@ -183,13 +179,13 @@ void Canvas::wait_until(Machine& m, Time until) {
     steps.now = [&] { return host_now() - held; };
     // The page's events and held-back releases keep the host's own time.
     steps.run_due = [&](Time) {
-        take_events(m);
+        take_events();
         taps_.tick(host_now());
     };
     steps.next_deadline = [this] { return taps_.deadline(); };
     steps.sleep = [&](Time now, Time wake) {
         if (korvel_screen_paused() && !korvel_page_switched_off()) {
-            hold_while_paused(m);
+            hold_while_paused();
             // Every host moment since `now` was read stood still for the
             // machine, the page's own work around the pause included.
             held = host_now() - now;
@@ -203,65 +199,66 @@ void Canvas::wait_until(Machine& m, Time until) {
         emscripten_sleep(unsigned(std::max<decltype(ms)>(ms, 1)));
     };
     wait_in_real_time(until, steps);
-    if (held != Time::duration{}) m.clock().host_stood_still(held);
+    if (held != Time::duration{}) host()->host_stood_still(held);
     // As the power switch: no exit path of the program's, and no audit of
     // what it left behind, which was not its doing.
     if (korvel_page_switched_off()) std::_Exit(exit_switched_off);
 }
 
-void Canvas::hold_while_paused(Machine& m) {
+void Canvas::hold_while_paused() {
     korvel_screen_holding();
     while (korvel_screen_paused() && !korvel_page_switched_off()) {
         // Only the screen's new size comes through while paused. Events are
         // taken only right after the pause was seen to go on: the keys of
         // after the pause (queued as soon as it ends) must wait for the keys
         // of before it to be let go.
-        take_events(m);
+        take_events();
         emscripten_sleep(pause_poll_ms);
     }
     // The page heard nothing of the keys and buttons while paused (its
     // controls had them), so those held as the pause began are let go,
     // before the events of after the pause are taken.
-    let_go_of_everything(m, host_now());
+    let_go_of_everything(host_now());
 }
 
-void Canvas::let_go_of_everything(Machine& m, Time now) {
+void Canvas::let_go_of_everything(Time now) {
     for (Key k : pressed_) taps_.key(k, false, now);
     pressed_.clear();
-    taps_.flush();
-    tell_mouse_buttons(m, buttons_.release_all());
+    taps_.flush(now);
+    tell_buttons(buttons_.release_all());
     motion_.forget();
 }
 
-void Canvas::console_write(Machine& m, std::string_view text) {
-    teletype_write(m, text);
-    if (!graphics_) show_text(m);
+void Canvas::console_write(std::string_view text) {
+    if (!host()) return;
+    host()->console_write(text);
+    if (!graphics_) show_text();
 }
 
-void Canvas::take_events(Machine& m) {
+void Canvas::take_events() {
     // The page can only have queued events while the program slept; each
     // batch is handled before the next is asked for.
     for (;;) {
         int n = korvel_screen_take_events(events_.data(), event_batch);
         if (n <= 0) return;
         Time now = host_now();
-        for (int i = 0; i < n; ++i) handle(m, events_[size_t(i)], now);
+        for (int i = 0; i < n; ++i) handle(events_[size_t(i)], now);
         if (n < event_batch) return;
     }
 }
 
-void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
+void Canvas::handle(const PageEvent& e, Time now) {
     switch (e.kind) {
     case PageEvent::key_down:
-    case PageEvent::key_up: key(m, e, now); break;
+    case PageEvent::key_up: key(e, now); break;
     case PageEvent::pointer_move: {
         if (!graphics_) break;
         auto [dx, dy] = motion_.moved_to(e.x, e.y);
-        tell_mouse_motion(m, dx, dy);
+        host()->pointer_motion(dx, dy);
         break;
     }
     case PageEvent::button_down:
-    case PageEvent::button_up: button(m, e, now); break;
+    case PageEvent::button_up: button(e, now); break;
     case PageEvent::pointer_lost: motion_.forget(); break;
     case PageEvent::focus_gained:
         buttons_.focus_gained(now);
@@ -269,15 +266,14 @@ void Canvas::handle(Machine& m, const PageEvent& e, Time now) {
         break;
     case PageEvent::focus_lost:
         // The page will not hear of the keys and buttons let go elsewhere.
-        let_go_of_everything(m, now);
+        let_go_of_everything(now);
         break;
     case PageEvent::resized: motion_.forget(); break;
     default: break;
     }
 }
 
-void Canvas::key(Machine& m, const PageEvent& e, Time now) {
-    machine_ = &m;
+void Canvas::key(const PageEvent& e, Time now) {
     auto k = key_for_dom_code(std::string_view(e.code, strnlen(e.code, sizeof e.code)));
     if (!k) return;
     auto held = std::find(pressed_.begin(), pressed_.end(), *k);
@@ -294,22 +290,22 @@ void Canvas::key(Machine& m, const PageEvent& e, Time now) {
     }
 }
 
-void Canvas::button(Machine& m, const PageEvent& e, Time now) {
+void Canvas::button(const PageEvent& e, Time now) {
     uint8_t bit = uint8_t(e.button) & (MouseDriver::left_button | MouseDriver::right_button |
                                        MouseDriver::middle_button);
     if (e.kind == PageEvent::button_down) {
-        if (graphics_) tell_buttons(m, buttons_.press(bit, now));
+        if (graphics_) tell_buttons(buttons_.press(bit, now));
     } else {
-        tell_buttons(m, buttons_.release(bit));
+        tell_buttons(buttons_.release(bit));
     }
 }
 
-void Canvas::tell_buttons(Machine& m, std::optional<uint8_t> buttons) {
-    tell_mouse_buttons(m, buttons);
+void Canvas::tell_buttons(std::optional<uint8_t> buttons) {
+    if (buttons) host()->pointer_buttons(*buttons);
 }
 
-void Canvas::show_text(Machine& m) {
-    TextScreen s = read_text_screen(m, m.vga());
+void Canvas::show_text() {
+    TextScreen s = host()->text_screen();
     // Four bytes a cell for the page: glyph, foreground, background, blink.
     std::vector<uint8_t> cells(s.cells.size() * 4);
     for (size_t i = 0; i < s.cells.size(); ++i) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pc/front_ends/common/host_clock.h"
+#include "pc/front_ends/common/key_stage.h"
 #include "pc/front_ends/common/key_taps.h"
 #include "pc/front_ends/common/pointer_buttons.h"
 #include "pc/front_ends/common/pointer_motion.h"
@@ -56,17 +57,21 @@ class Canvas final : public FrontEnd {
     Canvas();
     ~Canvas() override;
 
-    void graphics_mode_started(Machine& m) override;
-    void text_mode_set(Machine& m) override;
+    void attach(HostPort& host) override;
+    void graphics_mode_started() override;
+    void text_mode_set() override;
     bool wants_frame(uint32_t number) const override;
-    void present(Machine& m, const Frame& frame) override;
-    void wait_until(Machine& m, Time until) override;
+    void present(const Frame& frame) override;
+    void wait_until(Time until) override;
 
     // The program wrote `text` to its standard output: it goes to the text
     // screen, as the console of the time showed it.
-    void console_write(Machine& m, std::string_view text);
+    void console_write(std::string_view text);
     // The one canvas of the page, if it is open.
     static Canvas* current() { return current_; }
+    // The machine's side it is attached to, null before: the page's other
+    // calls (the inspector's) reach the machine through it too.
+    HostPort* host_port() const { return host(); }
 
     // The page's pause (Module.korvelScreen.paused) holds the program in its
     // wait, without machine time passing, so resuming goes on from the same
@@ -76,25 +81,29 @@ class Canvas final : public FrontEnd {
     static constexpr int exit_switched_off = 0;
 
   private:
-    void take_events(Machine& m);
+    void take_events();
     // Stands still until the page's pause is lifted or the program switched off.
-    void hold_while_paused(Machine& m);
-    void handle(Machine& m, const PageEvent& e, Time now);
-    void key(Machine& m, const PageEvent& e, Time now);
-    void button(Machine& m, const PageEvent& e, Time now);
-    void show_text(Machine& m);
-    void tell_buttons(Machine& m, std::optional<uint8_t> buttons);
-    void let_go_of_everything(Machine& m, Time now);
+    void hold_while_paused();
+    void handle(const PageEvent& e, Time now);
+    void key(const PageEvent& e, Time now);
+    void button(const PageEvent& e, Time now);
+    void show_text();
+    void tell_buttons(std::optional<uint8_t> buttons);
+    void let_go_of_everything(Time now);
 
     static inline Canvas* current_ = nullptr;
 
-    Machine* machine_ = nullptr; // the machine the held-back releases go to
     bool graphics_ = false;
     ShownFrame shown_;                   // the picture last handed to the page
     std::array<uint8_t, 768> colours_{}; // its palette in 8-bit components, R, G, B
 
-    KeyTaps taps_;
-    std::vector<Key> pressed_; // keys whose presses went to the keyboard
+    // The page's keys on their way to the virtual keyboard: a release whose
+    // press the program never had is dropped (key()), then
+    //   taps_      a release is held back until the key was down long enough;
+    //   keyboard_  the machine's keyboard, through the host port.
+    ToKeyboard keyboard_;
+    KeyTaps taps_{keyboard_};
+    std::vector<Key> pressed_; // keys whose presses went on
     PointerMotion motion_;
     PointerButtons buttons_;
     std::vector<PageEvent> events_;

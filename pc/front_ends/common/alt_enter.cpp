@@ -25,26 +25,26 @@ bool AltEnterChord::alt_down() const {
 
 bool AltEnterChord::take_chord(Key k) {
     if (is_enter(k)) {
-        if (out_.toggle) out_.toggle();
+        actions_.toggle_fullscreen();
         return true;
     }
-    return out_.chord && out_.chord(k);
+    return actions_.chord(k);
 }
 
-void AltEnterChord::deliver(Key k, bool down) {
+void AltEnterChord::deliver(Key k, bool down, Time now) {
     if (down) {
         if (!contains(delivered_, k)) delivered_.push_back(k);
     } else {
         remove(delivered_, k);
     }
-    if (out_.deliver) out_.deliver(k, down);
+    next_.key(k, down, now);
 }
 
-void AltEnterChord::deliver_held() {
+void AltEnterChord::deliver_held(Time now) {
     if (!held_) return;
     Key k = *held_;
     held_.reset();
-    deliver(k, true);
+    deliver(k, true, now);
 }
 
 void AltEnterChord::key(Key k, bool down, Time now) {
@@ -52,12 +52,12 @@ void AltEnterChord::key(Key k, bool down, Time now) {
         if (remove(swallowed_, k)) return;
         if (held_ == k) {
             // A quick tap of Alt alone: the program gets both halves now.
-            deliver_held();
-            deliver(k, false);
+            deliver_held(now);
+            deliver(k, false, now);
             return;
         }
         // Only what the program saw go down comes up.
-        if (contains(delivered_, k)) deliver(k, false);
+        if (contains(delivered_, k)) deliver(k, false, now);
         return;
     }
     if (alt_down() && take_chord(k)) {
@@ -73,12 +73,12 @@ void AltEnterChord::key(Key k, bool down, Time now) {
         held_since_ = now;
         return;
     }
-    deliver_held();
-    deliver(k, true);
+    deliver_held(now);
+    deliver(k, true, now);
 }
 
 void AltEnterChord::tick(Time now) {
-    if (held_ && now - held_since_ >= hold) deliver_held();
+    if (held_ && now - held_since_ >= hold) deliver_held(now);
 }
 
 std::optional<AltEnterChord::Time> AltEnterChord::deadline() const {
@@ -86,10 +86,10 @@ std::optional<AltEnterChord::Time> AltEnterChord::deadline() const {
     return held_since_ + hold;
 }
 
-void AltEnterChord::release_all() {
+void AltEnterChord::release_all(Time now) {
     held_.reset();
     swallowed_.clear();
-    while (!delivered_.empty()) deliver(delivered_.back(), false);
+    while (!delivered_.empty()) deliver(delivered_.back(), false, now);
 }
 
 } // namespace pc

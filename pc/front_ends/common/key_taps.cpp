@@ -2,10 +2,10 @@
 
 namespace pc {
 
-void KeyTaps::finish(size_t index) {
+void KeyTaps::finish(size_t index, Time now) {
     Key k = down_[index].key;
     down_.erase(down_.begin() + std::ptrdiff_t(index));
-    deliver_(k, false);
+    next_.key(k, false, now);
 }
 
 void KeyTaps::key(Key k, bool down, Time now) {
@@ -14,38 +14,38 @@ void KeyTaps::key(Key k, bool down, Time now) {
         if (down) {
             // Pressed again before its held-back release: that comes first.
             if (down_[i].release_at)
-                finish(i);
+                finish(i, now);
             else
                 return;
             break;
         }
         if (now - down_[i].since >= minimum_press)
-            finish(i);
+            finish(i, now);
         else
             down_[i].release_at = down_[i].since + minimum_press;
         return;
     }
     if (!down) {
-        deliver_(k, false);
+        next_.key(k, false, now);
         return;
     }
     down_.push_back({k, now, std::nullopt});
-    deliver_(k, true);
+    next_.key(k, true, now);
 }
 
 void KeyTaps::tick(Time now) {
     for (size_t i = 0; i < down_.size();) {
         if (down_[i].release_at && now >= *down_[i].release_at)
-            finish(i);
+            finish(i, now);
         else
             ++i;
     }
 }
 
-void KeyTaps::flush() {
+void KeyTaps::flush(Time now) {
     for (size_t i = 0; i < down_.size();) {
         if (down_[i].release_at)
-            finish(i);
+            finish(i, now);
         else
             ++i;
     }

@@ -4,28 +4,28 @@
 // release is held back until the key has been down for a minimum time.
 #pragma once
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <vector>
 
-#include "pc/devices/keyboard.h"
+#include "pc/front_ends/common/key_stage.h"
 
 namespace pc {
 
-class KeyTaps {
+class KeyTaps final : public KeyStage {
   public:
-    using Time = std::chrono::steady_clock::time_point;
+    using Time = HostTime;
     // Longer than two frames at 60 Hz, shorter than any deliberate press.
     static constexpr std::chrono::milliseconds minimum_press{40};
 
-    explicit KeyTaps(std::function<void(Key, bool down)> deliver) : deliver_(std::move(deliver)) {}
+    // Passes the keys on to `next`, which outlives it.
+    explicit KeyTaps(KeyStage& next) : next_(next) {}
 
-    void key(Key k, bool down, Time now);
+    void key(Key k, bool down, Time now) override;
     // Delivers the releases that are due.
     void tick(Time now);
     std::optional<Time> deadline() const;
     // Delivers every held-back release now.
-    void flush();
+    void flush(Time now);
 
   private:
     struct Down {
@@ -33,9 +33,9 @@ class KeyTaps {
         Time since;
         std::optional<Time> release_at;
     };
-    void finish(size_t index);
+    void finish(size_t index, Time now);
 
-    std::function<void(Key, bool)> deliver_;
+    KeyStage& next_;
     std::vector<Down> down_;
 };
 

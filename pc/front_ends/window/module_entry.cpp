@@ -11,13 +11,12 @@ extern "C" [[gnu::visibility("default")]] const char* const korvel_window_abi =
     pc::window_module_abi;
 
 extern "C" [[gnu::visibility("default")]] pc::WindowFrontEnd*
-korvel_window_open(const char* abi, const pc::WindowOptions* options, const pc::WindowHost* host,
-                   std::string* error) {
+korvel_window_open(const char* abi, const pc::WindowOptions* options, std::string* error) {
     // A module of another build would see other layouts of everything.
     if (std::string(abi) != pc::window_module_abi) {
         *error = std::string("the window module is of another build (") + pc::window_module_abi +
                  ", not " + abi + ")";
         return nullptr;
     }
-    return pc::Window::open(*options, *host, *error).release();
+    return pc::Window::open(*options, *error).release();
 }

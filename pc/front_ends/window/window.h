@@ -19,22 +19,17 @@
 
 #include "pc/front_ends/common/alt_enter.h"
 #include "pc/front_ends/common/host_clock.h"
-#include "pc/front_ends/common/key_taps.h"
 #include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/common/leave_requests.h"
 #include "pc/front_ends/common/pointer_buttons.h"
 #include "pc/front_ends/common/pointer_motion.h"
-#include "pc/front_ends/common/sharp_scaler.h"
 #include "pc/front_ends/common/shown_frame.h"
 #include "pc/front_ends/common/window_geometry.h"
-#include "pc/front_ends/window/window_host.h"
+#include "pc/front_ends/window/drawing_path.h"
+#include "pc/front_ends/window/window_keys.h"
 #include "pc/machine/front_end.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Surface;
-struct SDL_Rect;
 union SDL_Event;
 
 namespace pc {
@@ -72,86 +67,78 @@ class WindowFrontEnd : public FrontEnd {
     virtual const Frame* frame_on_show() const = 0;
 };
 
-class Window final : public WindowFrontEnd {
+// The window's jobs, a file each: making and closing the window and
+// showing frames (window.cpp, by one of the drawing paths of
+// drawing_path.h), host events (window_events.cpp), the program's waits
+// (window_wait.cpp); SDL's video and the display connection
+// (video_start.h); the renderer probe (renderer_probe.h).
+class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
   public:
     using Time = HostTime;
 
     // Connects to the display the environment names (DISPLAY, WAYLAND_DISPLAY
     // or SDL_VIDEODRIVER). Without one: nullptr, and why in `error`.
-    // The window reaches the machine through `host`, which outlives it.
-    static std::unique_ptr<Window> open(const WindowOptions& options, const WindowHost& host,
-                                        std::string& error);
+    static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
     ~Window() override;
 
-    void graphics_mode_started(Machine& m) override;
-    void text_mode_set(Machine& m) override;
+    void attach(HostPort& host) override;
+    void graphics_mode_started() override;
+    void text_mode_set() override;
     bool wants_frame(uint32_t number) const override;
-    void present(Machine& m, const Frame& frame) override;
-    void present_same(Machine& m, const Frame& frame) override;
-    void poll(Machine& m) override;
-    void wait_until(Machine& m, Time until) override;
+    void present(const Frame& frame) override;
+    void present_same(const Frame& frame) override;
+    void poll() override;
+    void wait_until(Time until) override;
 
     void on_chord(std::function<void(WindowChord)> act) override { act_ = std::move(act); }
     void set_title_note(const std::string& note) override;
     const Frame* frame_on_show() const override { return shown_.last(); }
 
     bool is_open() const { return window_ != nullptr; }
-    bool uses_renderer() const { return renderer_ != nullptr; }
+    bool uses_renderer() const { return path_ && path_->on_gpu(); }
     // Frames drawn to the screen (unchanged frames are left standing).
     uint32_t frames_shown() const { return frames_shown_; }
 
   private:
-    Window(const WindowOptions& options, const WindowHost& host);
-    void tell_buttons(Machine& m, std::optional<uint8_t> buttons);
+    explicit Window(const WindowOptions& options);
 
+    // window.cpp
     bool create(const Frame& first);
-    void close(Machine& m);
-    bool draw_surface(const Frame& frame);
-    bool draw_x11(const Frame& frame);
-    bool draw_renderer(const Frame& frame);
-    void give_up_renderer(const char* why);
+    void close();
+    void choose_path();
     void take_probe_answer();
-    void stop_if_failed(Machine& m);
-    void toggle_fullscreen();
-    bool take_chord(Key k);
+    void stop_if_failed();
+    void toggle_fullscreen() override;
+    bool chord(Key k) override;
     std::string title() const;
-    void pump(Machine& m);
-    void handle(Machine& m, const SDL_Event& e);
-    void take_motion(Machine& m);
-    void run_timers(Machine& m, Time now);
+
+    // window_events.cpp
+    void pump();
+    void handle(const SDL_Event& e);
+    void take_motion();
+    void tell_buttons(std::optional<uint8_t> buttons);
+    void leave(int forced_status);
+    void run_timers(Time now);
     std::optional<Time> next_deadline() const;
-    void leave(Machine& m, int forced_status);
 
     WindowOptions options_;
-    const WindowHost& host_;
-    Machine* machine_ = nullptr; // the machine the chord delivers keys to
     bool graphics_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* source_ = nullptr;  // the frame as it is
-    SDL_Texture* stage_ = nullptr;   // the frame enlarged by whole factors
-    SDL_Surface* staging_ = nullptr; // for window surfaces of other depths
-    uint32_t stage_w_ = 0, stage_h_ = 0;
+    std::unique_ptr<DrawingPath> path_;
     int connection_ = -1; // the display connection's descriptor, to wait on
     // The answer of the renderer probe running beside the program, to come
     // on this descriptor; -1 once taken.
     int probe_ = -1;
     int probe_go_ = -1; // to let it start, once the first frame is shown
     Time opened_ = host_now();
-    std::vector<SDL_Rect> update_rects_;
-    // On X11, the CPU's picture goes to the server by requests of our own.
-    std::unique_ptr<class X11Picture> x11_;
-    std::vector<Drawn> x11_rects_;
 
-    SharpScaler scaler_;
     ShownFrame shown_;
     uint32_t frames_shown_ = 0;
     // Why the window could not be opened: the run ends at the next bus
     // access, outside the retrace that found it out.
     std::optional<std::string> failure_;
 
-    KeyTaps taps_;
-    AltEnterChord chord_;
+    WindowKeys keys_{*this};
     std::function<void(WindowChord)> act_;
     std::string title_note_;
     PointerMotion motion_;

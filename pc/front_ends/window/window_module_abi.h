@@ -1,6 +1,7 @@
 // What the machine and the window module it loads must agree on: the entry's
 // name and signature, and the build both come from (the module shares the
-// machine's classes, so only the same build's module fits).
+// machine's classes, the front end's and the host port's virtual tables
+// above all, so only the same build's module fits).
 #pragma once
 #include <string>
 
@@ -17,6 +18,6 @@ inline constexpr const char* window_module_entry = "korvel_window_open";
 // entry: a module of another build is passed over, not run.
 inline constexpr const char* window_module_abi_name = "korvel_window_abi";
 using WindowModuleEntry = WindowFrontEnd* (*)(const char* abi, const WindowOptions*,
-                                              const WindowHost*, std::string* error);
+                                              std::string* error);
 
 } // namespace pc

@@ -8,7 +8,7 @@
 
 #include "pc/devices/vga/crtc_decode.h"
 #include "pc/devices/vga/vga.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 
 namespace {
 

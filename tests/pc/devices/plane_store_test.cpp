@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "pc/devices/vga/plane_store.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pc/devices/vga/register_fields.h"
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/devices/vga/vga_registers.h"
+#include "platform/vga.h"
 #include "tests/support/child_process.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, StatusBits, testing::ValuesIn(rasters),
 class CountedWaits final : public pc::FrontEnd {
   public:
     explicit CountedWaits(int& waits) : waits_(waits) {}
-    void wait_until(Machine&, std::chrono::steady_clock::time_point until) override {
+    void wait_until(std::chrono::steady_clock::time_point until) override {
         ++waits_;
         std::this_thread::sleep_until(until);
     }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pc/devices/port_device.h"
-#include "pc/devices/vga/vga_registers.h"
 #include "pc/machine/mainboard.h"
+#include "platform/vga.h"
 
 namespace {
 

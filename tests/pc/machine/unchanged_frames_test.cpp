@@ -22,8 +22,8 @@ using test::vga;
 class Recorder final : public pc::FrontEnd {
   public:
     bool wants_frame(uint32_t) const override { return true; }
-    void present(pc::Machine&, const pc::Frame& f) override { seen.push_back({f, true}); }
-    void present_same(pc::Machine&, const pc::Frame& f) override { seen.push_back({f, false}); }
+    void present(const pc::Frame& f) override { seen.push_back({f, true}); }
+    void present_same(const pc::Frame& f) override { seen.push_back({f, false}); }
 
     struct Seen {
         pc::Frame frame;

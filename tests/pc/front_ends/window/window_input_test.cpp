@@ -1,17 +1,20 @@
 // What the window makes of host input before the machine sees it: pointer
-// motion scaled to the emulated screen, the Alt+Enter chord, quick taps, and
-// requests to leave.
+// motion scaled to the emulated screen, the Alt+Enter chord, quick taps, the
+// chain they make from a host key to the keyboard, and requests to leave.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "pc/diagnostics/inspection.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/alt_enter.h"
 #include "pc/front_ends/common/key_taps.h"
 #include "pc/front_ends/common/leave_requests.h"
 #include "pc/front_ends/common/pointer_motion.h"
-#include "pc/machine/machine.h"
+#include "pc/front_ends/window/window_keys.h"
 
 namespace {
 
@@ -20,6 +23,26 @@ using pc::Key;
 using Time = std::chrono::steady_clock::time_point;
 
 const Time t0 = Time{} + 1000s;
+
+// Where a filter passes its keys on: to a function, to see what comes out.
+class Out final : public pc::KeyStage {
+  public:
+    explicit Out(std::function<void(Key, bool)> seen) : seen_(std::move(seen)) {}
+    void key(Key k, bool down, Time) override { seen_(k, down); }
+
+  private:
+    std::function<void(Key, bool)> seen_;
+};
+
+// The window's side of the chords, each noted by a function.
+struct Chords final : pc::AltEnterChord::Actions {
+    std::function<void()> toggle;
+    std::function<bool(Key)> other;
+    void toggle_fullscreen() override {
+        if (toggle) toggle();
+    }
+    bool chord(Key k) override { return other && other(k); }
+};
 
 TEST(PointerMotion, AcrossThePictureIsAcrossTheScreenInAnySteps) {
     for (int step : {1, 3, 7, 960}) {
@@ -95,17 +118,18 @@ TEST_P(Chord, DeliversWhatTheProgramShouldSee) {
     const ChordCase& c = GetParam();
     std::vector<std::string> seen;
     int now_ms = 0;
-    pc::AltEnterChord chord({[&](Key k, bool down) {
-                                 seen.push_back((down ? "+" : "-") + name_of(k) + "@" +
-                                                std::to_string(now_ms));
-                             },
-                             [&] { seen.push_back("toggle@" + std::to_string(now_ms)); },
-                             // F12 stands for the window's other chords.
-                             [&](Key k) {
-                                 if (k != Key::f12) return false;
-                                 seen.push_back("f12@" + std::to_string(now_ms));
-                                 return true;
-                             }});
+    Out out([&](Key k, bool down) {
+        seen.push_back((down ? "+" : "-") + name_of(k) + "@" + std::to_string(now_ms));
+    });
+    Chords chords;
+    chords.toggle = [&] { seen.push_back("toggle@" + std::to_string(now_ms)); };
+    // F12 stands for the window's other chords.
+    chords.other = [&](Key k) {
+        if (k != Key::f12) return false;
+        seen.push_back("f12@" + std::to_string(now_ms));
+        return true;
+    };
+    pc::AltEnterChord chord(out, chords);
     size_t next = 0;
     for (now_ms = 0; now_ms <= c.run_until_ms; ++now_ms) {
         while (next < c.host.size() && c.host[next].ms == now_ms) {
@@ -192,11 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Chord, FocusLossReleasesWhatTheProgramSawAndDropsWhatWasHeld) {
     std::vector<std::string> seen;
-    pc::AltEnterChord chord(
-        {[&](Key k, bool down) { seen.push_back((down ? "+" : "-") + name_of(k)); }, [] {}, {}});
+    Out out([&](Key k, bool down) { seen.push_back((down ? "+" : "-") + name_of(k)); });
+    Chords none;
+    pc::AltEnterChord chord(out, none);
     chord.key(Key::a, true, t0);
     chord.key(Key::left_alt, true, t0 + 10ms);
-    chord.release_all();
+    chord.release_all(t0 + 20ms);
     EXPECT_EQ(seen, (std::vector<std::string>{"+a", "-a"}));
     // The Alt's own release, arriving later, is of a key the program never
     // saw go down.
@@ -208,7 +233,8 @@ TEST(Chord, FocusLossReleasesWhatTheProgramSawAndDropsWhatWasHeld) {
 TEST(KeyTaps, AQuickTapIsHeldDownLongEnoughToBeSeen) {
     std::vector<std::pair<bool, Time>> seen;
     Time now = t0;
-    pc::KeyTaps taps([&](Key, bool down) { seen.push_back({down, now}); });
+    Out out([&](Key, bool down) { seen.push_back({down, now}); });
+    pc::KeyTaps taps(out);
     taps.key(Key::a, true, now);
     taps.key(Key::a, false, now); // press and release in one batch
     ASSERT_EQ(seen.size(), 1u);
@@ -225,7 +251,8 @@ TEST(KeyTaps, AQuickTapIsHeldDownLongEnoughToBeSeen) {
 
 TEST(KeyTaps, ALongPressIsReleasedAtOnceAndAPressAgainFlushesTheRelease) {
     std::vector<std::string> seen;
-    pc::KeyTaps taps([&](Key, bool down) { seen.push_back(down ? "+" : "-"); });
+    Out out([&](Key, bool down) { seen.push_back(down ? "+" : "-"); });
+    pc::KeyTaps taps(out);
     taps.key(Key::a, true, t0);
     taps.key(Key::a, false, t0 + 100ms);
     EXPECT_EQ(seen, (std::vector<std::string>{"+", "-"}));
@@ -234,7 +261,7 @@ TEST(KeyTaps, ALongPressIsReleasedAtOnceAndAPressAgainFlushesTheRelease) {
     taps.key(Key::a, true, t0 + 202ms); // before the held-back release was due
     EXPECT_EQ(seen, (std::vector<std::string>{"+", "-", "+", "-", "+"}));
     taps.key(Key::a, false, t0 + 203ms);
-    taps.flush();
+    taps.flush(t0 + 204ms);
     EXPECT_EQ(seen.back(), "-");
     EXPECT_EQ(seen.size(), 6u);
 }
@@ -245,8 +272,8 @@ TEST(KeyTaps, ALongPressIsReleasedAtOnceAndAPressAgainFlushesTheRelease) {
 TEST(KeyTaps, QuickTapsOfSeveralKeysAreEachReleasedWhenTheirOwnIsDue) {
     std::vector<std::string> seen;
     auto name = [](Key k) { return k == Key::a ? "a" : k == Key::b ? "b" : "c"; };
-    pc::KeyTaps taps(
-        [&](Key k, bool down) { seen.push_back(std::string(down ? "+" : "-") + name(k)); });
+    Out out([&](Key k, bool down) { seen.push_back(std::string(down ? "+" : "-") + name(k)); });
+    pc::KeyTaps taps(out);
     taps.key(Key::a, true, t0);       // held, released later
     taps.key(Key::b, true, t0 + 5ms); // a quick tap
     taps.key(Key::b, false, t0 + 6ms);
@@ -274,8 +301,105 @@ TEST(KeyTaps, QuickTapsOfSeveralKeysAreEachReleasedWhenTheirOwnIsDue) {
     taps.key(Key::c, false, t1 + 34ms); // c: due at t1 + 73 ms
     taps.tick(t1 + 71ms);
     EXPECT_EQ(seen, (std::vector<std::string>{"+a", "+b", "+c", "-a", "-b"}));
-    taps.flush();
+    taps.flush(t1 + 72ms);
     EXPECT_EQ(seen.back(), "-c");
+}
+
+// The window's whole key chain, from a host key to the machine's keyboard
+// through the host port: each case needs both filters, in their order.
+class KeyboardLog final : public pc::HostPort {
+  public:
+    explicit KeyboardLog(std::function<void(Key, bool)> seen) : seen_(std::move(seen)) {}
+    void key(Key k, bool down) override { seen_(k, down); }
+    bool key_is_down(Key) const override { return false; }
+    void pointer_motion(int32_t, int32_t) override {}
+    void pointer_buttons(uint8_t) override {}
+    void stop(const std::string&) override {}
+    void display_lost(const std::string&) override { std::abort(); }
+    pc::Picoseconds time() const override { return 0; }
+    uint32_t frame_number() const override { return 0; }
+    const pc::CrtcTiming& timing() override { return timing_; }
+    void host_stood_still(std::chrono::steady_clock::duration) override {}
+    void console_write(std::string_view) override {}
+    pc::TextScreen text_screen() override { return {}; }
+    std::unique_ptr<pc::Inspection> inspect() override { return nullptr; }
+
+  private:
+    std::function<void(Key, bool)> seen_;
+    pc::CrtcTiming timing_;
+};
+
+class WindowKeyChain : public testing::TestWithParam<ChordCase> {};
+
+TEST_P(WindowKeyChain, DeliversWhatTheProgramShouldSee) {
+    const ChordCase& c = GetParam();
+    std::vector<std::string> seen;
+    int now_ms = 0;
+    KeyboardLog keyboard([&](Key k, bool down) {
+        seen.push_back((down ? "+" : "-") + name_of(k) + "@" + std::to_string(now_ms));
+    });
+    Chords chords;
+    chords.toggle = [&] { seen.push_back("toggle@" + std::to_string(now_ms)); };
+    chords.other = [&](Key k) {
+        if (k != Key::f12) return false;
+        seen.push_back("f12@" + std::to_string(now_ms));
+        return true;
+    };
+    pc::WindowKeys keys(chords);
+    keys.attach(keyboard);
+    size_t next = 0;
+    for (now_ms = 0; now_ms <= c.run_until_ms; ++now_ms) {
+        const Time now = t0 + std::chrono::milliseconds(now_ms);
+        while (next < c.host.size() && c.host[next].ms == now_ms) {
+            keys.key(c.host[next].key, c.host[next].down, now);
+            ++next;
+        }
+        if (keys.deadline() && *keys.deadline() <= now) keys.tick(now);
+    }
+    EXPECT_EQ(seen, c.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, WindowKeyChain,
+    testing::Values(ChordCase{"AltEnterTogglesAndNothingArrives",
+                              {{0, Key::left_alt, true},
+                               {80, Key::enter, true},
+                               {81, Key::enter, false},
+                               {82, Key::left_alt, false}},
+                              600,
+                              {"toggle@80"}},
+                    ChordCase{"AQuickTapStaysDownLongEnoughToBeSeen",
+                              {{0, Key::a, true}, {0, Key::a, false}},
+                              100,
+                              {"+a@0", "-a@40"}},
+                    // The chord lets the lone Alt go at its release, and
+                    // the release is then held back from there.
+                    ChordCase{"AQuickAltTapArrivesAndIsHeldDownFromThen",
+                              {{0, Key::left_alt, true}, {10, Key::left_alt, false}},
+                              600,
+                              {"+alt@10", "-alt@50"}},
+                    ChordCase{"AnotherChordIsTakenAndNothingArrives",
+                              {{0, Key::left_alt, true},
+                               {40, Key::f12, true},
+                               {41, Key::f12, false},
+                               {42, Key::left_alt, false}},
+                              600,
+                              {"f12@40"}}),
+    [](const testing::TestParamInfo<ChordCase>& i) { return std::string(i.param.name); });
+
+TEST(WindowKeyChain, AWindowClosingLetsGoOfEveryKeyAtOnce) {
+    std::vector<std::string> seen;
+    KeyboardLog keyboard(
+        [&](Key k, bool down) { seen.push_back((down ? "+" : "-") + name_of(k)); });
+    Chords none;
+    pc::WindowKeys keys(none);
+    keys.attach(keyboard);
+    keys.key(Key::a, true, t0);
+    keys.key(Key::a, false, t0 + 1ms);  // a quick tap, its release held back
+    keys.key(Key::f11, true, t0 + 2ms); // still down
+    keys.window_closed(t0 + 3ms);
+    EXPECT_EQ(seen, (std::vector<std::string>{"+a", "+f11", "-a", "-f11"}));
+    EXPECT_FALSE(keys.deadline());
 }
 
 TEST(LeaveRequests, ASecondRequestWithinTwoSecondsEndsAtOnce) {

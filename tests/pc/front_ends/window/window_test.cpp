@@ -17,9 +17,10 @@
 #include <unistd.h>
 
 #include "pc/core/exit_sequence.h"
+#include "pc/devices/vga/dac_colour.h"
 #include "pc/front_ends/window/window.h"
-#include "pc/front_ends/window/window_host.h"
 #include "pc/machine/machine.h"
+#include "pc/machine/machine_host_port.h"
 #include "tests/support/child_process.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/machine.h"
@@ -763,14 +764,13 @@ pc::Frame test_card(uint8_t shift) {
 // components of its screenshot that are not card 1's, each emulated pixel a
 // 3 x 3 block: the screenshot's size ("960x720") and that count, or nothing
 // when no screenshot could be taken.
-std::optional<std::pair<std::string, int>> show_card(pc::Window& window, pc::Machine& m,
-                                                     test::XClient& x) {
-    window.graphics_mode_started(m);
-    window.present(m, test_card(0));
+std::optional<std::pair<std::string, int>> show_card(pc::Window& window, test::XClient& x) {
+    window.graphics_mode_started();
+    window.present(test_card(0));
     unsigned long w = x.wait_for_window("card", 5);
-    window.wait_until(m, std::chrono::steady_clock::now() + 200ms);
+    window.wait_until(std::chrono::steady_clock::now() + 200ms);
     pc::Frame card = test_card(1);
-    window.present(m, card);
+    window.present(card);
     x.sync();
     auto shot = x.screenshot(w);
     if (!shot) return std::nullopt;
@@ -797,14 +797,16 @@ show_card_in_child(const pc::WindowOptions& options, const std::string& display,
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
+            pc::MachineHostPort port(m);
             std::string error;
-            auto window = pc::Window::open(options, pc::machine_window_host(), error);
+            auto window = pc::Window::open(options, error);
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
             }
+            window->attach(port);
             test::XClient x(display);
-            auto shown = show_card(*window, m, x);
+            auto shown = show_card(*window, x);
             if (!shown) return;
             report(*window, shown->first, shown->second);
             // The OpenGL driver keeps memory of its own to the end, which the
@@ -883,28 +885,29 @@ TEST_P(WindowPicture, IsTheFrameScaledCrisplyInItsLetterboxPixelForPixel) {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
+            pc::MachineHostPort port(m);
             std::string error;
-            auto window =
-                pc::Window::open({"picture", 3u, false, c.path}, pc::machine_window_host(), error);
+            auto window = pc::Window::open({"picture", 3u, false, c.path}, error);
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
             }
+            window->attach(port);
             test::XClient x(display());
-            window->graphics_mode_started(m);
-            window->present(m, test_card(0));
+            window->graphics_mode_started();
+            window->present(test_card(0));
             unsigned long w = x.wait_for_window("picture", 5);
             x.move_resize(w, 0, 0, W, H); // all of it on the screen, for the screenshot
             test::eventually(
                 [&] {
-                    window->wait_until(m, std::chrono::steady_clock::now() + 50ms);
+                    window->wait_until(std::chrono::steady_clock::now() + 50ms);
                     auto g = x.geometry(w);
                     return g && g->w == W && g->h == H;
                 },
                 5);
-            window->wait_until(m, std::chrono::steady_clock::now() + 100ms);
+            window->wait_until(std::chrono::steady_clock::now() + 100ms);
             const pc::Frame card = test_card(1);
-            window->present(m, card);
+            window->present(card);
             x.sync();
             auto shot = x.screenshot(w);
             if (!shot) return;
@@ -985,15 +988,17 @@ TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
+            pc::MachineHostPort port(m);
             prctl(PR_SET_CHILD_SUBREAPER, 1);
             errno = EINTR;
             std::string error;
-            auto window = pc::Window::open({"probe", 3u, false, pc::WindowOptions::Path::automatic},
-                                           pc::machine_window_host(), error);
+            auto window =
+                pc::Window::open({"probe", 3u, false, pc::WindowOptions::Path::automatic}, error);
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
             }
+            window->attach(port);
             window.reset();
             const auto give_up = std::chrono::steady_clock::now() + 5s;
             bool left = true;
@@ -1071,23 +1076,24 @@ TEST_P(ProbeNotStarted, TheWindowDrawsOnTheCpuAndKeepsStandardInput) {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
+            pc::MachineHostPort port(m);
             int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
             forks_to_fail = GetParam().fork_fails;
             pipe_to_fail = GetParam().pipe_fails;
             pipes_since_asked = 0;
             std::string error;
-            auto window =
-                pc::Window::open({"no probe", 3u, false, pc::WindowOptions::Path::automatic},
-                                 pc::machine_window_host(), error);
+            auto window = pc::Window::open(
+                {"no probe", 3u, false, pc::WindowOptions::Path::automatic}, error);
             forks_to_fail = pipe_to_fail = 0;
             if (!window) {
                 std::printf("no window: %s\n", error.c_str());
                 return;
             }
-            window->graphics_mode_started(m);
-            window->present(m, test_card(0));
-            window->present(m, test_card(1));
+            window->attach(port);
+            window->graphics_mode_started();
+            window->present(test_card(0));
+            window->present(test_card(1));
             const bool renderer = window->uses_renderer();
             window.reset();
             std::printf("%s, standard input %s\n", renderer ? "renderer" : "surface",
@@ -1112,14 +1118,15 @@ TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
             setenv("KORVEL_DISPLAY", "headless", 1);
             pc::Machine& m = pc::Machine::get();
             m.audit_at_exit = false;
+            pc::MachineHostPort port(m);
             std::string error;
-            auto window =
-                pc::Window::open({"hidden", {}, false, {}}, pc::machine_window_host(), error);
+            auto window = pc::Window::open({"hidden", {}, false, {}}, error);
             if (!window) return;
+            window->attach(port);
             test::XClient x(display());
-            auto pump = [&] { window->wait_until(m, std::chrono::steady_clock::now() + 300ms); };
-            window->graphics_mode_started(m);
-            window->present(m, test_card(0));
+            auto pump = [&] { window->wait_until(std::chrono::steady_clock::now() + 300ms); };
+            window->graphics_mode_started();
+            window->present(test_card(0));
             unsigned long w = x.wait_for_window("hidden", 5);
             pump();
             std::printf("shown: %d\n", window->wants_frame(2));
