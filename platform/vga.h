@@ -111,6 +111,11 @@ KORVEL_VGA_PORT_LIST(KORVEL_VGA_PORT)
 #undef KORVEL_VGA_PORT
 } // namespace port
 
+// Video memory as the host sees it: the 64 KiB graphics window.
+namespace window {
+constexpr uint32_t start = 0xA0000, size = 0x10000;
+} // namespace window
+
 // Miscellaneous output register.
 namespace misc {
 constexpr uint8_t colour_io = 0x01;    // CRTC and status at 0x3Dx rather than 0x3Bx
@@ -171,7 +176,8 @@ constexpr uint8_t shift_256 = 0x40; // one byte per pixel: 256 colours
 // misc
 constexpr uint8_t graphics = 0x01;
 constexpr uint8_t chain_odd_even = 0x02;
-constexpr uint8_t memory_map = 0x0C; // 0x04: A0000-AFFFF, 0x0C: B8000-BFFFF
+constexpr uint8_t memory_map = 0x0C;       // 0x04: A0000-AFFFF, 0x0C: B8000-BFFFF
+constexpr uint8_t memory_map_a0000 = 0x04; // the 64 KiB graphics window
 } // namespace gc
 
 // CRT controller.

@@ -23,9 +23,7 @@ struct BiosMode {
 };
 
 constexpr uint32_t text_memory = 0xB8000;
-constexpr uint32_t vga_window = 0xA0000, window_size = 0x10000;
-constexpr uint8_t memory_map_a0000 = 0x04; // the graphics controller's 64 KiB at A0000
-constexpr uint32_t text_cells = 0x4000;    // the 32 KiB of colour text memory
+constexpr uint32_t text_cells = 0x4000; // the 32 KiB of colour text memory
 constexpr uint8_t blank_character = 0x20, blank_attribute = 0x07;
 // Where a graphics mode leaves the text fields, as for 40 x 25.
 constexpr uint8_t graphics_columns = 40, graphics_rows = 25;
@@ -94,9 +92,9 @@ void clear_planes(Board& m, PortDevice& vga) {
     write_indexed(vga, port::gc_index, gc::enable_set_reset, 0x00);
     write_indexed(vga, port::gc_index, gc::data_rotate, 0x00);
     write_indexed(vga, port::gc_index, gc::graphics_mode, 0x00);
-    write_indexed(vga, port::gc_index, gc::misc, gc::graphics | memory_map_a0000);
+    write_indexed(vga, port::gc_index, gc::misc, gc::graphics | gc::memory_map_a0000);
     write_indexed(vga, port::gc_index, gc::bit_mask, 0xFF);
-    for (uint32_t at = 0; at < window_size; ++at) m.write8(vga_window + at, 0);
+    for (uint32_t at = 0; at < window::size; ++at) m.write8(window::start + at, 0);
 }
 
 // The mode's register files, each in index order. Registers 0-7 of the CRTC
