@@ -1,7 +1,9 @@
-// The DPMI records as the machine spells them: the very types a program hands
-// the platform (korvel/platform_records.h), under the machine's namespace, so
-// that nothing converts between two spellings of one layout; and the
-// selectors and the base this host gives the program it runs.
+// What a 32-bit DPMI client and its host share: the records, as the machine
+// spells them (the very types a program hands the platform,
+// korvel/platform_records.h, under the machine's namespace, so that nothing
+// converts between two spellings of one layout), and the selectors and the
+// load address this host gives its client, which the library hands on to
+// programs.
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "pc/firmware/mouse_driver.h"
 #include "pc/firmware/video_bios.h"
 #include "pc/machine/machine.h"
+#include "platform/pic.h"
 
 namespace pc {
 
@@ -17,7 +18,8 @@ namespace pc {
 std::vector<std::string> audit(const DpmiHost& dpmi, const MouseDriver& mouse, uint8_t video_mode) {
     const char* const way_out = "(korvel: call shutdown() before leaving)";
     std::vector<std::string> problems;
-    FarPtr v9 = dpmi.vector(9), owner = dpmi.initial_vector(9);
+    FarPtr v9 = dpmi.vector(pic::keyboard_vector),
+           owner = dpmi.initial_vector(pic::keyboard_vector);
     if (!(v9 == owner))
         problems.push_back(format("vector 9 is %04X:%08X, not its previous owner %04X:%08X: the "
                                   "keyboard routine is still installed; give vector 9 back %s",

@@ -9,6 +9,7 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/machine/input_recorder.h"
+#include "platform/scan_codes.h"
 
 namespace pc {
 
@@ -87,7 +88,7 @@ void FrameInput::frame_started(uint32_t frame) {
     }
     if (!settings_.esc_at_frame) return;
     const uint32_t esc_at = *settings_.esc_at_frame;
-    if (frame == esc_at) give_key(frame, 0x01);
+    if (frame == esc_at) give_key(frame, code_of(Key::escape));
     if (frame > esc_at && frame - esc_at >= frames_grace)
         stop_run(format("KORVEL_FRAMES=%u: the program did not leave within %u frames of the Esc; "
                         "the run ends here",

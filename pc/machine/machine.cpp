@@ -10,6 +10,7 @@
 #include "pc/firmware/dos.h"
 #include "pc/firmware/system_bios.h"
 #include "pc/firmware/video_bios.h"
+#include "platform/bios_services.h"
 
 namespace pc {
 
@@ -65,7 +66,8 @@ Machine::Machine(Settings settings, Display display)
     for (int n = 0; n < 256; ++n)
         dpmi_.set_initial_vector(uint8_t(n),
                                  FarPtr{0x1000u + 0x10u * uint32_t(n), selectors::host_code});
-    dpmi_.set_initial_vector(9, code_.add(selectors::host_code, bios_keyboard_handler));
+    dpmi_.set_initial_vector(pic::keyboard_vector,
+                             code_.add(selectors::host_code, bios_keyboard_handler));
     if (settings_.trace_file) {
         std::string problem;
         if (!trace_.write_to(*settings_.trace_file, problem))
@@ -75,23 +77,23 @@ Machine::Machine(Settings settings, Display display)
     }
     bios_keyboard_reset(*this);
     // DOS left the screen in 80 x 25 colour text.
-    set_video_mode(*this, 0x03);
+    set_video_mode(*this, bios_mode::text_80x25);
 }
 
 void Machine::deliver_interrupts() {
     if (interrupt_depth_ > 0) return;
     // IRQ 1: one byte per acknowledged interrupt, through protected-mode vector 9.
-    if (controller_.has_pending() && pic_.can_raise(1)) {
+    if (controller_.has_pending() && pic_.can_raise(pic::keyboard_irq)) {
         controller_.load_next();
-        pic_.raise(1);
+        pic_.raise(pic::keyboard_irq);
         ++interrupt_depth_;
-        code_.invoke(dpmi_.vector(9));
+        code_.invoke(dpmi_.vector(pic::keyboard_vector));
         --interrupt_depth_;
     }
     // The mouse's interrupt comes through the cascade (IRQ 2 on this
     // controller), so it waits while a keyboard interrupt is in service; the
     // driver then calls the program's handler, one event per bus access.
-    if (mouse_.has_event() && pic_.can_raise(2)) {
+    if (mouse_.has_event() && pic_.can_raise(pic::cascade_irq)) {
         if (auto call = mouse_.take_event_call()) {
             journal_.add(format("mouse event ax=%04X bx=%04X cx=%04X dx=%04X -> %04X:%04X",
                                 call->regs.ax(), call->regs.bx(), call->regs.cx(), call->regs.dx(),
@@ -150,19 +152,19 @@ void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
     if (tracing_) [[unlikely]]
         trace_call(format("int %02X ax=%04X", n, r.ax()));
     switch (n) {
-    case 0x10:
+    case service::video:
         journal_.add(format("int 10 ax=%04X", r.ax()));
         video_bios(*this, r);
         break;
-    case 0x11:
+    case service::equipment:
         equipment_list(*this, r);
         journal_.add(format("int 11 -> ax=%04X", r.ax()));
         break;
-    case 0x21:
+    case service::dos:
         journal_.add(format("int 21 ax=%04X", r.ax()));
         dos_interrupt(*this, r);
         break;
-    case 0x33: mouse_.interrupt(*this, r); break;
+    case service::mouse: mouse_.interrupt(*this, r); break;
     default: journal_.add(format("int %02X ax=%04X (no handler)", n, r.ax())); break;
     }
 }

@@ -39,6 +39,7 @@
 #include "pc/machine/machine_host_port.h"
 #include "pc/machine/presenter.h"
 #include "pc/machine/timebase.h"
+#include "platform/bios_services.h"
 #include "platform/dpmi.h"
 
 namespace pc {

@@ -21,7 +21,7 @@ namespace {
 // to `window(offset_in_window, done, run)` or `memory(linear, done, run)`.
 template <typename Window, typename Memory>
 void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory) {
-    constexpr uint32_t window_end = Mainboard::vga_window + vga::window::size;
+    constexpr uint32_t window_end = Mainboard::vga_window + vga::window::graphics_size;
     uint64_t done = 0;
     while (done < count) {
         uint32_t at = uint32_t((linear + done) & (Mainboard::memory_size - 1));

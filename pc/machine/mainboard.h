@@ -22,7 +22,7 @@ namespace pc {
 class Mainboard {
   public:
     static constexpr uint32_t memory_size = 1u << 20;
-    static constexpr uint32_t vga_window = vga::window::start;
+    static constexpr uint32_t vga_window = vga::window::graphics;
     // The ports a device can be plugged in at: the ten bits the PC decodes
     // for its devices. A port above is answered by nothing.
     static constexpr uint32_t port_space = 0x400;
@@ -65,12 +65,13 @@ class Mainboard {
     // the first megabyte; the VGA window goes to the planes.
     [[gnu::always_inline]] uint8_t read8(uint32_t linear) const {
         linear &= memory_size - 1;
-        if (linear - vga_window < vga::window::size) return vga_.read8(linear - vga_window);
+        if (linear - vga_window < vga::window::graphics_size)
+            return vga_.read8(linear - vga_window);
         return memory_[linear];
     }
     [[gnu::always_inline]] void write8(uint32_t linear, uint8_t v) {
         linear &= memory_size - 1;
-        if (linear - vga_window < vga::window::size)
+        if (linear - vga_window < vga::window::graphics_size)
             vga_.write8(linear - vga_window, v);
         else
             memory_[linear] = v;
@@ -104,8 +105,8 @@ class Mainboard {
 
   private:
     [[gnu::always_inline]] static bool in_window(uint32_t linear, uint64_t count) {
-        return linear - vga_window < vga::window::size &&
-               count <= vga_window + vga::window::size - linear;
+        return linear - vga_window < vga::window::graphics_size &&
+               count <= vga_window + vga::window::graphics_size - linear;
     }
     PortDevice* device_at(uint16_t port) const {
         return port < port_space ? devices_[port] : nullptr;
