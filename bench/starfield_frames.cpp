@@ -72,7 +72,6 @@ const std::vector<pc::Frame>& captured(std::string& problem) {
     return frames;
 }
 
-
 } // namespace
 
 const std::vector<pc::Frame>& starfield_frames(std::string& problem) {

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     const int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
     const int depth = DefaultDepth(display, screen);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
-                                        unsigned(width), unsigned(height), 0, 0, 0);
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(width),
+                                        unsigned(height), 0, 0, 0);
     XSelectInput(display, window, StructureNotifyMask | ExposureMask);
     XMapWindow(display, window);
     // Shown once mapped.
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     XImage* image = XShmCreateImage(display, visual, unsigned(depth), ZPixmap, nullptr, &segment,
                                     unsigned(width), unsigned(height));
     if (!image) return 1;
-    segment.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height),
-                           IPC_CREAT | 0600);
+    segment.shmid =
+        shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
     if (segment.shmid < 0) return 1;
     segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
     segment.readOnly = False;
@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
                     }
                 }
                 XShmPutImage(display, window, gc, image, frame[i].x * block, frame[i].y * block,
-                             frame[i].x * block, frame[i].y * block,
-                             unsigned(int(end - i) * block), unsigned(block), False);
+                             frame[i].x * block, frame[i].y * block, unsigned(int(end - i) * block),
+                             unsigned(block), False);
                 i = end;
             }
             XFlush(display);
