@@ -406,4 +406,40 @@ TEST(VideoRunEnds, WhatCannotBeRecordedIsRefusedAtStartInOneLine) {
     }
 }
 
+// The installed libraries without a codec a format needs: the preloaded
+// library hides that one, and the program must refuse the file before it
+// runs, naming what is missing, rather than stop at the first frame.
+TEST(VideoRunEnds, ACodecTheLibrariesLackIsRefusedAtStartInOneLine) {
+    struct Case {
+        const char* file;
+        const char* hidden;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"run.mkv", "ffv1", "the installed libavcodec has no ffv1 encoder"},
+        {"run.mp4", "libx264", "the installed libavcodec has no libx264 encoder"},
+        {"run.webm", "libvpx-vp9", "the installed libavcodec has no libvpx-vp9 encoder"},
+        {"run.mkv", "matroska", "the installed libavformat has no matroska muxer"},
+    };
+    // The sanitizer's runtime would otherwise ask to be loaded first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::string path = dir.file(c.file);
+        auto r = test::run_program(bin_dir + "/starfield", {},
+                                   {{"KORVEL_DISPLAY", "headless"},
+                                    {"KORVEL_FRAMES", "5"},
+                                    {"KORVEL_RECORD", path},
+                                    {"LD_PRELOAD", KORVEL_VIDEO_HIDDEN_CODEC},
+                                    {"ASAN_OPTIONS", asan_options},
+                                    {"KORVEL_TEST_HIDDEN_CODEC", c.hidden}},
+                                   bin_dir);
+        EXPECT_EQ(r.status, 2) << c.hidden;
+        EXPECT_EQ(r.err,
+                  "korvel: KORVEL_RECORD=\"" + path + "\" cannot be written: " + c.problem + "\n");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << c.hidden;
+    }
+}
+
 } // namespace
