@@ -70,13 +70,21 @@ VideoOptions video_options(const Settings& s, RecordFormat format) {
     o.factor = s.record_factor;
     o.height = s.record_height;
     o.rate = s.record_rate;
+    o.wide = s.record_wide && (o.factor || o.height);
     return o;
 }
 
 VideoSize video_size(const VideoOptions& o, const Frame& frame) {
-    if (!o.factor && !o.height) return {even(frame.width), even(frame.height)};
-    uint32_t h = o.height ? *o.height : *o.factor * std::max(window_lines, frame.height);
-    return {even(h * 4 / 3), even(h)};
+    if (!o.factor && !o.height) {
+        const uint32_t w = even(frame.width);
+        return {w, even(frame.height), 0, w};
+    }
+    const uint32_t h =
+        even(o.height ? *o.height : *o.factor * std::max(window_lines, frame.height));
+    const uint32_t picture = even(h * 4 / 3);
+    if (!o.wide) return {picture, h, 0, picture};
+    const uint32_t w = even(h * 16 / 9);
+    return {w, h, (w - picture) / 2, picture};
 }
 
 std::string video_codec_problem(RecordFormat format) {
@@ -114,6 +122,7 @@ struct VideoRecorder::Encoder {
     AVPacket* packet = nullptr;
     bool header_written = false;
     int64_t next_pts = 0;
+    VideoSize size;
 
     SharpScaler scaler;
     Frame before;
@@ -192,7 +201,7 @@ struct VideoRecorder::Encoder {
     // and the time base are known.
     std::string open(const Frame& first) {
         const Codec c = codec_of(options.format);
-        const VideoSize size = video_size(options, first);
+        size = video_size(options, first);
         const AVCodec* encoder = avcodec_find_encoder_by_name(c.encoder);
         if (!encoder) return video_codec_problem(options.format);
         if (avformat_alloc_output_context2(&muxer, nullptr, c.muxer, nullptr) < 0 || !muxer)
@@ -277,6 +286,9 @@ struct VideoRecorder::Encoder {
         rgb->width = codec->width;
         rgb->height = codec->height;
         if (av_frame_get_buffer(rgb, 0) < 0) return "out of memory";
+        // The bars of a wide frame are drawn once, here; the picture between
+        // them is drawn at each frame.
+        std::memset(rgb->data[0], 0, size_t(rgb->linesize[0]) * size_t(rgb->height));
         if (c.pixels != AV_PIX_FMT_BGR0) {
             yuv = av_frame_alloc();
             if (!yuv) return "out of memory";
@@ -311,8 +323,8 @@ struct VideoRecorder::Encoder {
             has_before = false; // every pixel may take another colour
         }
         // 0x00RRGGBB words are the bytes B, G, R, 0 on a little-endian host.
-        scaler.draw(frame, colours, reinterpret_cast<uint32_t*>(rgb->data[0]),
-                    size_t(rgb->linesize[0]) / 4, uint32_t(rgb->width), uint32_t(rgb->height),
+        scaler.draw(frame, colours, reinterpret_cast<uint32_t*>(rgb->data[0]) + size.picture_x,
+                    size_t(rgb->linesize[0]) / 4, size.picture_width, size.height,
                     has_before ? &before : nullptr);
         before = frame;
         has_before = true;

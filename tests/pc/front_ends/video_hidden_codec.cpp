@@ -26,15 +26,15 @@ template <typename F> F next(const char* symbol) {
 
 } // namespace
 
-extern "C" [[gnu::visibility("default")]] const AVCodec* avcodec_find_encoder_by_name(const char* name) {
-    static auto real =
-        next<const AVCodec* (*)(const char*)>("avcodec_find_encoder_by_name");
+extern "C" [[gnu::visibility("default")]] const AVCodec*
+avcodec_find_encoder_by_name(const char* name) {
+    static auto real = next<const AVCodec* (*)(const char*)>("avcodec_find_encoder_by_name");
     return hidden(name) ? nullptr : real(name);
 }
 
 extern "C" [[gnu::visibility("default")]] const AVOutputFormat*
 av_guess_format(const char* short_name, const char* filename, const char* mime_type) {
-    static auto real = next<const AVOutputFormat* (*)(const char*, const char*, const char*)>(
-        "av_guess_format");
+    static auto real =
+        next<const AVOutputFormat* (*)(const char*, const char*, const char*)>("av_guess_format");
     return hidden(short_name) ? nullptr : real(short_name, filename, mime_type);
 }
