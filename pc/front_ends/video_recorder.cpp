@@ -16,6 +16,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -56,6 +57,15 @@ std::string av_problem(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+// The slices of an FFV1 frame for `cores` threads: the fewest of the counts
+// its encoder makes of a frame (2 x 2, 2 x 3, 3 x 3, ...) that give each core
+// one, at most 24.
+int ffv1_slices(int cores) {
+    for (int n : {4, 6, 9, 12, 16, 20, 24})
+        if (n >= cores) return n;
+    return 24;
 }
 
 uint32_t even(uint32_t v) {
@@ -244,14 +254,22 @@ struct VideoRecorder::Encoder {
         if (options.format == RecordFormat::mkv) {
             av_dict_set(&settings, "level", "3", 0);
             av_dict_set(&settings, "slicecrc", "1", 0);
+            // FFV1 shares a frame among threads by its slices, four unless
+            // told: as many as there are cores, so that a 4K master uses
+            // them all. On one core more slices only cost (5 % at 2160
+            // lines), and the four stay.
+            av_dict_set(&settings, "slices", std::to_string(ffv1_slices(av_cpu_count())).c_str(),
+                        0);
         } else {
             codec->color_range = AVCOL_RANGE_MPEG;
             codec->colorspace = AVCOL_SPC_BT709;
             codec->color_primaries = AVCOL_PRI_BT709;
             codec->color_trc = AVCOL_TRC_BT709;
             if (options.format == RecordFormat::mp4) {
-                av_dict_set(&settings, "preset", "veryfast", 0);
-                av_dict_set(&settings, "crf", "18", 0);
+                // The encoder is nearly all of a recording's cost: superfast
+                // takes two thirds of veryfast's time at this quality.
+                av_dict_set(&settings, "preset", "superfast", 0);
+                av_dict_set(&settings, "crf", "16", 0);
                 av_dict_set(&settings, "tune", "animation", 0);
             } else {
                 av_dict_set(&settings, "crf", "30", 0);
