@@ -92,7 +92,9 @@ function(korvel_install)
     endif()
     if(EMSCRIPTEN)
         list(TRANSFORM KORVEL_WEB_PAGE_FILES PREPEND ${KORVEL_WEB_PAGE_DIR}/ OUTPUT_VARIABLE page)
-        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvel/web COMPONENT development)
+        get_property(codes GLOBAL PROPERTY KORVEL_WEB_MACHINE_CODES)
+        install(FILES ${page} ${codes} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvel/web
+            COMPONENT development)
     endif()
     install(EXPORT korvelTargets NAMESPACE korvel:: DESTINATION ${KORVEL_CMAKE_DIR}
         COMPONENT development)

@@ -21,9 +21,16 @@
 include_guard(GLOBAL)
 
 # The page's files: beside this file in korvel's source tree, in
-# share/korvel/web of an installed browser build.
-set(KORVEL_WEB_PAGE_FILES index.html style.css screen.js recording.js documents.js page.js
+# share/korvel/web of an installed browser build. They are ES modules, each
+# importing what it uses; the drawing side's worker is one of them.
+set(KORVEL_WEB_PAGE_FILES index.html style.css page.js player.js address.js screen.js page_keys.js
+                           drawing.js drawing_worker.js recording.js picture_files.js documents.js
                            vga_panel.js vga_panel.css)
+# The module of the codes and names the page shares with the machine is
+# written from the machine's headers when korvel is built: installed beside
+# the others, and in korvel's own build where the global property
+# KORVEL_WEB_MACHINE_CODES says (web/HostTools.cmake), made by host_tools.
+set(KORVEL_WEB_MACHINE_CODES_FILE machine_codes.js)
 foreach(korvel_candidate ${CMAKE_CURRENT_LIST_DIR}/../web ${CMAKE_CURRENT_LIST_DIR}/../../../share/korvel/web
                          ${CMAKE_CURRENT_LIST_DIR}/../../../../share/korvel/web)
     if(EXISTS ${korvel_candidate}/page.js)
@@ -221,11 +228,23 @@ function(korvel_web_write_pages)
         set(at "$<TARGET_FILE_DIR:${first_${key}}>")
         string(CONCAT listing
             "// The programs built into this folder, for the page; written by korvel_web_page.\n"
-            "window.KORVEL_PROGRAMS = [\n${listing_${key}}];\n")
+            "export const programs = [\n${listing_${key}}];\n")
         file(GENERATE OUTPUT ${at}/programs.js CONTENT "${listing}")
         # The page's files are korvel's own, with no generator expressions in them.
         foreach(file IN LISTS KORVEL_WEB_PAGE_FILES)
             file(GENERATE OUTPUT ${at}/${file} INPUT ${KORVEL_WEB_PAGE_DIR}/${file})
         endforeach()
+        get_property(codes GLOBAL PROPERTY KORVEL_WEB_MACHINE_CODES)
+        if(codes)
+            # Made at build time: copied beside the page once it is.
+            add_custom_target(korvel_web_machine_codes_${key} ALL
+                COMMAND ${CMAKE_COMMAND} -E copy_if_different ${codes} ${at}/${KORVEL_WEB_MACHINE_CODES_FILE}
+                COMMENT "Putting the machine's codes beside the page"
+                VERBATIM)
+            add_dependencies(korvel_web_machine_codes_${key} host_tools)
+        else()
+            file(GENERATE OUTPUT ${at}/${KORVEL_WEB_MACHINE_CODES_FILE}
+                 INPUT ${KORVEL_WEB_PAGE_DIR}/${KORVEL_WEB_MACHINE_CODES_FILE})
+        endif()
     endforeach()
 endfunction()

@@ -2,23 +2,18 @@
 // that runs one of them on a virtual PC. The address says which program and
 // which machine settings (?demo=starfield&clock=12:00:00.00), so a link opens
 // the player straight away.
-"use strict";
+import * as address from "./address.js";
+import { ARGUMENTS } from "./address.js";
+import { documents } from "./documents.js";
+import { KORVEL_RECORD_INPUT } from "./machine_codes.js";
+import { emit, player, run } from "./player.js";
+// The programs built beside the page (written by the build): each with its
+// module, the function that makes one, and what the gallery says of it.
+import { programs } from "./programs.js";
+import { startRecording } from "./recording.js";
+import { KorvelScreen } from "./screen.js";
 
-// The programs built beside the page (programs.js, written by the build):
-// each with its module, the function that makes one, and what the gallery
-// says of it.
-const PROGRAMS = new Map((window.KORVEL_PROGRAMS || []).map((p) => [p.name, p]));
-
-// The machine settings a page can give, by their names in the address:
-// ?clock=12:00:00.00&fpu=0&mouse=0&input=10:key 39
-const SETTINGS = {
-  clock: "KORVEL_CLOCK",
-  fpu: "KORVEL_FPU",
-  mouse: "KORVEL_MOUSE",
-  input: "KORVEL_INPUT",
-};
-// The program's command line, split at spaces: ?demo=modes&args=6
-const ARGUMENTS = "args";
+const PROGRAMS = new Map(programs.map((p) => [p.name, p]));
 
 const $ = (id) => document.getElementById(id);
 const status = $("status");
@@ -26,56 +21,15 @@ const messages = $("messages");
 const screenBox = $("screen");
 const screen = new KorvelScreen($("picture"), $("text"));
 
+const recording = startRecording(screen, run);
+
 let params = new URLSearchParams(location.search);
 
-// What the page knows of the run, for people and for tests.
-const run = {
-  demo: null,
-  exitStatus: null,
-  firstFrameMs: null,
-  messages: [],
-  paused: false,
-  // The frame the pause holds, once the program stands still on it (the
-  // program sees the pause at its next wait, so a frame may come first).
-  held: null,
-  frame: 0,
-};
+// The page's interface for outside scripts and tests (README): the screen and
+// the run, the player's hooks for panels, and the recording.
 window.korvel = { screen, run };
-
-// --- the player's hooks, for panels of other scripts --------------------
-
-const listeners = new Map();
-function emit(event, detail) {
-  for (const fn of listeners.get(event) || []) {
-    try {
-      fn(detail);
-    } catch (e) {
-      console.error(e);
-    }
-  }
-}
-
-// window.korvelPlayer: `module` is the running program's module (null when
-// none runs); registerPanel puts an element in the player beside the picture;
-// on(event, fn) calls fn at "start" ({ demo, module }), "frame" ({ number }:
-// every frame shown), "pause", "held" ({ frame }: the program stands still on
-// it), "resume" and "end" ({ demo, exitStatus }).
-window.korvelPlayer = {
-  module: null,
-  registerPanel(name, element) {
-    const panel = document.createElement("section");
-    panel.className = "panel";
-    panel.dataset.panel = name;
-    panel.setAttribute("aria-label", name);
-    panel.append(element);
-    $("panels").append(panel);
-    return panel;
-  },
-  on(event, fn) {
-    if (!listeners.has(event)) listeners.set(event, []);
-    listeners.get(event).push(fn);
-  },
-};
+window.korvelPlayer = player;
+window.korvelRecording = recording;
 
 window.addEventListener("korvel-frame", (e) => {
   run.frame = e.detail.number;
@@ -103,12 +57,7 @@ const titleOf = (program) => program.title || program.name;
 const inSentence = (title) => title.replace(/^(The|A|An) /, (article) => article.toLowerCase());
 
 // The address for `demo` with `settings`, as the links and the form make it.
-function addressFor(demo, settings = params) {
-  const p = new URLSearchParams(settings);
-  if (demo) p.set("demo", demo);
-  else p.delete("demo");
-  return "?" + p.toString();
-}
+const addressFor = (demo, settings = params) => address.addressFor(demo, settings);
 
 // --- the gallery --------------------------------------------------------
 
@@ -234,12 +183,15 @@ async function fetchFile(name) {
   let response;
   try {
     response = await fetch(name);
-  } catch (e) {
+  } catch {
     throw new Unloadable(`${name} could not be loaded: the server did not answer.`);
   }
   if (!response.ok)
-    throw new Unloadable(`${name} could not be loaded: the server answered ` +
-                         `${response.status} ${response.statusText || ""}`.trimEnd() + ".");
+    throw new Unloadable(
+      `${name} could not be loaded: the server answered ` +
+        `${response.status} ${response.statusText || ""}`.trimEnd() +
+        ".",
+    );
   return response;
 }
 
@@ -259,7 +211,7 @@ function fetchProgram(program) {
       const bytes = await readCounted(program.wasm, response);
       try {
         return await WebAssembly.compile(bytes);
-      } catch (e) {
+      } catch {
         throw new Unloadable(`${program.wasm} is damaged: it is not a WebAssembly module.`);
       }
     });
@@ -283,27 +235,12 @@ function fetchProgram(program) {
 // (its last words are then nobody's business).
 let current = null;
 
-// ?omit=trig.dat starts the program without that run-time file, as on a
-// machine where it was never copied.
-function omitted() {
-  return (params.get("omit") || "").split(",").map((s) => s.trim()).filter(Boolean);
-}
-
 // The machine records the session's input (as KORVEL_RECORD_INPUT does
 // natively) into this file of the program's own file system, from which the
 // page's "save input" takes it.
 const SESSION_INPUT = "/korvel-session-input.txt";
 
-function environment() {
-  const env = {};
-  for (const [name, variable] of Object.entries(SETTINGS))
-    if (params.has(name)) env[variable] = params.get(name);
-  return env;
-}
-
-function programArguments() {
-  return (params.get(ARGUMENTS) || "").split(" ").filter(Boolean);
-}
+const environment = () => address.environment(params);
 
 // The controls that need a frame on show (the screenshot, the GIF) or a
 // program that ran (its input) wait for one.
@@ -317,8 +254,7 @@ function setControls(running) {
 }
 
 function setRecordingControls() {
-  const recording = window.korvelRecording;
-  const gif = !!(recording && recording.recordingGif);
+  const gif = recording.recordingGif;
   const picture = screen.graphics && run.frame > 0 && !!screen.latest();
   $("shot").disabled = !picture;
   $("gif").disabled = !picture && !gif;
@@ -367,8 +303,7 @@ function openPlayer(program, how) {
   $("player-title").textContent = titleOf(program);
   $("keys").textContent = program.controls || "The program's keys and mouse are its own.";
   $("about-program").textContent = [program.about, program.how].filter(Boolean).join(" ");
-  $("picture").setAttribute("aria-label",
-    `${titleOf(program)}, running: ${program.about || "the program's screen"}`);
+  $("picture").setAttribute("aria-label", `${titleOf(program)}, running: ${program.about || "the program's screen"}`);
   fillForm(program);
   linkPrograms();
   start(program, how);
@@ -380,15 +315,23 @@ function switchOff() {
   const was = current;
   current = null;
   was.switchedOff = true;
-  window.korvelPlayer.module = null;
+  player.module = null;
   // Read by the program as it waits: a call into it while it sleeps would
   // run over its stack.
   if (was.module) was.module.korvelSwitchedOff = true;
 }
 
 function resetRun(demo) {
-  Object.assign(run, { demo, exitStatus: null, firstFrameMs: null, messages: [], paused: false, held: null, frame: 0,
-                       started: false });
+  Object.assign(run, {
+    demo,
+    exitStatus: null,
+    firstFrameMs: null,
+    messages: [],
+    paused: false,
+    held: null,
+    frame: 0,
+    started: false,
+  });
   messages.textContent = "";
   delete document.body.dataset.ended;
   $("end").hidden = true;
@@ -404,10 +347,13 @@ function showLoading(program) {
   const kib = (n) => `${(n / 1024).toFixed(0)} KiB`;
   $("loading-title").textContent = `Loading ${titleOf(program)}…`;
   const update = () => {
-    let received = 0, size = 0, known = true;
+    let received = 0,
+      size = 0,
+      known = true;
     const parts = [];
     for (const name of files) {
-      const r = loading.received.get(name) || 0, total = loading.sizes.get(name);
+      const r = loading.received.get(name) || 0,
+        total = loading.sizes.get(name);
       received += r;
       if (total) size += total;
       else known = false;
@@ -493,7 +439,7 @@ async function start(program, how = {}) {
     },
     // The packed files, fetched by the page so that it can say which is missing.
     getPreloadedPackage: () => loaded.data.slice(0),
-    preRun: [() => Object.assign(module.ENV, environment(), { KORVEL_RECORD_INPUT: SESSION_INPUT })],
+    preRun: [() => Object.assign(module.ENV, environment(), { [KORVEL_RECORD_INPUT]: SESSION_INPUT })],
     onExit(code) {
       mine.running = false;
       if (!mine.switchedOff) ended(program, code);
@@ -513,7 +459,7 @@ async function start(program, how = {}) {
   run.sessionInput = () => {
     try {
       return module.FS.readFile(SESSION_INPUT, { encoding: "utf8" });
-    } catch (e) {
+    } catch {
       return "";
     }
   };
@@ -541,9 +487,7 @@ async function start(program, how = {}) {
     current = null;
     setControls(false);
     // The field the first refused setting came from.
-    const field = { KORVEL_CLOCK: "clock", KORVEL_INPUT: "script", KORVEL_FPU: "fpu", KORVEL_MOUSE: "mouse" };
-    const first = (refused[0].match(/KORVEL_[A-Z]+/) || [])[0];
-    $(field[first] || "clock").focus();
+    $(address.fieldOfRefusal(refused[0]) || "clock").focus();
     return;
   }
   if (!how.asked && fewerMotions()) {
@@ -551,14 +495,14 @@ async function start(program, how = {}) {
     if (mine.switchedOff) return;
     how = { ...how, focus: true };
   }
-  for (const name of omitted()) {
+  for (const name of address.omitted(params)) {
     try {
       module.FS.unlink("/" + name);
-    } catch (e) {
+    } catch {
       complain(`page: there is no file ${name} to leave out`);
     }
   }
-  window.korvelPlayer.module = module;
+  player.module = module;
   mine.running = true;
   run.started = true;
   say(`${demo} is running.`);
@@ -568,7 +512,7 @@ async function start(program, how = {}) {
   if (how.focus !== false) screenBox.focus({ preventScroll: true });
   emit("start", { demo, module });
   try {
-    module.callMain(programArguments());
+    module.callMain(address.programArguments(params));
   } catch (e) {
     // exit() from main comes here as a thrown status, after onExit.
     if (!(e && e.name === "ExitStatus") && !mine.switchedOff && e !== "unwind") throw e;
@@ -591,9 +535,11 @@ function ended(program, code) {
   run.paused = false;
   run.held = null;
   setControls(false);
-  showEnd(program,
-          code === 0 ? `${titleOf(program)} has finished.` : `${titleOf(program)} ended with exit status ${code}.`,
-          code === 0 ? "" : whereItSaid());
+  showEnd(
+    program,
+    code === 0 ? `${titleOf(program)} has finished.` : `${titleOf(program)} ended with exit status ${code}.`,
+    code === 0 ? "" : whereItSaid(),
+  );
   emit("end", { demo: program.name, exitStatus: code });
 }
 
@@ -649,9 +595,12 @@ function toggleFullscreen(focusPicture) {
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
   } else if (player.requestFullscreen) {
-    player.requestFullscreen().then(() => {
-      if (focusPicture === true) screenBox.focus({ preventScroll: true });
-    }, () => {});
+    player.requestFullscreen().then(
+      () => {
+        if (focusPicture === true) screenBox.focus({ preventScroll: true });
+      },
+      () => {},
+    );
   }
 }
 
@@ -665,8 +614,11 @@ screen.keyIsThePage = (e) => {
     }
     return true;
   }
-  return e.target instanceof Element && e.target !== screenBox &&
-         !!e.target.closest("#controls, .details, #end, #waiting, nav, #panels, #gallery, #messages, header");
+  return (
+    e.target instanceof Element &&
+    e.target !== screenBox &&
+    !!e.target.closest("#controls, .details, #end, #waiting, nav, #panels, #gallery, #messages, header")
+  );
 };
 
 $("controls").addEventListener("keydown", (e) => {
@@ -676,13 +628,17 @@ $("fullscreen").addEventListener("click", () => toggleFullscreen(false));
 screenBox.addEventListener("dblclick", () => toggleFullscreen(true));
 $("pause").addEventListener("click", () => setPaused(!run.paused));
 $("restart").addEventListener("click", () => restart({ focus: false }));
-// Ctrl+Alt+P, wherever the focus is (web/screen.js keeps it from the program).
+// Ctrl+Alt+P, wherever the focus is (web/page_keys.js keeps it from the program).
 window.addEventListener("korvel-chord", (e) => {
   if (e.detail.action === "pause") setPaused(!run.paused);
 });
 // The recording buttons do what the chords do (web/recording.js), and show
 // what it does, however it was started.
-for (const [id, action] of [["shot", "screenshot"], ["gif", "gif"], ["input", "input"]]) {
+for (const [id, action] of [
+  ["shot", "screenshot"],
+  ["gif", "gif"],
+  ["input", "input"],
+]) {
   $(id).addEventListener("click", () => window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action } })));
 }
 window.addEventListener("korvel-recording", (e) => {
@@ -716,7 +672,7 @@ $("settings").addEventListener("submit", (e) => {
 function route(how = {}) {
   linkPrograms();
   // ?doc=README.md: one of the library's documents, read in the page.
-  if (window.korvelDocuments && window.korvelDocuments.route(params, location.hash)) {
+  if (documents.route(params, location.hash)) {
     switchOff();
     resetRun(null);
     $("gallery").hidden = true;

@@ -4,7 +4,9 @@
 // shows the text screen in the same place when the program returns to text
 // mode; and keeps the page's keyboard, pointer and focus events until the
 // program takes them, which it does while it waits for the retrace.
-"use strict";
+import { drawingSide } from "./drawing.js";
+import { BUTTON_BITS, PAGE_EVENT as EVENT } from "./machine_codes.js";
+import { chordOf, keptFromPage, KeyHoldBack } from "./page_keys.js";
 
 // Code page 437, the character set of the text screen, in Unicode.
 const CP437 =
@@ -17,30 +19,6 @@ const CP437 =
   "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" +
   "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
-// The kinds of event, as pc::PageEvent numbers them.
-const EVENT = {
-  keyDown: 1,
-  keyUp: 2,
-  pointerMove: 3,
-  buttonDown: 4,
-  buttonUp: 5,
-  pointerLost: 6,
-  focusGained: 7,
-  focusLost: 8,
-  resized: 9,
-};
-
-// The mouse driver's button bits for the page's button numbers.
-const BUTTON_BITS = { 0: 1, 1: 4, 2: 2 };
-
-// Keys whose default action would scroll the page while a demo runs; the
-// rest (shortcuts among them) keep theirs. Tab is never among them: it is
-// always the page's, and moves the focus out of the picture.
-const KEPT_FROM_PAGE = new Set([
-  "Space", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "PageUp", "PageDown",
-  "Home", "End", "Backspace", "Quote", "Slash",
-]);
-
 // Events beyond this many, waiting for a program that no longer takes them,
 // are dropped, oldest first.
 const QUEUE_LIMIT = 1024;
@@ -48,337 +26,6 @@ const QUEUE_LIMIT = 1024;
 // Buffers of pictures let go of (by the page, or given back by the drawing
 // side), kept for the next pictures: making a buffer costs more than filling it.
 const SPARE_PICTURES = 8;
-
-// The drawing side: the pictures the machine sent, each shown once on the
-// browser's next animation frame, the newest in place of one still waiting.
-// It runs in a worker that owns the canvas when the browser can hand it one,
-// so that scaling and showing the picture costs the page's own thread
-// nothing; otherwise on the page's thread. `reply(message, transfer)`
-// answers the page. A picture's indexes come in a buffer of the page's, lent:
-// each goes back (with a "drawn") once no picture held here uses it, so that
-// a picture crosses without being copied on the way or made anew.
-function drawingSide(scope, reply) {
-  "use strict";
-  // The crisp scale: every emulated pixel is first made a whole number of
-  // pixels wide and tall (the same for every pixel, so no column comes out
-  // wider than another), enough that the rest only shrinks, and that picture is
-  // brought to the canvas's size with linear filtering, which blends only where
-  // two pixels meet, over at most one canvas pixel.
-  function wholeFactor(source, target) {
-    return Math.max(1, Math.ceil(target / source));
-  }
-
-  // Colour indexes and palette as textures; the fragment shader looks the
-  // colours up and scales. The four pixels a canvas pixel may fall between
-  // are looked up before blending: indexes cannot be blended.
-  const VERTEX_SHADER = `#version 300 es
-  in vec2 corner;
-  void main() { gl_Position = vec4(corner, 0.0, 1.0); }`;
-  const FRAGMENT_SHADER = `#version 300 es
-  precision highp float;
-  precision highp int;
-  uniform highp usampler2D indexes;
-  uniform sampler2D palette;
-  uniform ivec2 source;
-  uniform ivec2 factor;
-  uniform vec2 target;
-  out vec4 colour;
-
-  // Along one axis: the two emulated pixels a canvas pixel centre lies
-  // between in the enlarged picture, and the weight of the second.
-  void taps(float centre, int size, int k, float canvas, out int first, out int second,
-            out float weight) {
-    int enlarged = size * k;
-    float at = max(centre * float(enlarged) / canvas - 0.5, 0.0);
-    int i = int(floor(at));
-    weight = at - float(i);
-    if (i >= enlarged - 1) { i = enlarged - 1; weight = 0.0; }
-    first = i / k;
-    second = (i + 1) / k;
-    if (weight == 0.0 || second == first) { second = first; weight = 0.0; }
-  }
-
-  vec3 lookup(int x, int y) {
-    uint index = texelFetch(indexes, ivec2(x, y), 0).r;
-    return texelFetch(palette, ivec2(int(index), 0), 0).rgb;
-  }
-
-  void main() {
-    int x0, x1, y0, y1;
-    float wx, wy;
-    taps(gl_FragCoord.x, source.x, factor.x, target.x, x0, x1, wx);
-    // Canvas rows count from the top, the framebuffer's from the bottom.
-    taps(target.y - gl_FragCoord.y, source.y, factor.y, target.y, y0, y1, wy);
-    vec3 top = mix(lookup(x0, y0), lookup(x1, y0), wx);
-    vec3 bottom = mix(lookup(x0, y1), lookup(x1, y1), wx);
-    colour = vec4(mix(top, bottom, wy), 1.0);
-  }`;
-
-  class WebGlRenderer {
-    constructor(canvas, gl) {
-      this.kind = "webgl";
-      this.canvas = canvas;
-      this.gl = gl;
-      this.setUp();
-      // Told when a lost context came back: the textures are new and empty.
-      this.restored = () => {};
-      canvas.addEventListener("webglcontextlost", (e) => e.preventDefault());
-      canvas.addEventListener("webglcontextrestored", () => {
-        this.setUp();
-        this.restored();
-      });
-    }
-
-    setUp() {
-      const gl = this.gl;
-      const shader = (type, text) => {
-        const s = gl.createShader(type);
-        gl.shaderSource(s, text);
-        gl.compileShader(s);
-        if (!gl.getShaderParameter(s, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(s));
-        return s;
-      };
-      const program = gl.createProgram();
-      gl.attachShader(program, shader(gl.VERTEX_SHADER, VERTEX_SHADER));
-      gl.attachShader(program, shader(gl.FRAGMENT_SHADER, FRAGMENT_SHADER));
-      gl.linkProgram(program);
-      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) throw new Error(gl.getProgramInfoLog(program));
-      gl.useProgram(program);
-      this.uniforms = {};
-      for (const name of ["indexes", "palette", "source", "factor", "target"])
-        this.uniforms[name] = gl.getUniformLocation(program, name);
-      const corners = gl.createBuffer();
-      gl.bindBuffer(gl.ARRAY_BUFFER, corners);
-      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
-      const at = gl.getAttribLocation(program, "corner");
-      gl.enableVertexAttribArray(at);
-      gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
-      const texture = (unit) => {
-        const t = gl.createTexture();
-        gl.activeTexture(gl.TEXTURE0 + unit);
-        gl.bindTexture(gl.TEXTURE_2D, t);
-        for (const p of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER]) gl.texParameteri(gl.TEXTURE_2D, p, gl.NEAREST);
-        for (const p of [gl.TEXTURE_WRAP_S, gl.TEXTURE_WRAP_T]) gl.texParameteri(gl.TEXTURE_2D, p, gl.CLAMP_TO_EDGE);
-        return t;
-      };
-      texture(0);
-      texture(1);
-      gl.uniform1i(this.uniforms.indexes, 0);
-      gl.uniform1i(this.uniforms.palette, 1);
-      gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
-      gl.pixelStorei(gl.PACK_ALIGNMENT, 1);
-      this.size = null;
-      this.colours = new Uint8Array(768);
-      this.hasColours = false;
-    }
-
-    // A new picture: its indexes, and its colours if they changed.
-    changed(p) {
-      const gl = this.gl;
-      gl.activeTexture(gl.TEXTURE0);
-      if (!this.size || this.size.width !== p.width || this.size.height !== p.height) {
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.R8UI, p.width, p.height, 0, gl.RED_INTEGER, gl.UNSIGNED_BYTE, p.indexes);
-        this.size = { width: p.width, height: p.height };
-        gl.uniform2i(this.uniforms.source, p.width, p.height);
-      } else {
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, p.width, p.height, gl.RED_INTEGER, gl.UNSIGNED_BYTE, p.indexes);
-      }
-      if (!this.hasColours || !sameBytes(this.colours, p.colours)) {
-        this.colours.set(p.colours);
-        this.hasColours = true;
-        gl.activeTexture(gl.TEXTURE1);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGB8, 256, 1, 0, gl.RGB, gl.UNSIGNED_BYTE, this.colours);
-      }
-    }
-
-    draw(p, width, height) {
-      const gl = this.gl;
-      if (this.canvas.width !== width || this.canvas.height !== height) {
-        this.canvas.width = width;
-        this.canvas.height = height;
-      }
-      gl.viewport(0, 0, width, height);
-      gl.uniform2i(this.uniforms.factor, wholeFactor(p.width, width), wholeFactor(p.height, height));
-      gl.uniform2f(this.uniforms.target, width, height);
-      gl.drawArrays(gl.TRIANGLES, 0, 3);
-    }
-
-    // Only good in the task that drew: the canvas keeps no picture beyond it.
-    read() {
-      const gl = this.gl, width = this.canvas.width, height = this.canvas.height;
-      const upside = new Uint8Array(width * height * 4);
-      gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, upside);
-      const rgba = new Uint8Array(upside.length);
-      for (let y = 0; y < height; ++y)
-        rgba.set(upside.subarray((height - 1 - y) * width * 4, (height - y) * width * 4), y * width * 4);
-      return { width, height, rgba };
-    }
-  }
-
-  // Without WebGL: the picture drawn once at the whole factor's size, which
-  // the browser's compositor then brings to the canvas's place on the page.
-  class CanvasRenderer {
-    constructor(canvas) {
-      this.kind = "2d";
-      this.canvas = canvas;
-      this.context = canvas.getContext("2d", { alpha: false });
-      this.small = new OffscreenCanvas(1, 1);
-      this.smallContext = this.small.getContext("2d", { alpha: false });
-      this.image = null;
-    }
-
-    changed(p) {
-      if (!this.image || this.image.width !== p.width || this.image.height !== p.height) {
-        this.small.width = p.width;
-        this.small.height = p.height;
-        this.image = new ImageData(p.width, p.height);
-      }
-      const words = new Uint32Array(256);
-      for (let i = 0; i < 256; ++i)
-        words[i] = 0xff000000 | (p.colours[i * 3 + 2] << 16) | (p.colours[i * 3 + 1] << 8) | p.colours[i * 3];
-      const out = new Uint32Array(this.image.data.buffer);
-      for (let i = 0; i < p.width * p.height; ++i) out[i] = words[p.indexes[i]];
-      this.smallContext.putImageData(this.image, 0, 0);
-    }
-
-    draw(p, width, height) {
-      const w = p.width * wholeFactor(p.width, width), h = p.height * wholeFactor(p.height, height);
-      if (this.canvas.width !== w || this.canvas.height !== h) {
-        this.canvas.width = w;
-        this.canvas.height = h;
-      }
-      this.context.imageSmoothingEnabled = false;
-      this.context.drawImage(this.small, 0, 0, w, h);
-    }
-
-    read() {
-      const { width, height } = this.canvas;
-      return { width, height, rgba: this.context.getImageData(0, 0, width, height).data };
-    }
-  }
-
-  // `choice`: "webgl" or "2d" to have that one whatever it costs.
-  function makeRenderer(canvas, choice) {
-    // WebGL drawn without a graphics card costs more than the canvas's own
-    // drawing: the browser reads every picture back.
-    const gl = choice === "2d" ? null : canvas.getContext("webgl2", {
-      alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: false,
-      failIfMajorPerformanceCaveat: choice !== "webgl",
-    });
-    if (gl) {
-      try {
-        return new WebGlRenderer(canvas, gl);
-      } catch (e) {
-        console.warn("page: WebGL cannot draw the picture, the canvas will:", e.message);
-      }
-    }
-    return new CanvasRenderer(canvas);
-  }
-
-  function sameBytes(a, b) {
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-    return true;
-  }
-
-  let canvas = null, renderer = null;
-  let pending = null, onScreen = null, box = null, graphics = false;
-  let scheduled = false, redraw = false;
-
-  // A context the GPU gave back is empty: the picture on show goes in again.
-  function restored() {
-    if (onScreen) renderer.changed(onScreen);
-    redraw = true;
-    schedule();
-  }
-
-  // Buffers of pictures no longer held here, going back with the next
-  // "drawn": one message a frame either way.
-  let returning = [];
-  function giveBack(p) {
-    if (p) returning.push(p.indexes);
-  }
-
-  function schedule() {
-    if (scheduled) return;
-    scheduled = true;
-    scope.requestAnimationFrame(draw);
-  }
-
-  function draw() {
-    scheduled = false;
-    if (pending) {
-      giveBack(onScreen);
-      onScreen = pending;
-      pending = null;
-      renderer.changed(onScreen);
-      redraw = true;
-    }
-    if (!redraw || !onScreen || !box || !graphics) return;
-    redraw = false;
-    renderer.draw(onScreen, box.width, box.height);
-    reply({ kind: "drawn", number: onScreen.number, spare: returning }, returning.map((b) => b.buffer));
-    returning = [];
-  }
-
-  return (m) => {
-    switch (m.kind) {
-    case "canvas":
-      canvas = m.canvas;
-      renderer = makeRenderer(canvas, m.renderer);
-      renderer.restored = restored;
-      reply({ kind: "renderer", renderer: renderer.kind });
-      break;
-    case "graphics":
-      graphics = m.on;
-      if (!graphics) {
-        giveBack(pending);
-        pending = null;
-      }
-      else redraw = true;
-      schedule();
-      break;
-    case "picture":
-      giveBack(pending); // passed over
-      pending = m.picture;
-      schedule();
-      break;
-    case "size":
-      box = m.box;
-      redraw = true;
-      schedule();
-      break;
-    case "lose-context": {
-      // Tests: the GPU takes the context away, and gives it back.
-      const lose = renderer.gl && renderer.gl.getExtension("WEBGL_lose_context");
-      if (lose) {
-        lose.loseContext();
-        scope.setTimeout(() => lose.restoreContext(), 0);
-      }
-      break;
-    }
-    case "read":
-      // Drawn again and read in the same task: a canvas keeps no picture
-      // beyond the task that drew it.
-      if (onScreen && box) renderer.draw(onScreen, box.width, box.height);
-      reply({
-        kind: "read", id: m.id,
-        scaled: onScreen && box ? { number: onScreen.number, renderer: renderer.kind, ...renderer.read() } : null,
-      });
-      break;
-    }
-  };
-}
-
-// Ctrl+Alt and these keys are the page's own (web/recording.js and the
-// player's pause), never the program's. A demo ends at any key, so Ctrl, Alt
-// and Shift are held back a moment and reach the program late when nothing
-// follows, at once when another key of the program's or their own release
-// comes first, and never when they were part of one of the page's keys
-// (Ctrl+Alt+S, Alt+Enter, Shift+Tab).
-const CHORDS = { KeyS: "screenshot", KeyG: "gif", KeyI: "input", KeyP: "pause" };
-const MODIFIERS = new Set(["ControlLeft", "ControlRight", "AltLeft", "AltRight", "ShiftLeft", "ShiftRight"]);
-const MODIFIER_HOLD_MS = 500;
 
 // The pointer counts as the program's mouse only once it has come onto the
 // picture from elsewhere after the picture appeared, and stayed on it this
@@ -393,7 +40,7 @@ const DOUBLE_CLICK_MS = 400;
 // is AltGr on many keyboards, which types characters).
 const typesText = (target) => target instanceof Element && !!target.closest("input, select, textarea");
 
-class KorvelScreen {
+export class KorvelScreen {
   constructor(canvas, text) {
     this.canvas = canvas;
     this.text = text;
@@ -408,8 +55,8 @@ class KorvelScreen {
     // Buffers of pictures let go of, for the next ones.
     this.spare = [];
     this.box = null; // the canvas's size: CSS pixels, device pixels
-    this.held = []; // Ctrl, Alt and Shift held back, { code, timer }
-    this.swallowed = new Set(); // keys of a chord, down
+    // The keys the program is to have, Ctrl, Alt and Shift held back.
+    this.keys = new KeyHoldBack((down, code) => this.queue({ kind: down ? EVENT.keyDown : EVENT.keyUp, code }));
     // The pointer: where it was last seen on the page (client pixels), and
     // whether it counts as the program's mouse (see POINTER_SETTLE_MS).
     this.pointerAt = null;
@@ -446,10 +93,11 @@ class KorvelScreen {
     const choice = new URLSearchParams(location.search).get("renderer");
     if (this.canvas.transferControlToOffscreen && typeof Worker === "function") {
       try {
-        const source = `const receive = (${drawingSide.toString()})(self, (m, t) => self.postMessage(m, t || []));\n` +
-                       "self.onmessage = (e) => receive(e.data);";
-        const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+        const worker = new Worker(new URL("./drawing_worker.js", import.meta.url), { type: "module" });
         worker.onmessage = (e) => answer(e.data);
+        // The canvas is the worker's from here: a worker that could not load
+        // leaves it blank, and says why here.
+        worker.onerror = (e) => console.error("page: the drawing worker failed:", e.message);
         const offscreen = this.canvas.transferControlToOffscreen();
         worker.postMessage({ kind: "canvas", canvas: offscreen, renderer: choice }, [offscreen]);
         this.drawing = (m, transfer) => worker.postMessage(m, transfer || []);
@@ -569,8 +217,12 @@ class KorvelScreen {
       rgb[i * 3 + 2] = p.colours[c + 2];
     }
     return {
-      number: this.latestNumber, width: p.width, height: p.height,
-      indexes: p.indexes.slice(0, p.width * p.height), palette: p.colours.slice(), rgb,
+      number: this.latestNumber,
+      width: p.width,
+      height: p.height,
+      indexes: p.indexes.slice(0, p.width * p.height),
+      palette: p.colours.slice(),
+      rgb,
     };
   }
 
@@ -619,7 +271,8 @@ class KorvelScreen {
     rows.className = "rows";
     for (let r = 0; r < screen.rows; ++r) {
       const row = document.createElement("div");
-      let run = null, runKey = "";
+      let run = null,
+        runKey = "";
       for (let c = 0; c < screen.columns; ++c) {
         const at = (r * screen.columns + c) * 4;
         const glyph = CP437[screen.cells[at]];
@@ -678,30 +331,26 @@ class KorvelScreen {
 
   listen() {
     window.addEventListener("keydown", (e) => {
-      if (e.code in CHORDS && e.ctrlKey && e.altKey && !e.metaKey && !e.shiftKey && !typesText(e.target)) {
+      const chord = typesText(e.target) ? null : chordOf(e);
+      if (chord) {
         e.preventDefault();
-        if (!e.repeat) this.pageKey(e);
-        this.swallowed.add(e.code);
-        window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action: CHORDS[e.code] } }));
+        this.keys.chord(e.code);
+        window.dispatchEvent(new CustomEvent("korvel-chord", { detail: { action: chord } }));
         return;
       }
       // Tab and Shift+Tab move the focus, and are never the program's.
       if (e.code === "Tab" || this.keyIsThePage(e)) {
-        this.pageKey(e);
+        this.keys.pageKey();
         return;
       }
-      if (this.graphics && KEPT_FROM_PAGE.has(e.code) && !e.ctrlKey && !e.metaKey && !e.altKey)
-        e.preventDefault();
+      if (this.graphics && keptFromPage(e)) e.preventDefault();
       // The virtual keyboard repeats a held key by its own timing.
-      if (!e.repeat) this.keyDown(e);
+      if (!e.repeat) this.keys.down(e.code);
     });
     window.addEventListener("keyup", (e) => {
-      if (this.swallowed.delete(e.code)) return;
-      if (e.code === "Tab" || this.keyIsThePage(e)) {
-        this.pageKey(e);
-        return;
-      }
-      this.keyUp(e);
+      if (this.keys.releasedByThePage(e.code)) return;
+      if (e.code === "Tab" || this.keyIsThePage(e)) return;
+      this.keys.up(e.code);
     });
 
     const position = (e) => {
@@ -710,10 +359,14 @@ class KorvelScreen {
     };
     // Where the pointer is, wherever on the page: the picture appearing
     // under it must not take it for a motion.
-    window.addEventListener("pointermove", (e) => {
-      this.pointerAt = { x: e.clientX, y: e.clientY };
-      if (e.target !== this.canvas) this.pointer.mustLeave = false;
-    }, { capture: true, passive: true });
+    window.addEventListener(
+      "pointermove",
+      (e) => {
+        this.pointerAt = { x: e.clientX, y: e.clientY };
+        if (e.target !== this.canvas) this.pointer.mustLeave = false;
+      },
+      { capture: true, passive: true },
+    );
     this.canvas.addEventListener("pointermove", (e) => {
       if (this.pointerCounts(e)) this.queue({ kind: EVENT.pointerMove, ...position(e) });
     });
@@ -728,7 +381,8 @@ class KorvelScreen {
         this.queue({ kind: EVENT.buttonDown, button });
         return;
       }
-      const now = performance.now(), last = this.lastPress;
+      const now = performance.now(),
+        last = this.lastPress;
       this.lastPress = now;
       // The click that gives the picture the keys is the page's, as the
       // click that gives a window the focus is the window system's.
@@ -795,42 +449,6 @@ class KorvelScreen {
     this.pendingPress = null;
   }
 
-  // A key of the page's: the modifiers held back for the program were part
-  // of it (Shift of Shift+Tab, Alt of Alt+Enter, Ctrl and Alt of a chord),
-  // so the program never has them.
-  pageKey(e) {
-    if (e.type !== "keydown") return;
-    for (const h of this.held) {
-      clearTimeout(h.timer);
-      this.swallowed.add(h.code);
-    }
-    this.held = [];
-  }
-
-  keyDown(e) {
-    if (MODIFIERS.has(e.code)) {
-      if (this.held.some((h) => h.code === e.code)) return;
-      const timer = setTimeout(() => this.deliverHeld(), MODIFIER_HOLD_MS);
-      this.held.push({ code: e.code, timer });
-      return;
-    }
-    this.deliverHeld();
-    this.queue({ kind: EVENT.keyDown, code: e.code });
-  }
-
-  keyUp(e) {
-    this.deliverHeld();
-    this.queue({ kind: EVENT.keyUp, code: e.code });
-  }
-
-  deliverHeld() {
-    for (const h of this.held) {
-      clearTimeout(h.timer);
-      this.queue({ kind: EVENT.keyDown, code: h.code });
-    }
-    this.held = [];
-  }
-
   // The text screen fills the picture's place: each row a 25th of its height
   // (or whatever the rows are), the glyphs as tall as the rows allow and
   // narrowed or widened to fill the width, as on the display of the time.
@@ -849,5 +467,3 @@ class KorvelScreen {
     rows.style.transform = `scaleX(${box.width / natural})`;
   }
 }
-
-window.KorvelScreen = KorvelScreen;

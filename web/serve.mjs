@@ -33,8 +33,14 @@ const SMALLEST_COMPRESSED = 512;
 
 // Compressed off the main thread, so that a request never waits behind one.
 const ENCODINGS = [
-  { name: "br", suffix: ".br", compress: (b) => promisify(brotliCompress)(b, {
-      params: { [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_SIZE_HINT]: b.length } }) },
+  {
+    name: "br",
+    suffix: ".br",
+    compress: (b) =>
+      promisify(brotliCompress)(b, {
+        params: { [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_SIZE_HINT]: b.length },
+      }),
+  },
   { name: "gzip", suffix: ".gz", compress: (b) => promisify(gzip)(b, { level: 9 }) },
 ];
 
@@ -68,19 +74,21 @@ export function serve(dir, port = 0) {
   // The compressed body, made once: concurrent requests share its promise.
   function encoded(file, entry, encoding) {
     if (!entry.encoded.has(encoding.name)) {
-      entry.encoded.set(encoding.name, (async () => {
-        try {
-          const [own, info] = await Promise.all([stat(file + encoding.suffix), stat(file)]);
-          if (own.mtimeMs >= info.mtimeMs) return await readFile(file + encoding.suffix);
-        } catch {}
-        return encoding.compress(entry.body);
-      })());
+      entry.encoded.set(
+        encoding.name,
+        (async () => {
+          try {
+            const [own, info] = await Promise.all([stat(file + encoding.suffix), stat(file)]);
+            if (own.mtimeMs >= info.mtimeMs) return await readFile(file + encoding.suffix);
+          } catch {}
+          return encoding.compress(entry.body);
+        })(),
+      );
     }
     return entry.encoded.get(encoding.name);
   }
 
-  const compressible = (file, size) =>
-    !KEPT_AS_THEY_ARE.has(extname(file)) && size >= SMALLEST_COMPRESSED;
+  const compressible = (file, size) => !KEPT_AS_THEY_ARE.has(extname(file)) && size >= SMALLEST_COMPRESSED;
 
   // Everything there is compressed at start, in the background, so that the
   // first visitor does not wait for it.

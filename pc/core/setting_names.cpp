@@ -68,4 +68,8 @@ std::string nearest_setting_name(std::string_view name) {
     return best;
 }
 
+std::span<const char* const> machine_setting_names() {
+    return machine_settings;
+}
+
 } // namespace pc

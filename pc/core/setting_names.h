@@ -3,6 +3,7 @@
 // KORVEL_ name that is neither is a mistake (a typing error, an old name),
 // which the machine reports rather than run without the setting meant.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ bool is_known_setting_name(std::string_view name);
 
 // The machine's setting closest to `name` by edits of single characters.
 std::string nearest_setting_name(std::string_view name);
+
+// Every setting the machine reads, for the page's module of the machine's
+// names, written from it at build time (web/host_tools/page_codes.cpp).
+std::span<const char* const> machine_setting_names();
 
 } // namespace pc

@@ -1,6 +1,7 @@
 #include "pc/firmware/dos.h"
 
 #include "pc/firmware/board.h"
+#include "platform/bios_services.h"
 
 namespace pc {
 
@@ -16,7 +17,7 @@ uint32_t dos_time_of_day(const Board& m) {
 
 void dos_interrupt(Board& m, RealModeRegs& r) {
     uint8_t ah = uint8_t(r.ax() >> 8);
-    if (ah != 0x2C) return;
+    if (ah != dos_function::get_time) return;
     uint32_t t = dos_time_of_day(m);
     uint32_t hundredths = t % 100, seconds = t / 100 % 60, minutes = t / 6000 % 60,
              hours = t / 360000;

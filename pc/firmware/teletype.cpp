@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/board.h"
 #include "pc/firmware/video_bios.h"
+#include "platform/bios_data_area.h"
+#include "platform/vga.h"
 
 namespace pc {
 
 namespace {
 
-constexpr uint32_t text_memory = 0xB8000;
+constexpr uint32_t text_memory = vga::window::colour_text;
 constexpr uint32_t cursor_column = bios_data::cursor_column(0),
                    cursor_row = bios_data::cursor_row(0);
-constexpr uint8_t blank_attribute = 0x07;
+constexpr uint8_t blank_attribute = vga::text::normal_attribute;
 
 struct Screen {
     Board& m;

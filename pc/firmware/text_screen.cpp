@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "pc/devices/vga/dac_colour.h"
-#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/board.h"
+#include "platform/bios_data_area.h"
 #include "platform/vga.h"
 
 namespace pc {
@@ -41,12 +41,14 @@ TextScreen read_text_screen(Board& m) {
     const bool blinking = vga.attribute(vga::attr::mode_control) & vga::attr::blinking;
     s.cells.resize(size_t(s.columns) * s.rows);
     for (uint32_t i = 0; i < s.cells.size(); ++i) {
-        uint8_t glyph = m.read8(0xB8000 + i * 2), attribute = m.read8(0xB8000 + i * 2 + 1);
+        uint8_t glyph = m.read8(vga::window::colour_text + i * 2),
+                attribute = m.read8(vga::window::colour_text + i * 2 + 1);
         TextCell& cell = s.cells[i];
         cell.glyph = glyph;
-        cell.foreground = attribute & 0x0F;
-        cell.background = blinking ? (attribute >> 4) & 0x07 : attribute >> 4;
-        cell.blinks = blinking && (attribute & 0x80);
+        cell.foreground = attribute & vga::text::foreground_bits;
+        const uint8_t background = uint8_t(attribute >> vga::text::background_shift);
+        cell.background = blinking ? background & vga::text::background_bits_blinking : background;
+        cell.blinks = blinking && (attribute & vga::text::blink);
     }
     return s;
 }

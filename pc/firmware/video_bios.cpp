@@ -2,66 +2,19 @@
 
 #include <array>
 
-#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/board.h"
 #include "pc/firmware/default_palette.h"
-#include "platform/vga.h"
+#include "platform/bios_data_area.h"
+#include "platform/bios_services.h"
+#include "platform/vga_modes.h"
 
 namespace pc {
 
 namespace {
 
-// A mode's register files, each in index order from 0.
-struct BiosMode {
-    uint8_t number;
-    uint8_t columns, rows; // text cells, or 0 for graphics
-    uint8_t misc;
-    std::array<uint8_t, vga::seq::count> seq;
-    std::array<uint8_t, vga::crtc::count> crtc;
-    std::array<uint8_t, vga::gc::count> gc;
-    std::array<uint8_t, vga::attr::count> attr;
-};
-
-constexpr uint32_t text_memory = 0xB8000;
-constexpr uint32_t text_cells = 0x4000; // the 32 KiB of colour text memory
-constexpr uint8_t blank_character = 0x20, blank_attribute = 0x07;
+constexpr uint8_t blank_character = ' ', blank_attribute = vga::text::normal_attribute;
 // Where a graphics mode leaves the text fields, as for 40 x 25.
 constexpr uint8_t graphics_columns = 40, graphics_rows = 25;
-
-constexpr std::array<uint8_t, vga::attr::count> text_attributes = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A,
-    0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x0C, 0x00, 0x0F, 0x08, 0x00};
-
-constexpr BiosMode bios_modes[] = {
-    {0x13,
-     0,
-     0,
-     0x63,
-     {0x03, 0x01, 0x0F, 0x00, 0x0E},
-     {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF},
-     {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF},
-     {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
-      0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x41, 0x00, 0x0F, 0x00, 0x00}},
-    {0x03,
-     80,
-     25,
-     0x67,
-     {0x03, 0x00, 0x03, 0x00, 0x02},
-     {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
-      0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
-     {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
-     text_attributes},
-    {0x01,
-     40,
-     25,
-     0x67,
-     {0x03, 0x08, 0x03, 0x00, 0x02},
-     {0x2D, 0x27, 0x28, 0x90, 0x2B, 0xA0, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
-      0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x14, 0x1F, 0x96, 0xB9, 0xA3, 0xFF},
-     {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF},
-     text_attributes},
-};
 
 // The 64 colours of the EGA that the text modes' attribute registers select:
 // bits 0-2 add two thirds of blue, green, red; bits 3-5 one third.
@@ -77,8 +30,8 @@ void load_ega_colours(Vga& vga) {
 } // namespace
 
 bool set_video_mode(Board& m, uint8_t mode) {
-    const BiosMode* found = nullptr;
-    for (const BiosMode& b : bios_modes)
+    const vga::BiosModeRegisters* found = nullptr;
+    for (const vga::BiosModeRegisters& b : vga::bios_modes)
         if (b.number == mode) found = &b;
     if (!found) return false;
 
@@ -91,9 +44,9 @@ bool set_video_mode(Board& m, uint8_t mode) {
 
     vga.clear_planes();
     if (found->columns) {
-        for (uint32_t cell = 0; cell < text_cells; ++cell) {
-            m.write8(text_memory + cell * 2, blank_character);
-            m.write8(text_memory + cell * 2 + 1, blank_attribute);
+        for (uint32_t cell = 0; cell < vga::text::cells; ++cell) {
+            m.write8(vga::window::colour_text + cell * 2, blank_character);
+            m.write8(vga::window::colour_text + cell * 2 + 1, blank_attribute);
         }
         load_ega_colours(vga);
     } else {
@@ -115,20 +68,13 @@ bool set_video_mode(Board& m, uint8_t mode) {
     return true;
 }
 
-namespace {
-
-// Functions, in AH.
-constexpr uint8_t function_set_mode = 0x00;     // AL: the mode; its bit 7 keeps video memory
-constexpr uint8_t function_current_mode = 0x0F; // AL mode, AH columns, BH page
-constexpr uint8_t mode_number_bits = 0x7F;
-
-} // namespace
-
 void video_bios(Board& m, RealModeRegs& r) {
     uint8_t ah = uint8_t(r.ax() >> 8);
     switch (ah) {
-    case function_set_mode: set_video_mode(m, uint8_t(r.ax() & mode_number_bits)); break;
-    case function_current_mode:
+    case video_function::set_mode:
+        set_video_mode(m, uint8_t(r.ax() & video_function::mode_number_bits));
+        break;
+    case video_function::current_mode:
         r.set_ax(uint16_t((m.read8(bios_data::columns) << 8) | m.read8(bios_data::video_mode)));
         r.set_bx(uint16_t(r.bx() & 0x00FF));
         break;

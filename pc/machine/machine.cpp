@@ -15,6 +15,7 @@
 #include "pc/firmware/dos.h"
 #include "pc/firmware/system_bios.h"
 #include "pc/firmware/video_bios.h"
+#include "platform/bios_services.h"
 
 namespace pc {
 
@@ -81,7 +82,8 @@ Machine::Machine(Settings settings, Display display)
     for (int n = 0; n < 256; ++n)
         dpmi_.set_initial_vector(uint8_t(n),
                                  FarPtr{0x1000u + 0x10u * uint32_t(n), selectors::host_code});
-    dpmi_.set_initial_vector(9, code_.add(selectors::host_code, bios_keyboard_handler));
+    dpmi_.set_initial_vector(pic::keyboard_vector,
+                             code_.add(selectors::host_code, bios_keyboard_handler));
     if (settings_.trace_file) {
         std::string problem;
         if (!trace_.write_to(*settings_.trace_file, problem))
@@ -91,7 +93,7 @@ Machine::Machine(Settings settings, Display display)
     }
     bios_keyboard_reset(*this);
     // DOS left the screen in 80 x 25 colour text.
-    set_video_mode(*this, 0x03);
+    set_video_mode(*this, bios_mode::text_80x25);
     refresh_timing();
     // In real time the program's waits are the front end's: a window keeps
     // taking its events while the program waits for the retrace.
@@ -103,17 +105,17 @@ Machine::Machine(Settings settings, Display display)
 void Machine::deliver_interrupts() {
     if (interrupt_depth_ > 0) return;
     // IRQ 1: one byte per acknowledged interrupt, through protected-mode vector 9.
-    if (controller_.has_pending() && pic_.can_raise(1)) {
+    if (controller_.has_pending() && pic_.can_raise(pic::keyboard_irq)) {
         controller_.load_next();
-        pic_.raise(1);
+        pic_.raise(pic::keyboard_irq);
         ++interrupt_depth_;
-        code_.invoke(dpmi_.vector(9));
+        code_.invoke(dpmi_.vector(pic::keyboard_vector));
         --interrupt_depth_;
     }
     // The mouse's interrupt comes through the cascade (IRQ 2 on this
     // controller), so it waits while a keyboard interrupt is in service; the
     // driver then calls the program's handler, one event per bus access.
-    if (mouse_.has_event() && pic_.can_raise(2)) {
+    if (mouse_.has_event() && pic_.can_raise(pic::cascade_irq)) {
         if (auto call = mouse_.take_event_call()) {
             journal_.add(format("mouse event ax=%04X bx=%04X cx=%04X dx=%04X -> %04X:%04X",
                                 call->regs.ax(), call->regs.bx(), call->regs.cx(), call->regs.dx(),
@@ -134,7 +136,7 @@ namespace {
 // to `window(offset_in_window, done, run)` or `memory(linear, done, run)`.
 template <typename Window, typename Memory>
 void for_each_run(uint32_t linear, uint64_t count, Window window, Memory memory) {
-    constexpr uint32_t window_end = Machine::vga_window + 0x10000;
+    constexpr uint32_t window_end = Machine::vga_window + vga::window::graphics_size;
     uint64_t done = 0;
     while (done < count) {
         uint32_t at = uint32_t((linear + done) & (Machine::memory_size - 1));
@@ -237,19 +239,19 @@ void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
     if (tracing_) [[unlikely]]
         trace_call(format("int %02X ax=%04X", n, r.ax()));
     switch (n) {
-    case 0x10:
+    case service::video:
         journal_.add(format("int 10 ax=%04X", r.ax()));
         video_bios(*this, r);
         break;
-    case 0x11:
+    case service::equipment:
         equipment_list(*this, r);
         journal_.add(format("int 11 -> ax=%04X", r.ax()));
         break;
-    case 0x21:
+    case service::dos:
         journal_.add(format("int 21 ax=%04X", r.ax()));
         dos_interrupt(*this, r);
         break;
-    case 0x33: mouse_.interrupt(*this, r); break;
+    case service::mouse: mouse_.interrupt(*this, r); break;
     default: journal_.add(format("int %02X ax=%04X (no handler)", n, r.ax())); break;
     }
 }
@@ -430,7 +432,7 @@ void Machine::take_frame_input(uint32_t frame) {
     }
     if (!settings_.esc_at_frame) return;
     const uint32_t esc_at = *settings_.esc_at_frame;
-    if (frame == esc_at) give_key(frame, 0x01);
+    if (frame == esc_at) give_key(frame, code_of(Key::escape));
     if (frame > esc_at && frame - esc_at >= frames_grace)
         stop_run(format("KORVEL_FRAMES=%u: the program did not leave within %u frames of the Esc; "
                         "the run ends here",
@@ -445,7 +447,8 @@ void Machine::take_frame_input(uint32_t frame) {
 std::vector<std::string> Machine::audit() const {
     const char* const way_out = "(korvel: call shutdown() before leaving)";
     std::vector<std::string> problems;
-    FarPtr v9 = dpmi_.vector(9), owner = dpmi_.initial_vector(9);
+    FarPtr v9 = dpmi_.vector(pic::keyboard_vector),
+           owner = dpmi_.initial_vector(pic::keyboard_vector);
     if (!(v9 == owner))
         problems.push_back(format("vector 9 is %04X:%08X, not its previous owner %04X:%08X: the "
                                   "keyboard routine is still installed; give vector 9 back %s",

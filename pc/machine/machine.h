@@ -32,6 +32,7 @@
 #include "pc/machine/machine_host_port.h"
 #include "pc/machine/port_observer.h"
 #include "pc/machine/port_trace.h"
+#include "platform/bios_services.h"
 #include "platform/dpmi.h"
 
 namespace pc {
@@ -45,7 +46,7 @@ inline constexpr int frames_overrun_status = 6;
 class Machine final : public Board {
   public:
     static constexpr uint32_t memory_size = 1u << 20;
-    static constexpr uint32_t vga_window = 0xA0000;
+    static constexpr uint32_t vga_window = vga::window::graphics;
     // The frames a program has to leave after the Esc of KORVEL_FRAMES
     // (ten seconds at 60 Hz: room for a fade-out) before the machine ends
     // the run itself, so that a bounded run ends even when the program
@@ -92,12 +93,13 @@ class Machine final : public Board {
     // the first megabyte; the VGA window goes to the planes.
     [[gnu::always_inline]] uint8_t read8(uint32_t linear) const override {
         linear &= memory_size - 1;
-        if (linear - vga_window < 0x10000) return vga_.read8(linear - vga_window);
+        if (linear - vga_window < vga::window::graphics_size)
+            return vga_.read8(linear - vga_window);
         return memory_[linear];
     }
     [[gnu::always_inline]] void write8(uint32_t linear, uint8_t v) override {
         linear &= memory_size - 1;
-        if (linear - vga_window < 0x10000)
+        if (linear - vga_window < vga::window::graphics_size)
             vga_.write8(linear - vga_window, v);
         else
             memory_[linear] = v;
@@ -217,7 +219,8 @@ class Machine final : public Board {
     static inline Machine* instance_ = nullptr;
 
     [[gnu::always_inline]] static bool in_window(uint32_t linear, uint64_t count) {
-        return linear - vga_window < 0x10000 && count <= vga_window + 0x10000 - linear;
+        return linear - vga_window < vga::window::graphics_size &&
+               count <= vga_window + vga::window::graphics_size - linear;
     }
     // The board only routes: each device says which ports are its own.
     template <typename Device> [[gnu::always_inline]] static bool owns(uint16_t port) {
@@ -289,7 +292,7 @@ class Machine final : public Board {
     std::unique_ptr<uint8_t[], Free> memory_{static_cast<uint8_t*>(std::calloc(memory_size, 1))};
 
     uint32_t start_time_of_day_ = 0;
-    uint8_t video_mode_ = 0x03;
+    uint8_t video_mode_ = bios_mode::text_80x25;
     bool frames_counted_ = false;
     uint32_t frame_number_ = 0;
     uint32_t displayed_start_ = 0;

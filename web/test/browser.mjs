@@ -18,8 +18,14 @@ function onPath(name) {
 export function launchBrowser() {
   return chromium.launch({
     executablePath: process.env.KORVEL_CHROMIUM || onPath("chromium"),
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
+    args: [
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
   });
 }
 

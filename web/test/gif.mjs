@@ -4,14 +4,21 @@
 
 function lzwDecode(data, minimumSize, pixels) {
   const out = new Uint8Array(pixels);
-  const clear = 1 << minimumSize, end = clear + 1;
-  let size = minimumSize + 1, next = end + 1;
-  const prefix = new Int32Array(4096), suffix = new Uint8Array(4096), length = new Int32Array(4096);
+  const clear = 1 << minimumSize,
+    end = clear + 1;
+  let size = minimumSize + 1,
+    next = end + 1;
+  const prefix = new Int32Array(4096),
+    suffix = new Uint8Array(4096),
+    length = new Int32Array(4096);
   for (let i = 0; i < clear; ++i) {
     suffix[i] = i;
     length[i] = 1;
   }
-  let previous = -1, at = 0, bits = 0, count = 0;
+  let previous = -1,
+    at = 0,
+    bits = 0,
+    count = 0;
   const write = (code) => {
     const n = length[code];
     if (at + n > pixels) throw new Error("more pixels than the picture holds");
@@ -62,7 +69,9 @@ function lzwDecode(data, minimumSize, pixels) {
 
 export function decodeGif(file) {
   if (file.toString("latin1", 0, 6) !== "GIF89a") throw new Error("not a GIF89a file");
-  const width = file.readUInt16LE(6), height = file.readUInt16LE(8), packed = file[10];
+  const width = file.readUInt16LE(6),
+    height = file.readUInt16LE(8),
+    packed = file[10];
   let at = 13;
   let global = null;
   if (packed & 0x80) {
@@ -88,7 +97,9 @@ export function decodeGif(file) {
       const body = blocks();
       if (label === 0xf9) delay = body.readUInt16LE(1);
     } else if (introducer === 0x2c) {
-      const w = file.readUInt16LE(at + 4), h = file.readUInt16LE(at + 6), flags = file[at + 8];
+      const w = file.readUInt16LE(at + 4),
+        h = file.readUInt16LE(at + 6),
+        flags = file[at + 8];
       if (w !== width || h !== height || file.readUInt16LE(at) || file.readUInt16LE(at + 2) || flags & 0x40)
         throw new Error("a frame that is not the whole screen, or interlaced");
       at += 9;

@@ -11,8 +11,10 @@ import { serve } from "../serve.mjs";
 const dir = process.argv[2] || "build-web/bin";
 const demo = process.argv[3] || "starfield";
 const server = await serve(dir);
-const browser = await chromium.launch({ executablePath: process.env.KORVEL_CHROMIUM || "/usr/bin/chromium",
-                                        args: ["--disable-gpu"] });
+const browser = await chromium.launch({
+  executablePath: process.env.KORVEL_CHROMIUM || "/usr/bin/chromium",
+  args: ["--disable-gpu"],
+});
 // The default viewport lays the picture out at 1237 x 928 CSS pixels.
 const [width, height] = (process.argv[4] || "1300x1100").split("x").map(Number);
 const inspect = process.argv[5] === "inspect";
@@ -31,7 +33,9 @@ await page.waitForTimeout(3000);
 const picture = await page.$eval("#picture", (c) => c.getBoundingClientRect());
 const metrics = async () =>
   Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
-const load = loadavg().map((l) => l.toFixed(1)).join(" ");
+const load = loadavg()
+  .map((l) => l.toFixed(1))
+  .join(" ");
 await page.evaluate(() => (window.counting = true));
 const before = await metrics();
 await page.waitForTimeout(seconds * 1000);
@@ -39,9 +43,11 @@ const after = await metrics();
 const stalls = await page.evaluate(() => window.stalls);
 const wall = after.Timestamp - before.Timestamp;
 const share = (name) => ((100 * (after[name] - before[name])) / wall).toFixed(1);
-console.log(`${demo} ${Math.round(picture.width)}x${Math.round(picture.height)}${inspect ? " inspector open" : ""}: ` +
-            `the page's thread busy ${share("TaskDuration")} % of ${wall.toFixed(1)} s (scripts ${share("ScriptDuration")} %), ` +
-            `${stalls.length} stalls over 50 ms${stalls.length ? ` (longest ${Math.max(...stalls).toFixed(0)} ms)` : ""}; ` +
-            `load average ${load} at the start`);
+console.log(
+  `${demo} ${Math.round(picture.width)}x${Math.round(picture.height)}${inspect ? " inspector open" : ""}: ` +
+    `the page's thread busy ${share("TaskDuration")} % of ${wall.toFixed(1)} s (scripts ${share("ScriptDuration")} %), ` +
+    `${stalls.length} stalls over 50 ms${stalls.length ? ` (longest ${Math.max(...stalls).toFixed(0)} ms)` : ""}; ` +
+    `load average ${load} at the start`,
+);
 await browser.close();
 server.close();

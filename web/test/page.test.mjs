@@ -55,8 +55,12 @@ async function openPage(query, grab, viewport = VIEWPORT) {
         return btoa(text);
       };
       window.shown.grab = {
-        number: f.number, width: f.width, height: f.height,
-        indexes: base64(f.indexes), palette: base64(f.palette), rgb: base64(f.rgb),
+        number: f.number,
+        width: f.width,
+        height: f.height,
+        indexes: base64(f.indexes),
+        palette: base64(f.palette),
+        rgb: base64(f.rgb),
       };
     });
   }, grab || null);
@@ -96,37 +100,48 @@ function runNative(program, env, dir, args = []) {
 }
 
 const VARIABLES = { clock: "KORVEL_CLOCK", fpu: "KORVEL_FPU", mouse: "KORVEL_MOUSE", input: "KORVEL_INPUT" };
-const asEnvironment = (settings) =>
-  Object.fromEntries(Object.entries(settings).map(([k, v]) => [VARIABLES[k], v]));
+const asEnvironment = (settings) => Object.fromEntries(Object.entries(settings).map(([k, v]) => [VARIABLES[k], v]));
 
 describe("each demo's canvas shows the frame of a native run of the same moment", () => {
   const cases = [
     { demo: "starfield", frame: 90, settings: { clock: "12:00:00.00", input: "120:key 39; 122:key B9" } },
-    { demo: "starfield", frame: 60,
-      settings: { clock: "23:59:58.50", fpu: "0", input: "100:key 1C; 101:key 9C" } },
+    { demo: "starfield", frame: 60, settings: { clock: "23:59:58.50", fpu: "0", input: "100:key 1C; 101:key 9C" } },
     { demo: "bulge", frame: 120, settings: { clock: "08:30:15.25", input: "150:key 39; 152:key B9" } },
-    { demo: "bulge", frame: 90,
-      settings: { clock: "12:00:00.00", fpu: "0", mouse: "0", input: "80:mouse 5 5 1; 100:key 01; 101:key 81" } },
+    {
+      demo: "bulge",
+      frame: 90,
+      settings: { clock: "12:00:00.00", fpu: "0", mouse: "0", input: "80:mouse 5 5 1; 100:key 01; 101:key 81" },
+    },
     // The modes example in each mode, its argument from the address, and all
     // nine in turn, a key press for each.
     // The tall modes at a size where each of their lines is two canvas rows.
     ...Array.from({ length: 9 }, (_, mode) => ({
-      demo: "modes", frame: 2, settings: { args: String(mode), input: "4:key 01; 5:key 81" },
+      demo: "modes",
+      frame: 2,
+      settings: { args: String(mode), input: "4:key 01; 5:key 81" },
       viewport: mode === 6 || mode === 7 ? { width: 1500, height: 1240 } : undefined,
     })),
-    { demo: "modes", frame: 30, settings: { input: Array.from({ length: 9 }, (_, i) =>
-        `${10 * i + 5}:key 39; ${10 * i + 6}:key B9`).join("; ") } },
+    {
+      demo: "modes",
+      frame: 30,
+      settings: { input: Array.from({ length: 9 }, (_, i) => `${10 * i + 5}:key 39; ${10 * i + 6}:key B9`).join("; ") },
+    },
   ];
   for (const c of cases) {
     test(`${c.demo} ${new URLSearchParams(c.settings)} at frame ${c.frame}`, async () => {
       const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
       try {
         const { args = "", ...settings } = c.settings;
-        const native = runNative(c.demo, {
-          ...asEnvironment(settings),
-          KORVEL_CAPTURE: captures,
-          KORVEL_CAPTURE_FRAMES: `${c.frame}-100000`,
-        }, undefined, args.split(" ").filter(Boolean));
+        const native = runNative(
+          c.demo,
+          {
+            ...asEnvironment(settings),
+            KORVEL_CAPTURE: captures,
+            KORVEL_CAPTURE_FRAMES: `${c.frame}-100000`,
+          },
+          undefined,
+          args.split(" ").filter(Boolean),
+        );
         assert.equal(native.status, 0, native.stderr);
         const frames = readdirSync(captures).sort();
         const nativeLast = Number(frames.at(-1).match(/\d+/)[0]);
@@ -147,15 +162,20 @@ describe("each demo's canvas shows the frame of a native run of the same moment"
         assert.ok(Buffer.from(grab.palette, "base64").equals(expected.palette), "the palettes differ");
         assert.ok(Buffer.from(grab.indexes, "base64").equals(expected.indexes), "the colour indexes differ");
         const shown = Buffer.from(grab.rgb, "base64");
-        let differing = 0, first = -1;
+        let differing = 0,
+          first = -1;
         for (let i = 0; i < expected.width * expected.height; ++i) {
           if (shown.compare(expected.rgb, i * 3, i * 3 + 3, i * 3, i * 3 + 3) !== 0) {
             if (first < 0) first = i;
             ++differing;
           }
         }
-        assert.equal(differing, 0, `${differing} pixels differ, the first at ` +
-          `(${first % expected.width}, ${Math.floor(first / expected.width)})`);
+        assert.equal(
+          differing,
+          0,
+          `${differing} pixels differ, the first at ` +
+            `(${first % expected.width}, ${Math.floor(first / expected.width)})`,
+        );
         // The scripted input reached both at the same frame, so both ended
         // at the same one.
         assert.equal(run.lastFrame, nativeLast);
@@ -216,6 +236,18 @@ describe("a demo ends through its own exit path", () => {
       assert.ok(run.rows.every((r) => r.trim() === ""));
     });
   }
+
+  // The press itself ends it, not its release: the page and the machine
+  // agree on which event is which.
+  test("starfield: a key held down, before it is let go", async () => {
+    const page = await openPage({ demo: "starfield" });
+    await frameReached(page, 30);
+    await page.keyboard.down("KeyQ");
+    const run = await ended(page);
+    await page.keyboard.up("KeyQ");
+    await page.close();
+    assert.equal(run.exitStatus, 0);
+  });
 
   test("starfield: the pointer resting where the picture opens is no motion, nor its nudge; come onto the picture, it is", async () => {
     const page = await browser.newPage({ viewport: VIEWPORT });
@@ -302,20 +334,28 @@ const STRIPES = { width: 320, height: 240 };
 const stripeColour = (i) => [(i * 37) & 255, (i * 91 + 40) & 255, 255 - ((i * 53) & 255)];
 
 async function showStripes(page, axis, cssWidth) {
-  await page.evaluate(({ axis, cssWidth, width, height, colours }) => {
-    const indexes = new Uint8Array(width * height);
-    for (let y = 0; y < height; ++y)
-      for (let x = 0; x < width; ++x) indexes[y * width + x] = (axis === "x" ? x : y) & 255;
-    // The player's place on the page, with no program in it.
-    document.getElementById("gallery").hidden = true;
-    document.getElementById("player").hidden = false;
-    // At whole pixels of the page, so that a picture's edges are its own.
-    Object.assign(document.getElementById("screen").style,
-                  { position: "fixed", left: "0", top: "0", zIndex: "10", width: cssWidth + "px" });
-    const s = window.korvel.screen;
-    s.setGraphics(true);
-    s.picture(indexes, width, height, new Uint8Array(colours), 1);
-  }, { axis, cssWidth, ...STRIPES, colours: Array.from({ length: 256 }, (_, i) => stripeColour(i)).flat() });
+  await page.evaluate(
+    ({ axis, cssWidth, width, height, colours }) => {
+      const indexes = new Uint8Array(width * height);
+      for (let y = 0; y < height; ++y)
+        for (let x = 0; x < width; ++x) indexes[y * width + x] = (axis === "x" ? x : y) & 255;
+      // The player's place on the page, with no program in it.
+      document.getElementById("gallery").hidden = true;
+      document.getElementById("player").hidden = false;
+      // At whole pixels of the page, so that a picture's edges are its own.
+      Object.assign(document.getElementById("screen").style, {
+        position: "fixed",
+        left: "0",
+        top: "0",
+        zIndex: "10",
+        width: cssWidth + "px",
+      });
+      const s = window.korvel.screen;
+      s.setGraphics(true);
+      s.picture(indexes, width, height, new Uint8Array(colours), 1);
+    },
+    { axis, cssWidth, ...STRIPES, colours: Array.from({ length: 256 }, (_, i) => stripeColour(i)).flat() },
+  );
   // The drawing side says when it has drawn the picture; two animation
   // frames later it is on the page.
   await page.waitForFunction(() => window.korvel.screen.onScreen?.number === 1);
@@ -325,8 +365,11 @@ async function showStripes(page, axis, cssWidth) {
 
 describe("the picture on the page is crisp at any size", () => {
   for (const renderer of ["2d", "webgl"]) {
-    for (const { scale, cssWidth } of [{ scale: "1x", cssWidth: 320 }, { scale: "1.875x", cssWidth: 600 },
-                                       { scale: "3x", cssWidth: 960 }]) {
+    for (const { scale, cssWidth } of [
+      { scale: "1x", cssWidth: 320 },
+      { scale: "1.875x", cssWidth: 600 },
+      { scale: "3x", cssWidth: 960 },
+    ]) {
       test(`${renderer}, ${scale}`, async () => {
         const page = await browser.newPage({ viewport: VIEWPORT });
         await page.goto(base + "?renderer=" + renderer);
@@ -336,10 +379,11 @@ describe("the picture on the page is crisp at any size", () => {
           const shot = await showStripes(page, axis, cssWidth);
           const across = axis === "x" ? shot.width : shot.height;
           const source = axis === "x" ? STRIPES.width : STRIPES.height;
-          assert.equal(across, Math.round((cssWidth * (axis === "x" ? 1 : 0.75))));
+          assert.equal(across, Math.round(cssWidth * (axis === "x" ? 1 : 0.75)));
           // One line through the middle, across the stripes.
           const at = (i) => {
-            const o = axis === "x" ? ((shot.height >> 1) * shot.width + i) * 3 : (i * shot.width + (shot.width >> 1)) * 3;
+            const o =
+              axis === "x" ? ((shot.height >> 1) * shot.width + i) * 3 : (i * shot.width + (shot.width >> 1)) * 3;
             return [shot.rgb[o], shot.rgb[o + 1], shot.rgb[o + 2]];
           };
           const k = across / source;
@@ -360,11 +404,15 @@ describe("the picture on the page is crisp at any size", () => {
             assert.ok(i > 0 && i < across - 1, `${axis}: a blend at the edge, ${i}`);
             const before = stripeColour(Math.floor(((i - 0.5) * source) / across) & 255);
             const after = stripeColour(Math.floor(((i + 1.5) * source) / across) & 255);
-            assert.ok(same(at(i - 1), before) && same(at(i + 1), after),
-                      `${axis} ${i}: a blend beside ${at(i - 1)} and ${at(i + 1)}`);
+            assert.ok(
+              same(at(i - 1), before) && same(at(i + 1), after),
+              `${axis} ${i}: a blend beside ${at(i - 1)} and ${at(i + 1)}`,
+            );
             for (let c = 0; c < 3; ++c)
-              assert.ok(at(i)[c] >= Math.min(before[c], after[c]) && at(i)[c] <= Math.max(before[c], after[c]),
-                        `${axis} ${i}: ${at(i)} is no blend of ${before} and ${after}`);
+              assert.ok(
+                at(i)[c] >= Math.min(before[c], after[c]) && at(i)[c] <= Math.max(before[c], after[c]),
+                `${axis} ${i}: ${at(i)} is no blend of ${before} and ${after}`,
+              );
           }
           if (!Number.isInteger(k)) assert.ok(blends > 0, "no edge is blended: not scaled linearly");
         }
@@ -391,7 +439,8 @@ describe("an outside script reads the frames", () => {
         let reading = false;
         const check = (f, s) => {
           const failures = [];
-          const kx = s.width / f.width, ky = s.height / f.height;
+          const kx = s.width / f.width,
+            ky = s.height / f.height;
           if (s.renderer === "2d" && (!Number.isInteger(kx) || !Number.isInteger(ky)))
             failures.push(`${s.width} x ${s.height} is no whole enlargement`);
           if (s.renderer === "webgl" && (kx < 2 || ky < 2)) failures.push(`${s.width} x ${s.height}`);
@@ -399,11 +448,13 @@ describe("an outside script reads the frames", () => {
             for (let x = 0; x < f.width && failures.length < 5; ++x) {
               // The whole block with the canvas's own drawing; its middle
               // with WebGL, whose blend between blocks stays near their edges.
-              const blocks = s.renderer === "2d"
-                ? Array.from({ length: kx * ky }, (_, i) => [x * kx + (i % kx), y * ky + Math.floor(i / kx)])
-                : [[Math.floor((x + 0.5) * kx), Math.floor((y + 0.5) * ky)]];
+              const blocks =
+                s.renderer === "2d"
+                  ? Array.from({ length: kx * ky }, (_, i) => [x * kx + (i % kx), y * ky + Math.floor(i / kx)])
+                  : [[Math.floor((x + 0.5) * kx), Math.floor((y + 0.5) * ky)]];
               for (const [bx, by] of blocks) {
-                const at = (by * s.width + bx) * 4, from = (y * f.width + x) * 3;
+                const at = (by * s.width + bx) * 4,
+                  from = (y * f.width + x) * 3;
                 for (let c = 0; c < 3; ++c)
                   if (Math.abs(s.rgba[at + c] - f.rgb[from + c]) > (s.renderer === "2d" ? 0 : 1))
                     failures.push(`(${x}, ${y}) at (${bx}, ${by})`);
@@ -464,8 +515,10 @@ describe("the picture on the page outlives a lost WebGL context", () => {
     }
     await page.close();
     assert.equal(after.width, before.width);
-    assert.ok(Buffer.compare(Buffer.from(after.rgb), Buffer.from(before.rgb)) === 0,
-              "the picture did not come back with the context");
+    assert.ok(
+      Buffer.compare(Buffer.from(after.rgb), Buffer.from(before.rgb)) === 0,
+      "the picture did not come back with the context",
+    );
   });
 });
 
@@ -475,33 +528,40 @@ describe("recording in the page", () => {
     const [gifFrom, gifTo, shotAt] = [40, 100, 60];
     const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
     try {
-      const native = runNative("starfield", { ...asEnvironment(settings), KORVEL_CAPTURE: captures,
-                                              KORVEL_CAPTURE_FRAMES: `${gifFrom}-${gifTo}` });
+      const native = runNative("starfield", {
+        ...asEnvironment(settings),
+        KORVEL_CAPTURE: captures,
+        KORVEL_CAPTURE_FRAMES: `${gifFrom}-${gifTo}`,
+      });
       assert.equal(native.status, 0, native.stderr);
       const page = await browser.newPage({ viewport: VIEWPORT });
-      await page.addInitScript(({ gifFrom, gifTo, shotAt }) => {
-        window.made = {};
-        const base64 = async (blob) => {
-          const bytes = new Uint8Array(await blob.arrayBuffer());
-          let text = "";
-          for (let i = 0; i < bytes.length; i += 4096) text += String.fromCharCode(...bytes.subarray(i, i + 4096));
-          return btoa(text);
-        };
-        window.addEventListener("korvel-frame", async (e) => {
-          const r = window.korvelRecording, n = e.detail.number;
-          if (n === gifFrom) r.startGifRecording();
-          if (n === shotAt) {
-            const png = await r.takeScreenshot();
-            window.made.png = { frame: png.frame, data: await base64(png) };
-          }
-          if (n === gifTo) {
-            const gif = await r.stopGifRecording();
-            // The browser itself can open it.
-            const bitmap = await createImageBitmap(gif);
-            window.made.gif = { data: await base64(gif), width: bitmap.width, height: bitmap.height };
-          }
-        });
-      }, { gifFrom, gifTo, shotAt });
+      await page.addInitScript(
+        ({ gifFrom, gifTo, shotAt }) => {
+          window.made = {};
+          const base64 = async (blob) => {
+            const bytes = new Uint8Array(await blob.arrayBuffer());
+            let text = "";
+            for (let i = 0; i < bytes.length; i += 4096) text += String.fromCharCode(...bytes.subarray(i, i + 4096));
+            return btoa(text);
+          };
+          window.addEventListener("korvel-frame", async (e) => {
+            const r = window.korvelRecording,
+              n = e.detail.number;
+            if (n === gifFrom) r.startGifRecording();
+            if (n === shotAt) {
+              const png = await r.takeScreenshot();
+              window.made.png = { frame: png.frame, data: await base64(png) };
+            }
+            if (n === gifTo) {
+              const gif = await r.stopGifRecording();
+              // The browser itself can open it.
+              const bitmap = await createImageBitmap(gif);
+              window.made.gif = { data: await base64(gif), width: bitmap.width, height: bitmap.height };
+            }
+          });
+        },
+        { gifFrom, gifTo, shotAt },
+      );
       await page.goto(base + "?" + new URLSearchParams({ demo: "starfield", ...settings }));
       await page.waitForSelector("body[data-ended]", { timeout: 30000 });
       await page.waitForFunction(() => window.made.gif && window.made.png);
@@ -524,7 +584,8 @@ describe("recording in the page", () => {
       // shown at its time; frames left out only where one would have
       // followed the one before sooner than 2 hundredths.
       const at = (n) => Math.round((n - gifFrom) * MODE_1_HUNDREDTHS);
-      let shownAt = 0, previous = gifFrom - 1;
+      let shownAt = 0,
+        previous = gifFrom - 1;
       for (const [i, f] of gif.frames.entries()) {
         let n = previous + 1;
         while (n < gifTo && !nativeFrame(n).rgb.equals(f.rgb)) ++n;
@@ -539,8 +600,10 @@ describe("recording in the page", () => {
       }
       // At the end, a frame that would last less is left out too.
       for (let left = previous + 1; left < gifTo; ++left)
-        assert.ok(at(left) - at(previous) < 2 || at(gifTo) - at(left) < 2,
-                  `native frame ${left} was left out for nothing`);
+        assert.ok(
+          at(left) - at(previous) < 2 || at(gifTo) - at(left) < 2,
+          `native frame ${left} was left out for nothing`,
+        );
       assert.equal(shownAt, at(gifTo), "the GIF is not as long as the recording");
       assert.ok(gif.frames.length > (gifTo - gifFrom) / 2);
     } finally {
@@ -573,78 +636,93 @@ describe("recording in the page", () => {
 
     const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
     try {
-      const native = runNative("starfield", { KORVEL_CLOCK: "07:15:30.20", KORVEL_INPUT: lines.slice(1).join(";"),
-                                              KORVEL_CAPTURE: captures, KORVEL_CAPTURE_FRAMES: `${run.lastFrame - 1}-100000` });
+      const native = runNative("starfield", {
+        KORVEL_CLOCK: "07:15:30.20",
+        KORVEL_INPUT: lines.slice(1).join(";"),
+        KORVEL_CAPTURE: captures,
+        KORVEL_CAPTURE_FRAMES: `${run.lastFrame - 1}-100000`,
+      });
       assert.equal(native.status, 0, native.stderr);
       const frames = readdirSync(captures).sort();
       assert.equal(Number(frames.at(-1).match(/\d+/)[0]), run.lastFrame);
-      assert.ok(readIndexedPng(join(captures, frames.at(-1))).rgb.equals(Buffer.from(last)),
-                "the last frames differ");
+      assert.ok(readIndexedPng(join(captures, frames.at(-1))).rgb.equals(Buffer.from(last)), "the last frames differ");
     } finally {
       rmSync(captures, { recursive: true, force: true });
     }
   });
 
-  for (const how of ["chords", "buttons"]) test(`Ctrl+Alt+S, G and I, or the player's buttons, save a screenshot, a GIF and the input, and the program never sees them (${how})`, async () => {
-    const page = await openPage({ demo: "starfield", clock: "12:00:00.00" });
-    await frameReached(page, 30);
-    const BUTTONS = { KeyS: "#shot", KeyG: "#gif", KeyI: "#input" };
-    const chord = async (key) => {
-      if (how === "buttons") return page.click(BUTTONS[key]);
-      await page.keyboard.down("Control");
-      await page.keyboard.down("Alt");
-      await page.keyboard.press(key);
-      await page.keyboard.up("Alt");
-      await page.keyboard.up("Control");
-    };
-    const saved = async (key) => {
-      const [download] = await Promise.all([page.waitForEvent("download"), chord(key)]);
-      return { name: download.suggestedFilename(), data: readFileSync(await download.path()) };
-    };
-    const png = await saved("KeyS");
-    await chord("KeyG");
-    const seen = await page.evaluate(() => window.shown.last);
-    await frameReached(page, seen + 20);
-    const gif = await saved("KeyG");
-    const input = await saved("KeyI");
-    const running = await page.evaluate(() => window.korvel.run.exitStatus);
-    // The keys go to the program again once the picture has the focus.
-    await page.focus("#screen");
-    await page.keyboard.press("Space");
-    await ended(page);
-    await page.close();
+  for (const how of ["chords", "buttons"])
+    test(`Ctrl+Alt+S, G and I, or the player's buttons, save a screenshot, a GIF and the input, and the program never sees them (${how})`, async () => {
+      const page = await openPage({ demo: "starfield", clock: "12:00:00.00" });
+      await frameReached(page, 30);
+      const BUTTONS = { KeyS: "#shot", KeyG: "#gif", KeyI: "#input" };
+      const chord = async (key) => {
+        if (how === "buttons") return page.click(BUTTONS[key]);
+        await page.keyboard.down("Control");
+        await page.keyboard.down("Alt");
+        await page.keyboard.press(key);
+        await page.keyboard.up("Alt");
+        await page.keyboard.up("Control");
+      };
+      const saved = async (key) => {
+        const [download] = await Promise.all([page.waitForEvent("download"), chord(key)]);
+        return { name: download.suggestedFilename(), data: readFileSync(await download.path()) };
+      };
+      const png = await saved("KeyS");
+      await chord("KeyG");
+      const seen = await page.evaluate(() => window.shown.last);
+      await frameReached(page, seen + 20);
+      const gif = await saved("KeyG");
+      const input = await saved("KeyI");
+      const running = await page.evaluate(() => window.korvel.run.exitStatus);
+      // The keys go to the program again once the picture has the focus.
+      await page.focus("#screen");
+      await page.keyboard.press("Space");
+      await ended(page);
+      await page.close();
 
-    assert.equal(running, null, "a chord ended the demo");
-    assert.equal(input.name, "starfield-input.txt");
-    assert.equal(input.data.toString(), "# KORVEL_CLOCK=12:00:00.00\n");
-    assert.ok(decodeGif(gif.data).frames.length >= 10);
-    assert.equal(gif.name, "starfield.gif");
-    const frame = Number(png.name.match(/^starfield-frame_(\d{6})\.png$/)[1]);
-    const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
-    try {
-      const native = runNative("starfield", { KORVEL_CLOCK: "12:00:00.00", KORVEL_FRAMES: String(frame + 1),
-                                              KORVEL_CAPTURE: captures, KORVEL_CAPTURE_FRAMES: String(frame) });
-      assert.equal(native.status, 0, native.stderr);
-      assert.ok(decodeIndexedPng(png.data).rgb.equals(readIndexedPng(join(captures, readdirSync(captures)[0])).rgb));
-    } finally {
-      rmSync(captures, { recursive: true, force: true });
-    }
-  });
+      assert.equal(running, null, "a chord ended the demo");
+      assert.equal(input.name, "starfield-input.txt");
+      assert.equal(input.data.toString(), "# KORVEL_CLOCK=12:00:00.00\n");
+      assert.ok(decodeGif(gif.data).frames.length >= 10);
+      assert.equal(gif.name, "starfield.gif");
+      const frame = Number(png.name.match(/^starfield-frame_(\d{6})\.png$/)[1]);
+      const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
+      try {
+        const native = runNative("starfield", {
+          KORVEL_CLOCK: "12:00:00.00",
+          KORVEL_FRAMES: String(frame + 1),
+          KORVEL_CAPTURE: captures,
+          KORVEL_CAPTURE_FRAMES: String(frame),
+        });
+        assert.equal(native.status, 0, native.stderr);
+        assert.ok(decodeIndexedPng(png.data).rgb.equals(readIndexedPng(join(captures, readdirSync(captures)[0])).rgb));
+      } finally {
+        rmSync(captures, { recursive: true, force: true });
+      }
+    });
 });
 
 test("the page's size and its time to the first frame", async (t) => {
   for (const demo of ["starfield", "bulge"]) {
     const size = (name) => gzipSync(readFileSync(join(webDir, name)), { level: 9 }).length;
     const code = size(`${demo}.wasm`) + size(`${demo}.js`);
-    const page = size("index.html") + size("page.js") + size("screen.js") + size("recording.js") + size("style.css");
+    // The page's HTML, style and modules, the inspector's aside: every
+    // file beside the programs' own.
+    const programFiles = /^(starfield|bulge|modes)\./;
+    const page = readdirSync(webDir)
+      .filter((name) => /\.(html|css|js)$/.test(name) && !programFiles.test(name) && !name.startsWith("vga_panel."))
+      .reduce((sum, name) => sum + size(name), 0);
     const data = size(`${demo}.data`);
     const opened = await openPage({ demo });
     await frameReached(opened, 1);
     const first = await opened.evaluate(() => window.korvel.run.firstFrameMs);
     await opened.close();
-    t.diagnostic(`${demo}: wasm + JavaScript ${(code / 1024).toFixed(1)} KiB gzipped, page ` +
-                 `${(page / 1024).toFixed(1)} KiB, data ${(data / 1024).toFixed(1)} KiB; ` +
-                 `first frame ${first.toFixed(0)} ms after the page began to load`);
+    t.diagnostic(
+      `${demo}: wasm + JavaScript ${(code / 1024).toFixed(1)} KiB gzipped, page ` +
+        `${(page / 1024).toFixed(1)} KiB, data ${(data / 1024).toFixed(1)} KiB; ` +
+        `first frame ${first.toFixed(0)} ms after the page began to load`,
+    );
     assert.ok(first > 0);
   }
 });

@@ -97,9 +97,16 @@ describe("the player's controls", () => {
     const settings = { clock: "12:00:00.00", input: "150:key 39; 152:key B9" };
     const captures = mkdtempSync(join(tmpdir(), "korvel-web-"));
     const native = spawnSync(join(nativeDir, "starfield"), [], {
-      cwd: nativeDir, encoding: "latin1", timeout: 60000,
-      env: { ...process.env, KORVEL_DISPLAY: "headless", KORVEL_CLOCK: settings.clock,
-             KORVEL_INPUT: settings.input, KORVEL_CAPTURE: captures },
+      cwd: nativeDir,
+      encoding: "latin1",
+      timeout: 60000,
+      env: {
+        ...process.env,
+        KORVEL_DISPLAY: "headless",
+        KORVEL_CLOCK: settings.clock,
+        KORVEL_INPUT: settings.input,
+        KORVEL_CAPTURE: captures,
+      },
     });
     const nativeLast = readdirSync(captures).length;
     rmSync(captures, { recursive: true, force: true });
@@ -131,7 +138,10 @@ describe("the player's controls", () => {
     assert.equal(stillHeld, held, "frames went on while paused");
     assert.equal(heldSaid, held, "the page named another frame than the one held");
     // Every frame once, in order, across the pause.
-    assert.deepEqual(shown, Array.from({ length: shown.length }, (_, i) => i + 1));
+    assert.deepEqual(
+      shown,
+      Array.from({ length: shown.length }, (_, i) => i + 1),
+    );
     // The second that stood still is not made up for: about 60 frames a
     // second after the pause, not a rush through the ones it missed.
     assert.ok(soon - held <= (elapsed * 60) / 1000 + 6, `${soon - held} frames in ${elapsed} ms`);
@@ -165,7 +175,8 @@ describe("the player's controls", () => {
     await frameReached(page, 30);
     // The frames from the click on.
     await page.evaluate(() =>
-      document.addEventListener("click", () => (window.shown = []), { capture: true, once: true }));
+      document.addEventListener("click", () => (window.shown = []), { capture: true, once: true }),
+    );
     await page.click("#restart");
     await frameReached(page, 20);
     const again = await page.evaluate(() => window.shown);
@@ -179,7 +190,10 @@ describe("the player's controls", () => {
     await page.close();
 
     assert.deepEqual(page.errors, []);
-    assert.deepEqual(again, Array.from({ length: again.length }, (_, i) => i + 1));
+    assert.deepEqual(
+      again,
+      Array.from({ length: again.length }, (_, i) => i + 1),
+    );
     assert.equal(during.exitStatus, null);
     assert.deepEqual(during.messages, []);
     assert.equal(later, left, "the program went on behind the gallery");
@@ -196,7 +210,10 @@ describe("the player's controls", () => {
     await page.evaluate(() => (window.shown = []));
     await page.click("#again");
     await frameReached(page, 5);
-    const state = await page.evaluate(() => ({ ended: document.body.dataset.ended, end: document.getElementById("end").hidden }));
+    const state = await page.evaluate(() => ({
+      ended: document.body.dataset.ended,
+      end: document.getElementById("end").hidden,
+    }));
     await page.close();
     assert.match(card, /Starfield has finished/);
     assert.deepEqual(state, { ended: undefined, end: true });
@@ -267,15 +284,22 @@ describe("the player's controls", () => {
     await ended(page);
     const refused = await page.$eval("#settings-error", (e) => (e.hidden ? null : e.textContent));
     await page.close();
-    assert.deepEqual(Object.fromEntries(url.searchParams),
-                     { demo: "modes", args: "6", fpu: "0", clock: "08:00:00.00" });
+    assert.deepEqual(Object.fromEntries(url.searchParams), {
+      demo: "modes",
+      args: "6",
+      fpu: "0",
+      clock: "08:00:00.00",
+    });
     assert.ok(size.w > 0);
     assert.match(refused, /^korvel: KORVEL_CLOCK="8 o'clock" is not valid/);
   });
 
   test("a touch on the picture reaches the program as the mouse does", async () => {
-    const page = await openPage(base + "?demo=bulge", { hasTouch: true, isMobile: true,
-                                                        viewport: { width: 390, height: 844 } });
+    const page = await openPage(base + "?demo=bulge", {
+      hasTouch: true,
+      isMobile: true,
+      viewport: { width: 390, height: 844 },
+    });
     await frameReached(page, 20);
     const box = await page.$eval("#picture", (c) => c.getBoundingClientRect().toJSON());
     assert.ok(box.width <= 390 && box.width >= 300, `the picture is ${box.width} wide on a phone`);
@@ -338,7 +362,11 @@ describe("what the page says when something is missing", () => {
     }
   }
 
-  for (const [missing, demo] of [["bulge.data", "bulge"], ["starfield.wasm", "starfield"], ["modes.js", "modes"]]) {
+  for (const [missing, demo] of [
+    ["bulge.data", "bulge"],
+    ["starfield.wasm", "starfield"],
+    ["modes.js", "modes"],
+  ]) {
     test(`${missing}: its name, plainly`, async () => {
       const said = await without(missing, `?demo=${demo}`);
       assert.match(said.status, new RegExp(`^${missing.replace(".", "\\.")} could not be loaded`));
@@ -354,7 +382,9 @@ function get(path, encodings, headers = {}) {
     const r = request(base + path, { headers: { "Accept-Encoding": encodings, ...headers } }, (response) => {
       const chunks = [];
       response.on("data", (c) => chunks.push(c));
-      response.on("end", () => done({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
+      response.on("end", () =>
+        done({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }),
+      );
     });
     r.on("error", fail);
     r.end();
@@ -392,7 +422,11 @@ describe("the server sends compressed files", () => {
 // The figures of the page: time to the first frame, what the visitor
 // downloads, and the page's share of the main thread while a demo runs.
 test("the page's figures", async (t) => {
-  for (const viewport of [{ width: 800, height: 600 }, { width: 1920, height: 1080 }, { width: 390, height: 844 }]) {
+  for (const viewport of [
+    { width: 800, height: 600 },
+    { width: 1920, height: 1080 },
+    { width: 390, height: 844 },
+  ]) {
     for (const demo of ["starfield", "bulge"]) {
       const context = await browser.newContext({ viewport });
       const page = await context.newPage();
@@ -418,8 +452,10 @@ test("the page's figures", async (t) => {
       let transferred = 0;
       for (const r of requests) transferred += (await r.sizes()).responseBodySize;
       await context.close();
-      t.diagnostic(`${demo} at ${viewport.width}x${viewport.height}: first frame ${first.toFixed(0)} ms, ` +
-                   `${(transferred / 1024).toFixed(1)} KiB transferred, main thread ${(share * 100).toFixed(1)} % busy`);
+      t.diagnostic(
+        `${demo} at ${viewport.width}x${viewport.height}: first frame ${first.toFixed(0)} ms, ` +
+          `${(transferred / 1024).toFixed(1)} KiB transferred, main thread ${(share * 100).toFixed(1)} % busy`,
+      );
       assert.ok(first > 0);
     }
   }
@@ -460,8 +496,11 @@ test("the README's pictures", { skip: !process.env.KORVEL_WEB_SCREENSHOTS }, asy
   await page.waitForTimeout(300);
   await page.screenshot({ path: join(dir, "vga-panel.png") });
   await page.close();
-  const phone = await openPage(base + "?demo=starfield&clock=12:00:00.00",
-                               { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const phone = await openPage(base + "?demo=starfield&clock=12:00:00.00", {
+    viewport: { width: 390, height: 844 },
+    hasTouch: true,
+    isMobile: true,
+  });
   await frameReached(phone, 150);
   await phone.tap("#pause");
   await phone.waitForFunction(() => window.korvel.run.held !== null);

@@ -4,7 +4,10 @@ import { readFileSync } from "node:fs";
 import { inflateSync } from "node:zlib";
 
 function paeth(a, b, c) {
-  const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+  const p = a + b - c,
+    pa = Math.abs(p - a),
+    pb = Math.abs(p - b),
+    pc = Math.abs(p - c);
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
@@ -15,15 +18,17 @@ function decode(file, path, layout) {
   if (file.readUInt32BE(0) !== 0x89504e47) throw new Error(`${path}: not a PNG file`);
   const chunks = {};
   const data = [];
-  for (let at = 8; at < file.length; ) {
-    const length = file.readUInt32BE(at), type = file.toString("latin1", at + 4, at + 8);
+  for (let at = 8; at < file.length;) {
+    const length = file.readUInt32BE(at),
+      type = file.toString("latin1", at + 4, at + 8);
     const body = file.subarray(at + 8, at + 8 + length);
     if (type === "IDAT") data.push(body);
     else chunks[type] = body;
     at += 12 + length;
   }
   const header = chunks.IHDR;
-  const width = header.readUInt32BE(0), height = header.readUInt32BE(4);
+  const width = header.readUInt32BE(0),
+    height = header.readUInt32BE(4);
   const step = layout(header);
   const stride = width * step;
   const raw = inflateSync(Buffer.concat(data));
@@ -49,7 +54,12 @@ export function readIndexedPng(path) {
 }
 
 export function decodeIndexedPng(file, path = "the picture") {
-  const { width, height, pixels: indexes, chunks } = decode(file, path, (header) => {
+  const {
+    width,
+    height,
+    pixels: indexes,
+    chunks,
+  } = decode(file, path, (header) => {
     if (header[8] !== 8 || header[9] !== 3 || header[12] !== 0)
       throw new Error(`${path}: not an 8-bit indexed picture without interlace`);
     return 1;

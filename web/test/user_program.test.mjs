@@ -98,15 +98,20 @@ for (const settings of [{ clock: CLOCK }, { clock: CLOCK, fpu: "0" }]) {
       assert.equal(grab.number, expected.frame);
       assert.deepEqual([grab.width, grab.height], [width, height]);
       const shown = Buffer.from(grab.rgb, "base64");
-      let differing = 0, first = -1;
+      let differing = 0,
+        first = -1;
       for (let i = 0; i < width * height; ++i) {
         if (shown.compare(expected.rgb, i * 3, i * 3 + 3, i * 3, i * 3 + 3) !== 0) {
           if (first < 0) first = i;
           ++differing;
         }
       }
-      assert.equal(differing, 0, `frame ${expected.frame}: ${differing} pixels differ, the first at ` +
-        `(${first % width}, ${Math.floor(first / width)})`);
+      assert.equal(
+        differing,
+        0,
+        `frame ${expected.frame}: ${differing} pixels differ, the first at ` +
+          `(${first % width}, ${Math.floor(first / width)})`,
+      );
     }
   });
 }

@@ -38,8 +38,14 @@ for (const c of cases) {
     try {
       const native = spawnSync(join(nativeDir, c.demo), [], {
         cwd: nativeDir,
-        env: { ...process.env, KORVEL_DISPLAY: "headless", KORVEL_CLOCK: c.clock, KORVEL_INPUT: c.input,
-               KORVEL_INSPECT: dir, KORVEL_CAPTURE_FRAMES: String(c.frame) },
+        env: {
+          ...process.env,
+          KORVEL_DISPLAY: "headless",
+          KORVEL_CLOCK: c.clock,
+          KORVEL_INPUT: c.input,
+          KORVEL_INSPECT: dir,
+          KORVEL_CAPTURE_FRAMES: String(c.frame),
+        },
         encoding: "latin1",
         timeout: 60000,
       });
@@ -81,8 +87,10 @@ for (const c of cases) {
       if (taken.json !== nativeJson) {
         let at = 0;
         while (taken.json[at] === nativeJson[at]) ++at;
-        assert.fail(`the snapshots differ from character ${at}: page …${taken.json.slice(at - 60, at + 60)}… ` +
-                    `native …${nativeJson.slice(at - 60, at + 60)}…`);
+        assert.fail(
+          `the snapshots differ from character ${at}: page …${taken.json.slice(at - 60, at + 60)}… ` +
+            `native …${nativeJson.slice(at - 60, at + 60)}…`,
+        );
       }
       const planes = Buffer.from(taken.planes, "base64");
       assert.equal(planes.length, 4 * 65536);

@@ -62,13 +62,20 @@ const lastFrame = (page) => page.evaluate(() => window.shown.last);
 async function framesGoOn(page, frames = 20) {
   const from = await page.evaluate(() => window.shown.count);
   try {
-    await page.waitForFunction((n) => window.shown.count >= n || document.body.dataset.ended !== undefined,
-                               from + frames, { timeout: 30000 });
+    await page.waitForFunction(
+      (n) => window.shown.count >= n || document.body.dataset.ended !== undefined,
+      from + frames,
+      { timeout: 30000 },
+    );
   } catch (e) {
-    const state = await page.evaluate(() => ({ run: window.korvel.run, paused: window.korvel.screen.paused,
-                                               status: document.getElementById("status").textContent,
-                                               count: window.shown.count, hidden: document.visibilityState }));
-    throw new Error(`no frames came after frame ${from}: ${JSON.stringify(state)}`);
+    const state = await page.evaluate(() => ({
+      run: window.korvel.run,
+      paused: window.korvel.screen.paused,
+      status: document.getElementById("status").textContent,
+      count: window.shown.count,
+      hidden: document.visibilityState,
+    }));
+    throw new Error(`no frames came after frame ${from}: ${JSON.stringify(state)}`, { cause: e });
   }
 }
 const exitStatus = (page) => page.evaluate(() => window.korvel.run.exitStatus);
@@ -101,11 +108,15 @@ async function pictureInView(page, what) {
     width: innerWidth,
     height: innerHeight,
   }));
-  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01,
-            `${what}: the picture is ${box.width} x ${box.height}, not 4:3`);
+  assert.ok(
+    Math.abs(box.width / box.height - 4 / 3) < 0.01,
+    `${what}: the picture is ${box.width} x ${box.height}, not 4:3`,
+  );
   assert.ok(box.width >= 240, `${what}: the picture is ${box.width} wide`);
-  assert.ok(box.left >= 0 && box.top >= 0 && box.right <= width + 0.5 && box.bottom <= height + 0.5,
-            `${what}: the picture lies at ${JSON.stringify(box)} in a window of ${width} x ${height}`);
+  assert.ok(
+    box.left >= 0 && box.top >= 0 && box.right <= width + 0.5 && box.bottom <= height + 0.5,
+    `${what}: the picture lies at ${JSON.stringify(box)} in a window of ${width} x ${height}`,
+  );
   return box;
 }
 
@@ -114,7 +125,9 @@ function nativeLastFrame(program, env) {
   const captures = mkdtempSync(join(tmpdir(), "korvel-visitor-"));
   try {
     const result = spawnSync(join(nativeDir, program), [], {
-      cwd: nativeDir, encoding: "latin1", timeout: 60000,
+      cwd: nativeDir,
+      encoding: "latin1",
+      timeout: 60000,
       env: { ...process.env, KORVEL_DISPLAY: "headless", ...env, KORVEL_CAPTURE: captures },
     });
     assert.equal(result.status, 0, result.stderr);
@@ -134,8 +147,10 @@ describe("the inspector beside or under the picture", () => {
       const panel = await boxOf(page, "#panels");
       assert.ok(panel.width > 200 && panel.height > 100, `the panel is ${panel.width} x ${panel.height}`);
       // Beside it or under it, never over it.
-      assert.ok(panel.left >= opened.right - 0.5 || panel.top >= opened.bottom - 0.5,
-                `the panel ${JSON.stringify(panel)} lies over the picture ${JSON.stringify(opened)}`);
+      assert.ok(
+        panel.left >= opened.right - 0.5 || panel.top >= opened.bottom - 0.5,
+        `the panel ${JSON.stringify(panel)} lies over the picture ${JSON.stringify(opened)}`,
+      );
       await page.click(".inspector-toggle");
       const closed = await pictureInView(page, "closed");
       await page.click(".inspector-toggle");
@@ -161,7 +176,9 @@ describe("a keyboard alone", () => {
       await framesGoOn(page);
       // The visitor came to play: the picture has the keys.
       assert.equal(await active(page), "screen");
-      await page.waitForFunction(() => getComputedStyle(document.getElementById("focus-hint")).visibility === "visible");
+      await page.waitForFunction(
+        () => getComputedStyle(document.getElementById("focus-hint")).visibility === "visible",
+      );
       // Tab and Shift+Tab leave the picture and never reach the program.
       await page.keyboard.press("Shift+Tab");
       assert.notEqual(await active(page), "screen", "Shift+Tab left the focus on the picture");
@@ -263,7 +280,10 @@ describe("a phone", () => {
       const heading = await boxOf(page, "#player-title");
       assert.ok(heading.width > 0 && heading.height > 0, "the player has no visible heading");
       const controls = await page.$$eval("#controls button, #settings :is(input, select, button)", (all) =>
-        all.filter((e) => !e.closest("[hidden]")).map((e) => ({ id: e.id || e.textContent, box: e.getBoundingClientRect().toJSON() })));
+        all
+          .filter((e) => !e.closest("[hidden]"))
+          .map((e) => ({ id: e.id || e.textContent, box: e.getBoundingClientRect().toJSON() })),
+      );
       for (const { id, box } of controls)
         assert.ok(box.left >= 0 && box.right <= width, `${id} lies at ${box.left}..${box.right}`);
 
@@ -275,7 +295,10 @@ describe("a phone", () => {
       await tap(".inspector-toggle");
       await page.waitForFunction(() => document.querySelector(".inspector-planes canvas"));
       await tap(".inspector-toggle");
-      for (const [id, name] of [["#shot", /^starfield-frame_\d{6}\.png$/], ["#input", /^starfield-input\.txt$/]]) {
+      for (const [id, name] of [
+        ["#shot", /^starfield-frame_\d{6}\.png$/],
+        ["#input", /^starfield-input\.txt$/],
+      ]) {
         const [download] = await Promise.all([page.waitForEvent("download"), tap(id)]);
         assert.match(download.suggestedFilename(), name);
       }
@@ -315,8 +338,9 @@ describe("a phone", () => {
 describe("a demo does not end by accident", () => {
   test("1920x1080: the pointer where the picture opens, its nudge, a sweep from the bar onto the picture", async () => {
     const page = await visit(DESKTOP, "");
-    await page.evaluate(() => addEventListener("click", (e) => (window.clickedAt = { x: e.clientX, y: e.clientY }),
-                                               { capture: true }));
+    await page.evaluate(() =>
+      addEventListener("click", (e) => (window.clickedAt = { x: e.clientX, y: e.clientY }), { capture: true }),
+    );
     // The pointer stays where "Start Bulge" was, which the picture covers.
     await page.click('a.start[data-demo="bulge"]');
     await framesGoOn(page);
@@ -324,10 +348,17 @@ describe("a demo does not end by accident", () => {
     const picture = await boxOf(page, "#picture");
     // Where the link was (page.click clicked its middle), and the picture there.
     const { x, y } = await page.evaluate(() => window.clickedAt);
-    assert.ok(x > picture.left && x < picture.right && y > picture.top && y < picture.bottom,
-              `the pointer at (${x}, ${y}) is not over the picture ${JSON.stringify(picture)}`);
+    assert.ok(
+      x > picture.left && x < picture.right && y > picture.top && y < picture.bottom,
+      `the pointer at (${x}, ${y}) is not over the picture ${JSON.stringify(picture)}`,
+    );
     assert.equal(start.width, 0, "the gallery is still there");
-    for (const [dx, dy] of [[3, 0], [0, 3], [-3, -3]]) await page.mouse.move(x + dx, y + dy);
+    for (const [dx, dy] of [
+      [3, 0],
+      [0, 3],
+      [-3, -3],
+    ])
+      await page.mouse.move(x + dx, y + dy);
     await stillRunning(page, "a 3-pixel nudge of the pointer the picture opened under");
     // Off the picture onto the bar, and back onto the picture.
     const bar = await boxOf(page, "#pause");
@@ -474,17 +505,25 @@ describe("the inspector, for a VGA programmer", () => {
     const shown = await page.evaluate(() => ({
       pages: document.querySelector(".inspector-pages").textContent,
       label: Array.from(document.querySelectorAll("#choice option"), (o) => o.textContent).at(-1),
-      memoryMode: document.evaluate("//tr[th='memory_mode']/td[@class='inspector-fields']", document, null, 9).singleNodeValue?.textContent,
-      overflow: document.evaluate("//tr[th='overflow']/td[@class='inspector-fields']", document, null, 9).singleNodeValue?.textContent,
+      memoryMode: document.evaluate("//tr[th='memory_mode']/td[@class='inspector-fields']", document, null, 9)
+        .singleNodeValue?.textContent,
+      overflow: document.evaluate("//tr[th='overflow']/td[@class='inspector-fields']", document, null, 9)
+        .singleNodeValue?.textContent,
     }));
-    assert.match(shown.pages, /^4 pages of 4480 bytes a plane \(the library's, 256 × 70\): page 0 at 0, page 1 at 4480, page 2 at 8960, page 3 at 13440; displayed: 0/);
+    assert.match(
+      shown.pages,
+      /^4 pages of 4480 bytes a plane \(the library's, 256 × 70\): page 0 at 0, page 1 at 4480, page 2 at 8960, page 3 at 13440; displayed: 0/,
+    );
     assert.equal(shown.label, "8: 256 × 60 of its 70 rows");
     // Mode X: the planes unchained, addressed one after the other.
     assert.equal(shown.memoryMode, "extended_memory on, odd_even_off on, chain4 off");
     // The overflow register of mode 8's record, 3E.
-    assert.equal(shown.overflow, "vertical_total_bit8 off, vertical_display_end_bit8 on, vertical_retrace_start_bit8 on, " +
-                 "start_vertical_blanking_bit8 on, line_compare_bit8 on, vertical_total_bit9 on, " +
-                 "vertical_display_end_bit9 off, vertical_retrace_start_bit9 off");
+    assert.equal(
+      shown.overflow,
+      "vertical_total_bit8 off, vertical_display_end_bit8 on, vertical_retrace_start_bit8 on, " +
+        "start_vertical_blanking_bit8 on, line_compare_bit8 on, vertical_total_bit9 on, " +
+        "vertical_display_end_bit9 off, vertical_retrace_start_bit9 off",
+    );
 
     // A change of a register from one refresh to the next is marked.
     const marked = await page.evaluate(() => {
@@ -508,9 +547,18 @@ describe("the inspector, for a VGA programmer", () => {
     const dir = mkdtempSync(join(tmpdir(), "korvel-visitor-"));
     try {
       const native = spawnSync(join(nativeDir, "starfield"), [], {
-        cwd: nativeDir, encoding: "latin1", timeout: 60000,
-        env: { ...process.env, KORVEL_DISPLAY: "headless", KORVEL_CLOCK: settings.clock, KORVEL_INPUT: settings.input,
-               KORVEL_INSPECT: dir, KORVEL_CAPTURE_FRAMES: String(frame), KORVEL_TRACE: join(dir, "trace.txt") },
+        cwd: nativeDir,
+        encoding: "latin1",
+        timeout: 60000,
+        env: {
+          ...process.env,
+          KORVEL_DISPLAY: "headless",
+          KORVEL_CLOCK: settings.clock,
+          KORVEL_INPUT: settings.input,
+          KORVEL_INSPECT: dir,
+          KORVEL_CAPTURE_FRAMES: String(frame),
+          KORVEL_TRACE: join(dir, "trace.txt"),
+        },
       });
       assert.equal(native.status, 0, native.stderr);
       // The line of the trace's writes at each moment: { time_us: line }.
@@ -520,11 +568,15 @@ describe("the inspector, for a VGA programmer", () => {
         if (access === "out8" || access === "out16") traced.set(time, Number(line));
       }
       const page = await visit(LAPTOP, "?" + new URLSearchParams({ demo: "starfield", ...settings, inspect: "1" }));
-      await page.evaluate((frame) => addEventListener("korvel-frame", (e) => {
-        if (e.detail.number !== frame) return;
-        window.korvelInspector.refresh();
-        window.korvel.screen.paused = true; // the program stands still: nothing changes the snapshot
-      }), frame);
+      await page.evaluate(
+        (frame) =>
+          addEventListener("korvel-frame", (e) => {
+            if (e.detail.number !== frame) return;
+            window.korvelInspector.refresh();
+            window.korvel.screen.paused = true; // the program stands still: nothing changes the snapshot
+          }),
+        frame,
+      );
       await page.waitForFunction((frame) => window.korvelInspector.last?.data.frame === frame, frame);
       const [download] = await Promise.all([page.waitForEvent("download"), page.click(".inspector-export")]);
       assert.equal(download.suggestedFilename(), `starfield-frame_0000${frame}-inspect.zip`);
@@ -541,8 +593,10 @@ describe("the inspector, for a VGA programmer", () => {
         assert.equal(Number(shownLine), line, `write ${i}: "${log[i]}", the trace says line ${line}`);
       }
       const name = `frame_0000${frame}`;
-      assert.deepEqual(Object.keys(files).sort(),
-                       [`${name}.json`, ...[0, 1, 2, 3].map((p) => `${name}_plane${p}.png`)]);
+      assert.deepEqual(Object.keys(files).sort(), [
+        `${name}.json`,
+        ...[0, 1, 2, 3].map((p) => `${name}_plane${p}.png`),
+      ]);
       assert.equal(files[`${name}.json`].toString("latin1"), readFileSync(join(dir, `${name}.json`), "latin1"));
       for (let p = 0; p < 4; ++p) {
         const mine = decodeIndexedPng(files[`${name}_plane${p}.png`]);
@@ -561,7 +615,9 @@ describe("the inspector, for a VGA programmer", () => {
 function unzip(bytes) {
   const files = {};
   for (let at = 0; bytes.readUInt32LE(at) === 0x04034b50;) {
-    const size = bytes.readUInt32LE(at + 18), nameLength = bytes.readUInt16LE(at + 26), extra = bytes.readUInt16LE(at + 28);
+    const size = bytes.readUInt32LE(at + 18),
+      nameLength = bytes.readUInt16LE(at + 26),
+      extra = bytes.readUInt16LE(at + 28);
     const name = bytes.subarray(at + 30, at + 30 + nameLength).toString();
     files[name] = bytes.subarray(at + 30 + nameLength + extra, at + 30 + nameLength + extra + size);
     at += 30 + nameLength + extra + size;
@@ -572,7 +628,8 @@ function unzip(bytes) {
 // The body of a PNG file's chunk of that type, or null.
 function pngChunk(bytes, type) {
   for (let at = 8; at + 8 <= bytes.length;) {
-    const length = bytes.readUInt32BE(at), name = bytes.subarray(at + 4, at + 8).toString("latin1");
+    const length = bytes.readUInt32BE(at),
+      name = bytes.subarray(at + 4, at + 8).toString("latin1");
     if (name === type) return bytes.subarray(at + 8, at + 8 + length);
     at += 12 + length;
   }
@@ -592,12 +649,23 @@ describe("the smaller things", () => {
     const dir = mkdtempSync(join(tmpdir(), "korvel-visitor-"));
     try {
       const native = spawnSync(join(nativeDir, "modes"), ["0"], {
-        cwd: nativeDir, encoding: "latin1", timeout: 60000,
-        env: { ...process.env, KORVEL_DISPLAY: "headless", KORVEL_FRAMES: "3", KORVEL_CAPTURE: dir, KORVEL_CAPTURE_FRAMES: "2" },
+        cwd: nativeDir,
+        encoding: "latin1",
+        timeout: 60000,
+        env: {
+          ...process.env,
+          KORVEL_DISPLAY: "headless",
+          KORVEL_FRAMES: "3",
+          KORVEL_CAPTURE: dir,
+          KORVEL_CAPTURE_FRAMES: "2",
+        },
       });
       assert.equal(native.status, 0, native.stderr);
       const capture = readFileSync(join(dir, "frame_000002.png"));
-      assert.ok(decodeIndexedPng(shot).rgb.equals(decodeIndexedPng(capture).rgb), "the screenshot differs from the capture");
+      assert.ok(
+        decodeIndexedPng(shot).rgb.equals(decodeIndexedPng(capture).rgb),
+        "the screenshot differs from the capture",
+      );
       assert.ok(pngChunk(shot, "pHYs"), "the screenshot has no pHYs chunk");
       assert.deepEqual(pngChunk(shot, "pHYs"), pngChunk(capture, "pHYs"));
     } finally {
@@ -609,8 +677,10 @@ describe("the smaller things", () => {
     const page = await visit(LAPTOP, "?demo=modes&input=" + encodeURIComponent("60:key 39; 61:key B9"));
     await page.waitForFunction(() => window.shown.last >= 5);
     await page.keyboard.press("Control+Alt+KeyG");
-    const button = await page.evaluate(() => ({ pressed: document.getElementById("gif").getAttribute("aria-pressed"),
-                                                text: document.getElementById("gif").textContent }));
+    const button = await page.evaluate(() => ({
+      pressed: document.getElementById("gif").getAttribute("aria-pressed"),
+      text: document.getElementById("gif").textContent,
+    }));
     assert.deepEqual(button, { pressed: "true", text: "Stop GIF" });
     // The key at frame 60 shows mode 1, 320 x 240: the GIF of mode 0 is saved.
     const download = await page.waitForEvent("download", { timeout: 30000 });
@@ -626,7 +696,12 @@ describe("the smaller things", () => {
       gif: document.getElementById("gif").disabled,
       end: document.getElementById("end-title").textContent,
     }));
-    const refused = await page.evaluate(() => window.korvelRecording.takeScreenshot().then(() => "taken", (e) => e.message));
+    const refused = await page.evaluate(() =>
+      window.korvelRecording.takeScreenshot().then(
+        () => "taken",
+        (e) => e.message,
+      ),
+    );
     assert.deepEqual(after, { shot: true, gif: true, end: "The modes has finished." });
     assert.equal(refused, "no frame is on show");
     assert.deepEqual(page.errors, []);
@@ -639,7 +714,10 @@ describe("the smaller things", () => {
     const cards = await boxOf(page, "#programs");
     const starts = await page.$$eval("a.start", (all) => all.map((a) => a.textContent));
     await page.done();
-    assert.ok(said.height > 0 && said.bottom <= cards.top, `the message at ${said.top}..${said.bottom}, the cards from ${cards.top}`);
+    assert.ok(
+      said.height > 0 && said.bottom <= cards.top,
+      `the message at ${said.top}..${said.bottom}, the cards from ${cards.top}`,
+    );
     assert.deepEqual(starts, ["Start Starfield", "Start Bulge", "Start the modes"]);
   });
 

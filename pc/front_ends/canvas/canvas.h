@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/front_ends/canvas/page_event.h"
 #include "pc/front_ends/common/host_clock.h"
 #include "pc/front_ends/common/key_stage.h"
 #include "pc/front_ends/common/key_taps.h"
@@ -30,25 +31,6 @@
 #include "pc/machine/front_end.h"
 
 namespace pc {
-
-// One event as the page's layer queues it.
-struct PageEvent {
-    enum Kind : int32_t {
-        key_down = 1,
-        key_up,
-        pointer_move, // x, y: CSS pixels from the canvas's top-left corner
-        button_down,  // button: the mouse driver's button bit
-        button_up,
-        pointer_lost, // the pointer entered or left the canvas
-        focus_gained,
-        focus_lost,
-        resized, // the canvas has a new size
-    };
-    int32_t kind = 0;
-    int32_t x = 0, y = 0;
-    int32_t button = 0;
-    char code[16] = {}; // keys: the event's `code`, cut to 15 characters
-};
 
 class Canvas final : public FrontEnd {
   public:

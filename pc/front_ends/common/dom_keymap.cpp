@@ -1,13 +1,12 @@
 #include "pc/front_ends/common/dom_keymap.h"
 
 #include <array>
-#include <utility>
 
 namespace pc {
 
 namespace {
 
-using Entry = std::pair<std::string_view, Key>;
+using Entry = DomKey;
 
 // clang-format off
 constexpr std::array keys = {
@@ -71,8 +70,12 @@ constexpr std::array keys = {
 
 std::optional<Key> key_for_dom_code(std::string_view code) {
     for (const Entry& e : keys)
-        if (e.first == code) return e.second;
+        if (e.code == code) return e.key;
     return std::nullopt;
+}
+
+std::span<const DomKey> dom_keys() {
+    return keys;
 }
 
 } // namespace pc

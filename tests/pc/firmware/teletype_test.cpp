@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/teletype.h"
 #include "pc/firmware/text_screen.h"
 #include "pc/firmware/video_bios.h"
 #include "pc/machine/machine.h"
+#include "platform/bios_data_area.h"
 #include "platform/vga.h"
 
 namespace {

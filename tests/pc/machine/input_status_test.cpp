@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
+#include "platform/vga_modes.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 
@@ -36,16 +38,13 @@ void PrintTo(const Raster& r, std::ostream* os) {
     *os << r.name;
 }
 
-// A 527-line frame by hand, as the library's 240-line modes program it.
+// A 527-line frame by hand: the CRTC of the library's 320 x 240 mode.
 void tweak_to_240_lines(uint8_t misc) {
     test::set_bios_mode(0x13);
     pc::Vga& vga = test::vga();
     vga.set_misc_output(misc);
-    vga.set_crtc(0x06, 0x0D);
-    vga.set_crtc(0x07, 0x3E);
-    vga.set_crtc(0x10, 0xEA);
-    vga.set_crtc(0x11, 0xAC);
-    vga.set_crtc(0x12, 0xDF);
+    for (const pc::vga::CrtcSetting& r : pc::vga::tweaked_modes[1].crtc)
+        vga.set_crtc(r.index, r.value);
 }
 
 const Raster rasters[] = {
@@ -58,8 +57,8 @@ const Raster rasters[] = {
     {"Lines240Wide",
      [] {
          tweak_to_240_lines(0xE7);
-         test::vga().set_crtc(0x00, 0x6B);
-         test::vga().set_crtc(0x01, 0x59);
+         test::vga().set_crtc(pc::vga::crtc::horizontal_total, 0x6B);
+         test::vga().set_crtc(pc::vga::crtc::horizontal_display_end, 0x59);
      },
      28'322'000, 896, 720, 527, 480, 490, 492},
 };
