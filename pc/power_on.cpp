@@ -10,10 +10,14 @@
 #include "pc/core/exit_sequence.h"
 #include "pc/core/settings.h"
 #include "pc/front_ends/display.h"
+#include "pc/machine/machine.h"
 
 namespace pc {
 
 namespace {
+
+// The machine in use, whose client port running_port is.
+Machine* running = nullptr;
 
 // The machine power_on built. Never destroyed by the program: the audit runs
 // inside exit, after static destructors may have run.
@@ -23,7 +27,7 @@ Machine* powered = nullptr;
 // finished, so that its lines come after theirs and a recording is whole
 // whatever it finds. It audits the machine in use at exit.
 int audit_at_exit() {
-    Machine* m = running_machine;
+    Machine* m = running;
     if (!m || !m->audit_at_exit) return 0;
     std::vector<std::string> problems = m->audit();
     for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
@@ -41,14 +45,27 @@ Machine& power_on() {
     return *powered;
 }
 
+ClientPort& power_on_port() {
+    return power_on();
+}
+
+Machine* running_machine() {
+    return running;
+}
+
+Machine& program_machine() {
+    return running ? *running : power_on();
+}
+
 void run_on(Machine* machine) {
-    running_machine = machine;
+    running = machine;
+    running_port = machine;
     if (machine) set_exit_check(audit_at_exit);
 }
 
 void power_off() {
     if (!powered) return;
-    if (running_machine == powered) running_machine = nullptr;
+    if (running == powered) run_on(nullptr);
     delete powered;
     powered = nullptr;
 }

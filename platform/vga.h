@@ -194,7 +194,8 @@ constexpr uint8_t shift_256 = 0x40; // one byte per pixel: 256 colours
 // misc
 constexpr uint8_t graphics = 0x01;
 constexpr uint8_t chain_odd_even = 0x02;
-constexpr uint8_t memory_map = 0x0C; // 0x04: A0000-AFFFF, 0x0C: B8000-BFFFF
+constexpr uint8_t memory_map = 0x0C;       // 0x04: A0000-AFFFF, 0x0C: B8000-BFFFF
+constexpr uint8_t memory_map_a0000 = 0x04; // the 64 KiB graphics window
 } // namespace gc
 
 // CRT controller.
@@ -252,7 +253,8 @@ enum Index : uint8_t {
 };
 // the index written at port::attribute
 constexpr uint8_t index_bits = 0x1F;
-constexpr uint8_t index_written_bits = 0x3F; // with the palette address source bit
+constexpr uint8_t index_written_bits = 0x3F;     // with the palette address source bit
+constexpr uint8_t palette_address_source = 0x20; // set in an index write: the picture shown
 // mode_control
 constexpr uint8_t graphics_mode = 0x01;
 constexpr uint8_t monochrome = 0x02, line_graphics = 0x04;

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <deque>
 
+#include "pc/devices/port_device.h"
 #include "platform/keyboard_controller.h"
 
 namespace pc {
 
-class KeyboardController {
+class KeyboardController final : public PortDevice {
   public:
     // The controller's ports and bits (platform/keyboard_controller.h).
     static constexpr uint16_t first_port = keyboard_controller::first_port,
@@ -30,8 +31,8 @@ class KeyboardController {
         output_full_ = true;
     }
 
-    void out8(uint16_t port, uint8_t v);
-    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t v) override;
+    uint8_t in8(uint16_t port) override;
 
     uint8_t data() const { return data_; }
     uint8_t port_b() const { return port_b_; }

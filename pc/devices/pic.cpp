@@ -27,7 +27,7 @@ void Pic::out8(uint16_t port, uint8_t v) {
     }
 }
 
-uint8_t Pic::in8(uint16_t port) const {
+uint8_t Pic::in8(uint16_t port) {
     if (port == mask_port) return mask_;
     return read_isr_ ? in_service_ : 0;
 }

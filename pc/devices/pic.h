@@ -4,11 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/devices/port_device.h"
 #include "platform/pic.h"
 
 namespace pc {
 
-class Pic {
+class Pic final : public PortDevice {
   public:
     // The controller's ports and commands (platform/pic.h).
     static constexpr uint16_t first_port = pic::first_port, port_count = pic::port_count;
@@ -16,8 +17,8 @@ class Pic {
     static constexpr uint16_t mask_port = pic::mask_port;
     static constexpr uint8_t end_of_interrupt = pic::end_of_interrupt;
 
-    void out8(uint16_t port, uint8_t v);
-    uint8_t in8(uint16_t port) const;
+    void out8(uint16_t port, uint8_t v) override;
+    uint8_t in8(uint16_t port) override;
 
     bool can_raise(int irq) const;
     void raise(int irq) { in_service_ |= uint8_t(1u << irq); }

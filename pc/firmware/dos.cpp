@@ -11,7 +11,7 @@ constexpr int64_t ps_per_hundredth = 10'000'000'000;
 } // namespace
 
 uint32_t dos_time_of_day(const Board& m) {
-    int64_t elapsed = m.clock().now() / ps_per_hundredth;
+    int64_t elapsed = m.now() / ps_per_hundredth;
     return uint32_t((int64_t(m.start_time_of_day()) + elapsed) % hundredths_per_day);
 }
 

@@ -40,7 +40,7 @@ struct Screen {
 } // namespace
 
 void teletype_write(Board& m, std::string_view text) {
-    if (!is_text_mode(m.video_mode())) return;
+    if (!is_text_mode(m.read8(bios_data::video_mode))) return;
     // The BIOS's own idea of the screen; a damaged data area still leaves
     // a screen inside text memory.
     Screen s{m, std::clamp<uint32_t>(m.read8(bios_data::columns), 1, 80),

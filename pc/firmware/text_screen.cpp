@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/devices/vga/dac_colour.h"
+#include "pc/devices/vga/vga.h"
 #include "pc/firmware/board.h"
 #include "platform/bios_data_area.h"
 #include "platform/vga.h"
@@ -25,14 +26,13 @@ uint8_t dac_index(const Vga& vga, uint8_t c) {
 
 } // namespace
 
-TextScreen read_text_screen(Board& m) {
+TextScreen read_text_screen(const Board& m, const Vga& vga) {
     TextScreen s;
     s.columns = std::clamp<uint32_t>(m.read8(bios_data::columns), 1, 80);
     s.rows = std::clamp<uint32_t>(uint32_t(m.read8(bios_data::rows_less_one)) + 1, 1, 50);
     s.cursor_column = std::min<uint32_t>(m.read8(bios_data::cursor_column(0)), s.columns - 1);
     s.cursor_row = std::min<uint32_t>(m.read8(bios_data::cursor_row(0)), s.rows - 1);
 
-    const Vga& vga = m.vga();
     for (uint8_t c = 0; c < 16; ++c)
         s.colours[c] = host_colour(dac_entry_rgb8(vga.dac(), dac_index(vga, c)), xrgb_order);
 

@@ -37,7 +37,7 @@ class Wallpaper : public testing::Test {
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
     }
     void TearDown() override {
-        if (pc::running_machine) shutdown();
+        if (pc::running_machine()) shutdown();
         ASSERT_EQ(chdir("/"), 0);
     }
 

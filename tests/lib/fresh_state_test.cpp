@@ -55,7 +55,7 @@ class FreshStart : public testing::TestWithParam<LeftBehind> {};
 TEST_P(FreshStart, FindsNothingOfTheTestBefore) {
     GetParam().leave();
     test::end_machine();
-    EXPECT_EQ(pc::running_machine, nullptr) << "no machine until the next touch";
+    EXPECT_EQ(pc::running_machine(), nullptr) << "no machine until the next touch";
     GetParam().find_fresh();
 }
 

@@ -84,7 +84,7 @@ harness::ChildResult in_child(const std::function<void()>& body,
 class PcxTest : public testing::Test {
   protected:
     void TearDown() override {
-        if (pc::running_machine) shutdown();
+        if (pc::running_machine()) shutdown();
     }
     test::TempDir dir;
 };

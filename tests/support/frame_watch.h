@@ -7,8 +7,8 @@
 #include <functional>
 #include <utility>
 
+#include "pc/diagnostics/port_observer.h"
 #include "pc/machine/machine.h"
-#include "pc/machine/port_observer.h"
 
 namespace test {
 

@@ -210,7 +210,7 @@ class HeapBudget : public testing::TestWithParam<HeapRow> {};
 
 TEST_P(HeapBudget, AnswersByItsRule) {
     // The machine reads its settings when it is first used.
-    ASSERT_FALSE(pc::running_machine);
+    ASSERT_FALSE(pc::running_machine());
     const HeapRow& row = GetParam();
     if (row.memory)
         setenv("KORVEL_MEMORY", row.memory, 1);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -165,15 +166,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, StatusBits, testing::ValuesIn(rasters),
 // In real time the host is met at the retrace's edges: a wait for the retrace
 // that steps through every line's display enable must not sleep a thousand
 // times a frame.
-TEST(StatusBitsInRealTime, AWaitForTheRetraceMeetsTheHostOnceAFrame) {
-    test::start_machine_with([](pc::Settings& s) { s.time = pc::TimeKind::real; });
-    test::set_bios_mode(0x13);
-    Machine& m = test::machine();
-    int waits = 0;
-    m.clock().set_host_wait([&](std::chrono::steady_clock::time_point until) {
-        ++waits;
+// The front end's wait is where the machine meets the host; this one counts.
+class CountedWaits final : public pc::FrontEnd {
+  public:
+    explicit CountedWaits(int& waits) : waits_(waits) {}
+    void wait_until(std::chrono::steady_clock::time_point until) override {
+        ++waits_;
         std::this_thread::sleep_until(until);
-    });
+    }
+
+  private:
+    int& waits_;
+};
+
+TEST(StatusBitsInRealTime, AWaitForTheRetraceMeetsTheHostOnceAFrame) {
+    int waits = 0;
+    pc::Settings settings;
+    settings.time = pc::TimeKind::real;
+    pc::Display display;
+    display.front_end = std::make_unique<CountedWaits>(waits);
+    display.takes_host_events = false;
+    Machine& m = test::start_machine(std::move(settings), std::move(display));
+    test::set_bios_mode(0x13);
     test::wait_for_retrace();
     waits = 0;
     constexpr int frames = 10;
