@@ -43,6 +43,10 @@ uint32_t MachineHostPort::frame_number() const {
     return m_.frame_number();
 }
 
+uint32_t MachineHostPort::start_time_of_day() const {
+    return m_.start_time_of_day();
+}
+
 const CrtcTiming& MachineHostPort::timing() {
     return m_.beam().timing();
 }

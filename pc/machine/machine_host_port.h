@@ -19,6 +19,7 @@ class MachineHostPort final : public HostPort {
     [[noreturn]] void display_lost(const std::string& line) override;
     Picoseconds time() const override;
     uint32_t frame_number() const override;
+    uint32_t start_time_of_day() const override;
     const CrtcTiming& timing() override;
     void host_stood_still(std::chrono::steady_clock::duration gap) override;
     void console_write(std::string_view text) override;

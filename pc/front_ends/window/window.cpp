@@ -244,13 +244,8 @@ void Window::toggle_fullscreen() {
 
 bool Window::chord(Key k) {
     if (!act_) return false;
-    std::optional<WindowChord> chord;
-    switch (k) {
-    case Key::f12: chord = WindowChord::screenshot; break;
-    case Key::f11: chord = WindowChord::screenshot_as_shown; break;
-    case Key::f9: chord = WindowChord::record; break;
-    default: return false;
-    }
+    std::optional<WindowChord> chord = window_chord_for(k);
+    if (!chord) return false;
     act_(*chord);
     return true;
 }

@@ -26,6 +26,7 @@
 #include "pc/front_ends/common/shown_frame.h"
 #include "pc/front_ends/common/window_geometry.h"
 #include "pc/front_ends/window/drawing_path.h"
+#include "pc/front_ends/window/window_chords.h"
 #include "pc/front_ends/window/window_keys.h"
 #include "pc/machine/front_end.h"
 
@@ -44,13 +45,6 @@ struct WindowOptions {
     enum class Path { automatic, surface, renderer } path = Path::automatic;
     // Tests: the renderer can make no texture, as one out of video memory.
     bool refuse_textures = false;
-};
-
-// The window's own chords besides Alt+Enter; none reaches the program.
-enum class WindowChord {
-    screenshot,          // Alt+F12: the frame as the adapter sends it
-    screenshot_as_shown, // Alt+F11: the frame in the 4:3 shape the window gives it
-    record,              // Alt+F9: starts or stops an animated GIF of the frames
 };
 
 // What the front ends around the window ask of it besides what every front

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -470,6 +473,109 @@ TEST_F(WindowTest, ScreenshotChordsWriteTheFrameOnShowAndNeverReachTheProgram) {
     }
     EXPECT_NE(r.err.find("korvel: recording to " + shots.path() + "/starfield-"), std::string::npos)
         << r.err;
+}
+
+// A picture that stands (the test card) is shot by the frame on show when
+// the chord comes, not the one at which it last changed; two shots of one
+// frame are both kept; and what a shot says of itself makes it again
+// headless.
+TEST_F(WindowTest, AShotIsNamedByTheFrameOnShowKeptBesideAnotherAndMadeAgainHeadless) {
+    test::TempDir shots, captures;
+    child_ = test::start_program(
+        bin_dir + "/modes", {"1"},
+        env({{"KORVEL_SHOTS", shots.path()}, {"KORVEL_CAPTURE", captures.path()}}), bin_dir);
+    ASSERT_NE(x_->wait_for_window("modes", 20), 0u);
+    ASSERT_TRUE(test::eventually(
+        [&] { return std::filesystem::exists(captures.file("frame_000060.png")); }, 20));
+    // Held still, so that the window takes both chords at one frame.
+    kill(child_.pid, SIGSTOP);
+    xdotool({"key", "alt+F12", "alt+F12"});
+    sleep_ms(200);
+    kill(child_.pid, SIGCONT);
+    ASSERT_TRUE(test::eventually([&] { return files_in(shots.path(), ".png").size() == 2; }, 5));
+    xdotool({"key", "Escape"});
+    auto r = test::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> pngs = files_in(shots.path(), ".png");
+    ASSERT_EQ(pngs.size(), 2u);
+    for (const std::string& name : pngs) {
+        SCOPED_TRACE(name);
+        size_t at = name.find("-frame");
+        ASSERT_NE(at, std::string::npos);
+        const int frame = std::stoi(name.substr(at + 6, 6));
+        EXPECT_GE(frame, 60) << "named by the frame the picture last changed at";
+        test::PngFile shot = test::read_png(shots.file(name));
+        ASSERT_TRUE(shot.ok) << shot.error;
+        EXPECT_EQ(shot.text["program"], "modes");
+        EXPECT_EQ(shot.text["frame"], std::to_string(frame));
+        EXPECT_EQ(shot.text["mode"].rfind("320x240 at 59.7", 0), 0u) << shot.text["mode"];
+
+        // The settings, as written, run headless: the same picture.
+        std::istringstream words(shot.text["settings"]);
+        test::TempDir again;
+        test::Environment headless;
+        for (std::string word; words >> word && word.find('=') != std::string::npos;) {
+            std::string key = word.substr(0, word.find('=')), value = word.substr(key.size() + 1);
+            headless.push_back({key, value == "DIR" ? again.path() : value});
+        }
+        ASSERT_EQ(headless.size(), 5u) << shot.text["settings"];
+        auto rerun = test::run_program(bin_dir + "/modes", {"1"}, headless, bin_dir);
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        char again_name[32];
+        std::snprintf(again_name, sizeof again_name, "frame_%06d.png", frame);
+        test::PngFile made = test::read_png(again.file(again_name));
+        ASSERT_TRUE(made.ok) << made.error;
+        EXPECT_EQ(made.pixels, shot.pixels);
+        EXPECT_EQ(made.palette, shot.palette);
+    }
+    EXPECT_NE(pngs[0], pngs[1]);
+}
+
+// The help chord lists the window's keys on stderr and never reaches the
+// program (the card would end at a key press); at a terminal, the window's
+// start names the chord in one line.
+TEST_F(WindowTest, TheHelpChordIsNamedAtATerminalAndListsTheKeys) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (const auto& [key, value] : env()) setenv(key.c_str(), value.c_str(), 1);
+        if (chdir(bin_dir.c_str()) != 0) _exit(127);
+        execl((bin_dir + "/modes").c_str(), "modes", "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    child_.pid = pid;
+    ASSERT_NE(x_->wait_for_window("modes", 20), 0u);
+    xdotool({"key", "alt+slash"});
+    sleep_ms(500);
+    EXPECT_TRUE(test::running(child_)) << "the chord reached the program";
+    xdotool({"key", "Escape"});
+    std::string said;
+    char buffer[4096];
+    // Until the program's end closes the terminal (a child of its own that
+    // kept it open is not waited for).
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            if (!test::running(child_)) break;
+            continue;
+        }
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        said.append(buffer, size_t(got));
+    }
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    child_.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    const std::string hint = "korvel: Alt+/ lists the window's keys\r\n";
+    EXPECT_EQ(said.rfind(hint, 0), 0u) << said;
+    EXPECT_EQ(said.find(hint, 1), std::string::npos) << said;
+    for (const char* key : {"Alt+Enter", "Alt+F12", "Alt+F11", "Alt+F9"})
+        EXPECT_NE(said.find(std::string("\r\n  ") + key + " "), std::string::npos) << key << said;
 }
 
 // With KORVEL_RECORD_FORMAT, the chord records a video: every frame the
