@@ -20,7 +20,7 @@ Clock::Clock(bool real_time) : real_(real_time), host_origin_(std::chrono::stead
 
 void Clock::advance_to(Picoseconds t) {
     if (t <= now_) return;
-    if (real_) {
+    if (real_ && pace_ > 0) {
         using namespace std::chrono;
         auto host_now = steady_clock::now();
         auto target = host_time(t);
@@ -36,6 +36,14 @@ void Clock::advance_to(Picoseconds t) {
         }
     }
     now_ = t;
+}
+
+void Clock::set_pace(double machine_per_host) {
+    // The present moment is anchored where it stands: at the host's now
+    // when the clock was not meeting the host at all.
+    host_origin_ = pace_ > 0 ? host_time(now_) : std::chrono::steady_clock::now();
+    pace_origin_ = now_;
+    pace_ = machine_per_host > 0 ? machine_per_host : 0;
 }
 
 } // namespace pc

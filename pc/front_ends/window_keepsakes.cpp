@@ -12,6 +12,7 @@
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/screenshot.h"
 #include "pc/front_ends/video_recorder.h"
+#include "pc/front_ends/window_pace.h"
 
 namespace pc {
 
@@ -45,6 +46,7 @@ class Keepsakes final : public FrontEnd {
     void attach(HostPort& host) override {
         FrontEnd::attach(host);
         window_->attach(host);
+        pace_.attach(host);
     }
     void graphics_mode_started() override {
         // The hint is for a person at a terminal; a log or a pipe that a
@@ -57,12 +59,18 @@ class Keepsakes final : public FrontEnd {
     void text_mode_set() override {
         // The recording is of the window's picture, which goes now.
         stop_recording();
+        pace_.let_go();
         window_->text_mode_set();
     }
     bool wants_frame(uint32_t number) const override {
         return recording() || window_->wants_frame(number);
     }
     void present(const Frame& frame) override {
+        if (frame.width != shown_width_ || frame.height != shown_height_) {
+            shown_width_ = frame.width;
+            shown_height_ = frame.height;
+            update_title();
+        }
         if (recording()) record(frame);
         if (window_->wants_frame(frame.number)) window_->present(frame);
     }
@@ -74,11 +82,15 @@ class Keepsakes final : public FrontEnd {
     void poll() override {
         if (note_until_ && std::chrono::steady_clock::now() >= *note_until_) {
             note_until_.reset();
-            window_->set_title_note(lasting_note_);
+            moment_note_.clear();
+            update_title();
         }
         window_->poll();
     }
-    void retrace_started() override { window_->retrace_started(); }
+    void retrace_started() override {
+        pace_.retrace_started();
+        window_->retrace_started();
+    }
     void wait_until(std::chrono::steady_clock::time_point until) override {
         window_->wait_until(until);
     }
@@ -105,14 +117,38 @@ class Keepsakes final : public FrontEnd {
     }
     std::string in_dir(const std::string& name) const { return dir_ + "/" + name; }
 
-    // A note in the title for a moment; then the lasting one again.
-    void note_for_a_moment(const std::string& note) {
+    // The title after the program's name: what runs and how, the state,
+    // and where the keys are: "starfield - 320x240 59.7 Hz, paused at frame
+    // 1234, recording - Alt+/ keys".
+    void update_title() {
+        std::string parts;
+        auto add = [&](const std::string& part) {
+            if (part.empty()) return;
+            if (!parts.empty()) parts += ", ";
+            parts += part;
+        };
+        if (shown_width_ && host()) {
+            char mode[64];
+            std::snprintf(mode, sizeof mode, "%ux%u %.1f Hz", shown_width_, shown_height_,
+                          host()->timing().refresh_hz());
+            add(mode);
+        }
+        add(pace_.state());
+        add(recording_note_);
+        add(moment_note_);
+        std::string note = parts.empty() ? "" : "\xE2\x80\x94 " + parts + " ";
+        note += "\xE2\x80\x94 " + std::string(window_chord_name(WindowChord::help)) + " keys";
         window_->set_title_note(note);
+    }
+    // A note in the title for a moment.
+    void note_for_a_moment(const std::string& note) {
+        moment_note_ = note;
         note_until_ = std::chrono::steady_clock::now() + title_note_time;
+        update_title();
     }
     void set_lasting_note(const std::string& note) {
-        lasting_note_ = note;
-        if (!note_until_) window_->set_title_note(note);
+        recording_note_ = note;
+        update_title();
     }
 
     // stem + ending, or with -2, -3, ... before the ending when a file has
@@ -164,7 +200,7 @@ class Keepsakes final : public FrontEnd {
         }
         std::fprintf(stderr, "korvel: %s", list.c_str());
         std::fflush(stderr);
-        note_for_a_moment("(keys listed on the terminal)");
+        note_for_a_moment("keys listed on the terminal");
     }
 
     void act(WindowChord c) {
@@ -172,6 +208,7 @@ class Keepsakes final : public FrontEnd {
             show_help();
             return;
         }
+        if (pace_.act(c)) return;
         if (c == WindowChord::record) {
             if (recording())
                 stop_recording();
@@ -185,8 +222,6 @@ class Keepsakes final : public FrontEnd {
             return;
         }
         const uint32_t frame = frame_now();
-        shown_width_ = on_show->width;
-        shown_height_ = on_show->height;
         const std::string stem = shot_stem(program_, std::time(nullptr), frame);
         std::string path;
         std::string problem;
@@ -202,7 +237,7 @@ class Keepsakes final : public FrontEnd {
         }
         if (problem.empty()) {
             say("screenshot saved as " + path);
-            note_for_a_moment("(saved " + std::filesystem::path(path).filename().string() + ")");
+            note_for_a_moment("saved " + std::filesystem::path(path).filename().string());
         } else {
             report_lost_output("no screenshot: " + problem);
         }
@@ -227,7 +262,7 @@ class Keepsakes final : public FrontEnd {
             return;
         }
         const std::string stop = std::string(window_chord_name(WindowChord::record));
-        set_lasting_note("(recording, " + stop + " stops)");
+        set_lasting_note("recording (" + stop + " stops)");
         say("recording to " + path + " (" + stop + " stops)");
         if (const Frame* on_show = window_->frame_on_show()) {
             Frame first = *on_show;
@@ -271,7 +306,9 @@ class Keepsakes final : public FrontEnd {
     std::unique_ptr<GifRecorder> recorder_;
     std::unique_ptr<VideoRecorder> video_recorder_;
     std::set<std::string> given_; // the paths this run's shots were given
-    std::string lasting_note_;    // the title's note when no moment's is on
+    WindowPace pace_{*window_, [this] { update_title(); }};
+    std::string recording_note_; // "recording (Alt+F9 stops)" meanwhile
+    std::string moment_note_;    // a save confirmed, for a moment
     std::optional<std::chrono::steady_clock::time_point> note_until_;
     uint32_t shown_width_ = 0, shown_height_ = 0;
     bool hinted_ = false;

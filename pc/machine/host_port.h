@@ -64,6 +64,9 @@ class HostPort {
     // The host's clock stood still for the machine this long (a page's
     // pause): machine time does not count it.
     virtual void host_stood_still(std::chrono::steady_clock::duration gap) = 0;
+    // Machine seconds to a host second in real time from now on (0.5 half
+    // speed; 0 as fast as the host goes); a run in virtual time is not paced.
+    virtual void set_pace(double machine_per_host) = 0;
 
     // --- the page's text screen ---------------------------------------------
     // The program's standard output, written to the screen as DOS would.

@@ -55,6 +55,10 @@ void MachineHostPort::host_stood_still(std::chrono::steady_clock::duration gap) 
     m_.clock().host_stood_still(gap);
 }
 
+void MachineHostPort::set_pace(double machine_per_host) {
+    m_.clock().set_pace(machine_per_host);
+}
+
 void MachineHostPort::console_write(std::string_view text) {
     teletype_write(m_, text);
 }

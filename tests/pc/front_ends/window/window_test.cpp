@@ -360,6 +360,87 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     }
 }
 
+// The frame the title says the window is paused at, or 0.
+int paused_at(const std::string& title) {
+    const std::string words = "paused at frame ";
+    size_t at = title.find(words);
+    return at == std::string::npos ? 0 : std::atoi(title.c_str() + at + words.size());
+}
+
+// The pause holds the program at a frame start (no frame comes while it
+// holds), a step lets exactly one frame by, the pace changes live, and the
+// session, keys given while paused among them, replays headless frame for
+// frame. The test cards change at each key, so a key given at another
+// frame shows.
+TEST_F(WindowTest, PauseStepsAndPacesKeepTheRecordedSessionExact) {
+    test::TempDir live, replay, files;
+    const std::string recording = files.file("session.txt");
+    child_ = test::start_program(
+        bin_dir + "/modes", {},
+        env({{"KORVEL_CAPTURE", live.path()}, {"KORVEL_RECORD_INPUT", recording}}), bin_dir);
+    unsigned long w = x_->wait_for_window("modes", 20);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(test::eventually(
+        [&] { return std::filesystem::exists(live.file("frame_000030.png")); }, 20));
+    EXPECT_NE(x_->title(w).find("320x200 70.1 Hz"), std::string::npos) << x_->title(w);
+
+    xdotool({"key", "alt+Pause"});
+    int held = 0;
+    ASSERT_TRUE(test::eventually([&] { return (held = paused_at(x_->title(w))) > 0; }, 5))
+        << x_->title(w);
+    const size_t frames = file_names(live.path()).size();
+    sleep_ms(500);
+    EXPECT_EQ(file_names(live.path()).size(), frames) << "a frame came while paused";
+    EXPECT_EQ(int(frames), held) << "the picture on show is the last frame";
+    // A key while held, given at the next frame.
+    xdotool({"key", "space"});
+    for (int step = 1; step <= 3; ++step) {
+        xdotool({"key", "alt+period"});
+        ASSERT_TRUE(test::eventually([&] { return paused_at(x_->title(w)) == held + step; }, 5))
+            << "step " << step << ": " << x_->title(w);
+        EXPECT_EQ(int(file_names(live.path()).size()), held + step) << "step " << step;
+    }
+    xdotool({"key", "alt+minus"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return x_->title(w).find("\xC2\xBD\xC3\x97") != std::string::npos; }, 5))
+        << x_->title(w);
+    xdotool({"key", "alt+Pause"});
+    sleep_ms(300);
+    xdotool({"key", "space", "alt+equal", "alt+equal"});
+    sleep_ms(300);
+    xdotool({"key", "space", "alt+equal"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return x_->title(w).find("as fast as it goes") != std::string::npos; }, 5));
+    sleep_ms(100);
+    xdotool({"key", "alt+minus", "alt+minus", "space"});
+    sleep_ms(300);
+    EXPECT_TRUE(test::running(child_)) << "a chord reached the program";
+    xdotool({"key", "Escape"});
+    auto r = test::finish(child_, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string text = read_text(recording);
+    const std::string header = "# KORVEL_CLOCK=";
+    ASSERT_EQ(text.rfind(header, 0), 0u) << text;
+    EXPECT_NE(text.find(std::to_string(held + 1) + ":key 39"), std::string::npos)
+        << "the space pressed while paused comes at the next frame\n"
+        << text;
+    auto played = test::run_program(bin_dir + "/modes", {},
+                                    {{"KORVEL_DISPLAY", "headless"},
+                                     {"KORVEL_CLOCK", text.substr(header.size(), 11)},
+                                     {"KORVEL_INPUT", "@" + recording},
+                                     {"KORVEL_CAPTURE", replay.path()}},
+                                    bin_dir);
+    ASSERT_EQ(played.status, 0) << played.err;
+    const std::vector<std::string> names = file_names(live.path());
+    ASSERT_EQ(file_names(replay.path()), names) << text;
+    for (const std::string& name : names) {
+        test::PngFile a = test::read_png(live.file(name)), b = test::read_png(replay.file(name));
+        ASSERT_TRUE(a.ok && b.ok) << name;
+        ASSERT_TRUE(a.pixels == b.pixels && a.palette == b.palette) << name << "\n" << text;
+    }
+}
+
 TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
     // There is no window manager on this server: the test answers the
     // requests to go fullscreen and back as one would.
@@ -493,6 +574,10 @@ TEST_F(WindowTest, AShotIsNamedByTheFrameOnShowKeptBesideAnotherAndMadeAgainHead
     sleep_ms(200);
     kill(child_.pid, SIGCONT);
     ASSERT_TRUE(test::eventually([&] { return files_in(shots.path(), ".png").size() == 2; }, 5));
+    unsigned long w = x_->find_window("modes");
+    EXPECT_TRUE(test::eventually(
+        [&] { return x_->title(w).find(", saved modes-") != std::string::npos; }, 5))
+        << x_->title(w);
     xdotool({"key", "Escape"});
     auto r = test::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
