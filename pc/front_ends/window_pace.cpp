@@ -75,8 +75,7 @@ void WindowPace::let_go() {
 
 std::string WindowPace::state() const {
     std::string text;
-    if (paused_)
-        text = held_ ? "paused at frame " + std::to_string(held_at_) : "pausing";
+    if (paused_) text = held_ ? "paused at frame " + std::to_string(held_at_) : "pausing";
     if (pace_ != normal) {
         if (!text.empty()) text += ", ";
         text += pace_name(paces[pace_]);

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "pc/core/settings.h"
-#include "pc/machine/front_end.h"
-#include "pc/machine/vga_watch.h"
+#include "pc/diagnostics/inspection.h"
 
 namespace pc {
+
+class FrontEnd;
 
 // Writes one snapshot's files into `dir`, each whole (WholeFile), the planes
 // given their names first and the JSON last: a set whose JSON is there is
