@@ -128,6 +128,9 @@ bool Window::create(const Frame& first) {
     window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.w, size.h, flags);
     if (!window_) return false;
+    asked_size_ = size;
+    resized_by_user_ = false;
+    shown_height_ = 0;
     choose_path();
     connection_ = display_connection(window_);
     SDL_SetWindowMinimumSize(window_, 64, 48);
@@ -190,6 +193,7 @@ void Window::present(const Frame& frame) {
         failure_ = std::string("cannot open the window: ") + SDL_GetError();
         return;
     }
+    if (frame.height != shown_height_) grow_for(frame);
     // A frame like the one on show is left standing.
     if (!shown_.needs_drawing(frame)) return;
     events_may_wait_unseen_ = true;
@@ -220,6 +224,28 @@ void Window::present(const Frame& frame) {
         ::close(probe_go_);
         probe_go_ = -1;
     }
+}
+
+// A mode change to more rows than the window shows twice each makes the
+// window larger by a whole factor, so that the picture stays crisp; not
+// when the size is the user's: asked for (KORVEL_SCALE), resized by hand,
+// or fullscreen.
+void Window::grow_for(const Frame& frame) {
+    const bool first = shown_height_ == 0;
+    shown_height_ = frame.height;
+    if (first || options_.scale || resized_by_user_ ||
+        (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+        return;
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    auto grown = grown_window_size(frame.height, {w, h}, {usable.w, usable.h});
+    if (!grown) return;
+    asked_size_ = *grown;
+    SDL_SetWindowSize(window_, grown->w, grown->h);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    shown_.lose();
 }
 
 void Window::present_same(const Frame& frame) {

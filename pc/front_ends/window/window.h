@@ -105,6 +105,7 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     void toggle_fullscreen() override;
     bool chord(Key k) override;
     std::string title() const;
+    void grow_for(const Frame& frame);
 
     // window_events.cpp
     void pump();
@@ -128,6 +129,11 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
 
     ShownFrame shown_;
     uint32_t frames_shown_ = 0;
+    // The rows of the picture on show, and the window's size as we last
+    // asked for it: another size, not fullscreen, is the user's.
+    uint32_t shown_height_ = 0;
+    Size asked_size_{};
+    bool resized_by_user_ = false;
     // Why the window could not be opened: the run ends at the next bus
     // access, outside the retrace that found it out.
     std::optional<std::string> failure_;

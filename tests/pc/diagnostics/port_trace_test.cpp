@@ -80,10 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "2 20 2.000 out16 03C4 0F02 seq.map_mask=0F\n"
                       "2 490 3.000 in8 03DA 09 input_status_1->09\n"
                       "2 491 3.000 out8 03C9 3F dac[1].red=3F\n" +
-                      frame_2_summary +
-                      "3 30 4.000 out16 03D4 000D crtc.start_address_low=00\n" +
+                      frame_2_summary + "3 30 4.000 out16 03D4 000D crtc.start_address_low=00\n" +
                       frame_3_summary},
-        TraceCase{"Frames", {{2, 2}}, {}, 100,
+        TraceCase{"Frames",
+                  {{2, 2}},
+                  {},
+                  100,
                   "2 20 2.000 out16 03C4 0F02 seq.map_mask=0F\n"
                   "2 490 3.000 in8 03DA 09 input_status_1->09\n"
                   "2 491 3.000 out8 03C9 3F dac[1].red=3F\n" +
@@ -96,12 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 10 1.000 out16 03D4 4B0C crtc.start_address_high=4B\n"
                   "1 10 1.000 out8 03C9 01 dac[0].red=01 .. dac[0].blue=03 (3 bytes)\n" +
                       frame_1_summary + "2 491 3.000 out8 03C9 3F dac[1].red=3F\n" +
-                      frame_2_summary +
-                      "3 30 4.000 out16 03D4 000D crtc.start_address_low=00\n" +
+                      frame_2_summary + "3 30 4.000 out16 03D4 000D crtc.start_address_low=00\n" +
                       frame_3_summary},
-        TraceCase{"CallsAndFrames", {{1, 1}, {3, 3}}, {"call"}, 100,
+        TraceCase{"CallsAndFrames",
+                  {{1, 1}, {3, 3}},
+                  {"call"},
+                  100,
                   "1 10 1.000 call int 10 ax=0013\n" + frame_1_summary + frame_3_summary},
-        TraceCase{"LineLimit", {}, {}, 4,
+        TraceCase{"LineLimit",
+                  {},
+                  {},
+                  4,
                   "1 10 1.000 out16 03D4 4B0C crtc.start_address_high=4B\n"
                   "1 10 1.000 out8 03C8 00 dac.write_index=0\n"
                   "1 10 1.000 out8 03C9 01 dac[0].red=01 .. dac[0].blue=03 (3 bytes)\n"

@@ -467,6 +467,39 @@ TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
     EXPECT_EQ(r.err, "");
 }
 
+// Mode 6's 480 rows in the window of mode 0 would be shown once each and
+// smoothed: the window grows to show them twice, unless its size is the
+// user's.
+TEST_F(WindowTest, AModeOfManyRowsGrowsTheWindowToAWholeFactorUnlessTheUserResizedIt) {
+    for (bool resized : {false, true}) {
+        SCOPED_TRACE(resized ? "resized by the user" : "as it opened");
+        child_ = test::start_program(bin_dir + "/modes", {}, env(), bin_dir);
+        unsigned long w = x_->wait_for_window("modes", 20);
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(test::eventually([&] { return has_size(w, 960, 720); }, 5));
+        if (resized) {
+            x_->resize(w, 800, 600);
+            ASSERT_TRUE(test::eventually([&] { return has_size(w, 800, 600); }, 5));
+        }
+        for (int mode = 1; mode <= 6; ++mode) {
+            xdotool({"key", "space"});
+            sleep_ms(150);
+        }
+        ASSERT_TRUE(test::eventually(
+            [&] { return x_->title(w).find(" 360x480 ") != std::string::npos; }, 5))
+            << x_->title(w);
+        if (resized) {
+            sleep_ms(500);
+            EXPECT_TRUE(has_size(w, 800, 600));
+        } else {
+            EXPECT_TRUE(test::eventually([&] { return has_size(w, 1280, 960); }, 5));
+        }
+        xdotool({"key", "Escape"});
+        auto r = test::finish(child_, 10);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
 // --- screenshots and recordings ----------------------------------------------------
 
 std::vector<std::string> files_in(const std::string& dir, const std::string& ending) {
