@@ -2,6 +2,7 @@
 // the edges of the screen and changing speed in short bursts.
 // korvel's names only in their namespace: korvel::gfx, korvel::init_modex.
 #define KORVEL_NO_GLOBAL_NAMES
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -136,7 +137,28 @@ void restore_background() {
     korvel::gfx.put_bitmap(save_bitmap, lens_prev_x, lens_prev_y);
 }
 
+// The demo takes no arguments; these two answer before the machine is
+// touched, so that asking never opens a window or runs a frame.
+const char* const usage = "usage: bulge [--help | --version]";
+const char* const help =
+    "Rolls a magnifying lens over a tiled wallpaper (bulge_wp.* beside the program).\n"
+    "Any key or mouse event ends it.\n"
+    "In the window, Alt+/ lists the window's own keys (pause, step, speed, screenshots,\n"
+    "recording); the machine is set up by KORVEL_* environment variables (see the README).\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s\n%s", usage, help);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("bulge (korvel) %s\n", KORVEL_VERSION_STRING);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "%s\n", usage);
+        return 2;
+    }
     // A program started with no arguments at all still looks for trig.dat,
     // in the current directory, rather than reading through a null path.
     const char* program_path = argc > 0 ? argv[0] : "";

@@ -39,13 +39,28 @@ function(korvel_module_dir_from dir out)
     set(${out} ${relative} PARENT_SCOPE)
 endfunction()
 
-# korvel_install_program(name [DATA file...]): installs one of the tree's
+# korvel_install_program(name TITLE text COMMENT text CATEGORIES list
+#                        [DATA file...]): installs one of the tree's
 # programs with its run-time data beside it, and a link
 # bin/korvel-<name> to it: the data stays out of bin/, and the program
 # finds it beside its real location. The program carries its C++ runtime
-# (CarriedRuntime.cmake), in the build as installed.
+# (CarriedRuntime.cmake), in the build as installed. A desktop's menu gets
+# it too: share/applications/korvel-<name>.desktop, with TITLE, COMMENT and
+# CATEGORIES, and the icon korvel-<name>.svg beside the program's sources.
+# Started from the menu it saves its shots and recordings in the desktop's
+# picture folder (xdg-user-dir PICTURES, else ~/Pictures), under korvel/:
+# the folder it is started in there is the home folder, no place for them.
 function(korvel_install_program name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DATA")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TITLE;COMMENT;CATEGORIES" "DATA")
+    foreach(key TITLE COMMENT CATEGORIES)
+        if(NOT arg_${key})
+            message(FATAL_ERROR "korvel_install_program(${name}): ${key} is missing")
+        endif()
+    endforeach()
+    set(icon ${CMAKE_CURRENT_SOURCE_DIR}/korvel-${name}.svg)
+    if(NOT EXISTS ${icon})
+        message(FATAL_ERROR "korvel_install_program(${name}): no icon ${icon}")
+    endif()
     if(EMSCRIPTEN)
         return()
     endif()
@@ -64,6 +79,18 @@ function(korvel_install_program name)
     file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/links)
     file(CREATE_LINK ${from_bin}/${name} ${link} SYMBOLIC)
     install(FILES ${link} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+
+    # The menu's entry; its Exec line (in the template) makes the picture
+    # folder and names it in KORVEL_SHOTS.
+    set(desktop_name "${arg_TITLE}")
+    set(desktop_comment "${arg_COMMENT}")
+    set(desktop_categories "${arg_CATEGORIES}")
+    set(desktop ${PROJECT_BINARY_DIR}/desktop/korvel-${name}.desktop)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/korvel-program.desktop.in ${desktop} @ONLY)
+    install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+            COMPONENT programs)
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+            COMPONENT programs)
 endfunction()
 
 function(korvel_install)

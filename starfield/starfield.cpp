@@ -2,7 +2,9 @@
 // of three the whole field turns about the viewer, easing in and out.
 // korvel's names only in their namespace: korvel::gfx, korvel::init_modex.
 #define KORVEL_NO_GLOBAL_NAMES
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <korvel/korvel.h>
 
@@ -48,7 +50,28 @@ void init_stars() {
     korvel::gfx.set_palette(star_palette);
 }
 
+// The demo takes no arguments; these two answer before the machine is
+// touched, so that asking never opens a window or runs a frame.
+const char* const usage = "usage: starfield [--help | --version]";
+const char* const help =
+    "Flies 1000 stars at the viewer in 320 x 240; now and then the field turns.\n"
+    "Any key or mouse event ends it.\n"
+    "In the window, Alt+/ lists the window's own keys (pause, step, speed, screenshots,\n"
+    "recording); the machine is set up by KORVEL_* environment variables (see the README).\n";
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s\n%s", usage, help);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("starfield (korvel) %s\n", KORVEL_VERSION_STRING);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "%s\n", usage);
+        return 2;
+    }
     // A program started with no arguments at all still looks for trig.dat,
     // in the current directory, rather than reading through a null path.
     const char* program_path = argc > 0 ? argv[0] : "";

@@ -44,10 +44,25 @@ bool parse_mode(const char* text, int& mode) {
 
 } // namespace
 
+const char* const usage = "usage: modes [N | --help | --version]   (N = 0 to 8: that mode only)";
+
 int main(int argc, char** argv) {
+    // Answered before the machine is touched: asking opens no window.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s\n"
+                    "Shows a test card in each of the nine Mode-X modes, the next at each key\n"
+                    "press, ending after mode 8 or on Esc; with N, mode N until a key press.\n"
+                    "In the window, Alt+/ lists the window's own keys.\n",
+                    usage);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("modes (korvel) %s\n", KORVEL_VERSION_STRING);
+        return 0;
+    }
     int only = -1;
     if (argc > 2 || (argc == 2 && !parse_mode(argv[1], only))) {
-        std::fprintf(stderr, "usage: modes [N]   (N = 0 to 8: show that mode only)\n");
+        std::fprintf(stderr, "%s\n", usage);
         return 2;
     }
     korvel::keyboard_init();

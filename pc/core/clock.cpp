@@ -17,7 +17,7 @@ constexpr auto shortest_sleep = std::chrono::microseconds(100);
 Clock::Clock(bool real_time) : real_(real_time), host_origin_(std::chrono::steady_clock::now()) {}
 
 std::optional<std::chrono::steady_clock::time_point> Clock::host_wait_before(Picoseconds t) {
-    if (!real_ || t <= now_) return std::nullopt;
+    if (!real_ || pace_ <= 0 || t <= now_) return std::nullopt;
     using namespace std::chrono;
     auto host_now = steady_clock::now();
     auto target = host_time(t);
@@ -28,6 +28,14 @@ std::optional<std::chrono::steady_clock::time_point> Clock::host_wait_before(Pic
             host_origin_ += duration_cast<steady_clock::duration>(nanoseconds(lag / 1000));
     }
     return std::nullopt;
+}
+
+void Clock::set_pace(double machine_per_host) {
+    // The present moment is anchored where it stands: at the host's now
+    // when the clock was not meeting the host at all.
+    host_origin_ = pace_ > 0 ? host_time(now_) : std::chrono::steady_clock::now();
+    pace_origin_ = now_;
+    pace_ = machine_per_host > 0 ? machine_per_host : 0;
 }
 
 } // namespace pc

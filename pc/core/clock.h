@@ -37,9 +37,17 @@ class Clock {
 
     // The host moment that machine time t stands for, in real time.
     std::chrono::steady_clock::time_point host_time(Picoseconds t) const {
+        const Picoseconds since = t - pace_origin_;
+        const int64_t ns = pace_ == 1.0 ? since / 1000 : int64_t(double(since) / pace_ / 1000);
         return host_origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::nanoseconds(t / 1000));
+                                  std::chrono::nanoseconds(ns));
     }
+
+    // Machine seconds to a host second in real time, from now on: 0.5 runs
+    // the machine at half its speed, 2 at twice; 0 meets the host never, as
+    // fast as the host goes. The moments already passed keep their pace.
+    void set_pace(double machine_per_host);
+    double pace() const { return pace_; }
 
     // The host went on for `gap` while the machine stood still (a page
     // paused by its user): machine time picks up where it stopped, instead of
@@ -53,6 +61,9 @@ class Clock {
     bool real_;
     Picoseconds now_ = 0;
     std::chrono::steady_clock::time_point host_origin_;
+    // host_origin_ stands for this machine moment, at pace_.
+    Picoseconds pace_origin_ = 0;
+    double pace_ = 1.0;
 };
 
 } // namespace pc

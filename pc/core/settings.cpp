@@ -1,5 +1,6 @@
 #include "pc/core/settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -175,6 +176,47 @@ std::string parse_output_dir(const std::string& name, const std::string& v) {
     return v;
 }
 
+// KORVEL_TRACE_FILTER: a comma-separated list, each a port in hex (one to
+// four digits, given back as four: "3c9" is "03C9") or the beginning of a
+// register's name as the trace writes it ("crtc.start_address", "dac[7]").
+std::vector<std::string> parse_filter(const std::string& name, const std::string& v) {
+    const char* expected =
+        "a comma-separated list of ports in hex (3C9) and beginnings of register names "
+        "(crtc.start_address, seq.map_mask, dac, call)";
+    std::vector<std::string> items;
+    size_t at = 0;
+    while (at <= v.size()) {
+        size_t comma = v.find(',', at);
+        std::string item =
+            v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? v.size() + 1 : comma + 1;
+        if (item.empty()) bad(name, v, expected);
+        bool hex = item.size() <= 4 && std::all_of(item.begin(), item.end(), [](char c) {
+                       return std::isxdigit(static_cast<unsigned char>(c));
+                   });
+        // A name has a letter; "add" is a name though it is hex, as no port
+        // the trace shows is written that way.
+        bool named = std::all_of(item.begin(), item.end(), [](char c) {
+            return std::islower(static_cast<unsigned char>(c)) ||
+                   std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
+                   c == '[' || c == ']';
+        });
+        if (hex && std::any_of(item.begin(), item.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) ||
+                       std::isupper(static_cast<unsigned char>(c));
+            })) {
+            std::string port(4 - item.size(), '0');
+            for (char c : item) port += char(std::toupper(static_cast<unsigned char>(c)));
+            items.push_back(port);
+        } else if (named) {
+            items.push_back(item);
+        } else {
+            bad(name, v, expected);
+        }
+    }
+    return items;
+}
+
 using Parser = std::function<void(Settings&, const std::string& name, const std::string& value)>;
 
 const std::vector<std::pair<const char*, Parser>>& parsers() {
@@ -259,6 +301,18 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
          }},
         {"KORVEL_TRACE", [](Settings& s, const std::string& n,
                             const std::string& v) { s.trace_file = parse_new_file(n, v); }},
+        {"KORVEL_TRACE_FRAMES",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             s.trace_frames = parse_frame_list(n, v);
+         }},
+        {"KORVEL_TRACE_FILTER", [](Settings& s, const std::string& n,
+                                   const std::string& v) { s.trace_filter = parse_filter(n, v); }},
+        {"KORVEL_TRACE_LINES",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             auto k = parse_number(v, 1'000'000'000);
+             if (!k || *k == 0) bad(n, v, "a number of lines from 1 to 1000000000");
+             s.trace_lines = *k;
+         }},
     };
     return table;
 }

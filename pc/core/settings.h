@@ -46,6 +46,11 @@ struct Settings {
     RecordFormat chord_format = RecordFormat::gif; // KORVEL_RECORD_FORMAT: the window's chord
     std::optional<std::string> inspect_dir;        // KORVEL_INSPECT: snapshots of the VGA
     std::optional<std::string> trace_file;         // KORVEL_TRACE: the port trace
+    std::vector<FrameRange> trace_frames;          // KORVEL_TRACE_FRAMES; empty: every frame
+    // KORVEL_TRACE_FILTER: ports ("03C9") and beginnings of register names
+    // ("crtc.start_address", "dac", "call"); empty: every access.
+    std::vector<std::string> trace_filter;
+    std::optional<uint64_t> trace_lines; // KORVEL_TRACE_LINES: the file's line limit
 
     // Whether frame `frame` is captured (and inspected): KORVEL_CAPTURE_FRAMES.
     bool captures(uint32_t frame) const;

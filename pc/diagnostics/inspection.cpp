@@ -1,10 +1,20 @@
 #include "pc/diagnostics/inspection.h"
 
 #include <cstring>
+#include <numeric>
 
 #include "pc/machine/machine.h"
 
 namespace pc {
+
+namespace {
+
+// What makes the pages' layout: the rows, their pitch and the address step.
+uint64_t shape_of(const ScanoutGeometry& g) {
+    return uint64_t(g.height) << 32 | uint64_t(g.row_pitch) << 8 | g.address_step;
+}
+
+} // namespace
 
 double VgaSnapshot::line_rate_hz() const {
     return timing.dots_per_line ? double(timing.dot_clock_hz) / double(timing.dots_per_line) : 0;
@@ -21,6 +31,13 @@ Inspection::~Inspection() {
 void Inspection::frame_started(uint32_t number) {
     writes_.frame_started(number);
     const uint32_t start = machine_.displayed_start();
+    if (!shown_start_ || *shown_start_ != start) {
+        // Looked at only when the start moves: at a flip, not every frame.
+        const uint64_t shape = shape_of(ScanoutGeometry::from(machine_.vga()));
+        if (shape != starts_shape_) starts_divisor_ = 0;
+        starts_shape_ = shape;
+        starts_divisor_ = std::gcd(starts_divisor_, start);
+    }
     if (shown_start_ && *shown_start_ != start) previous_start_ = shown_start_;
     shown_start_ = start;
 }
@@ -62,6 +79,9 @@ VgaSnapshot Inspection::snapshot() const {
     const uint32_t step = s.fields.address_step ? s.fields.address_step : 1;
     s.latched_start = m.displayed_start();
     s.page_bytes = s.geometry.height * s.fields.row_pitch * step;
+    if (shape_of(s.geometry) == starts_shape_ && uint64_t(starts_divisor_) * step > s.page_bytes &&
+        uint64_t(starts_divisor_) * step <= Vga::plane_size)
+        s.page_bytes = starts_divisor_ * step;
     if (s.page_bytes > Vga::plane_size) s.page_bytes = 0;
     s.page_count = s.page_bytes ? Vga::plane_size / s.page_bytes : 0;
     auto page_of = [&](uint32_t start) {

@@ -44,10 +44,11 @@ struct VgaSnapshot {
     CrtcTiming timing;
 
     // Pages: areas of one picture's size laid from address 0, as a program
-    // that flips between pages lays them out. The displayed page is the one
-    // the latched start address points at; the drawn page can only be
-    // inferred: the page shown before the latest flip, the other one of a
-    // program flipping between two.
+    // that flips between pages lays them out; larger when the start
+    // addresses it has shown are all multiples of a larger size (a picture
+    // taller than the CRTC shows, as 256 x 70 of which 60 rows are seen). The displayed page is the
+    // one the latched start address points at; the drawn page can only be inferred: the page shown
+    // before the latest flip, the other one of a program flipping between two.
     uint32_t latched_start = 0; // start address latched at the latest retrace start
     uint32_t page_bytes = 0;    // plane bytes of one picture (0: no picture)
     uint32_t page_count = 0;
@@ -90,6 +91,11 @@ class Inspection final : public PortObserver {
     // The start addresses latched lately: the latest and the one before the
     // latest change.
     std::optional<uint32_t> shown_start_, previous_start_;
+    // The greatest common divisor of the start addresses shown since the
+    // picture last changed its shape (rows, pitch): the size of the pages a
+    // program flips between, which may hold more rows than the CRTC shows.
+    uint32_t starts_divisor_ = 0;
+    uint64_t starts_shape_ = 0;
 };
 
 // The snapshot as one JSON object (planes excepted: they are binary),

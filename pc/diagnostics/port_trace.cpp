@@ -1,6 +1,9 @@
 #include "pc/diagnostics/port_trace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,7 +122,18 @@ void PortTrace::record(size_t limit) {
 }
 
 bool PortTrace::write_to(const std::string& path, std::string& error, size_t line_limit) {
+    FileOptions options;
+    options.line_limit = line_limit;
+    return write_to(path, error, std::move(options));
+}
+
+bool PortTrace::write_to(const std::string& path, std::string& error, FileOptions options) {
     finish();
+    options_ = std::move(options);
+    summary_ = {};
+    run_first_.reset();
+    run_count_ = 0;
+    const size_t line_limit = options_.line_limit;
     path_ = path;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -149,14 +163,7 @@ bool PortTrace::write_to(const std::string& path, std::string& error, size_t lin
 
 void PortTrace::add(PortAccess a) {
     if (fd_ >= 0) {
-        if (file_lines_left_ > 0) {
-            --file_lines_left_;
-            pending_ += trace_line(a);
-            pending_ += '\n';
-        } else if (file_cut_++ == 0) {
-            pending_ +=
-                format("# cut here at frame %u line %u: the trace's line limit\n", a.frame, a.line);
-        }
+        file_add(a);
         if (pending_.size() >= write_piece && !write_out()) {
             const std::string problem =
                 "KORVEL_TRACE: cannot write " + path_ + ": " + std::strerror(errno);
@@ -170,6 +177,129 @@ void PortTrace::add(PortAccess a) {
         else
             ++dropped_;
     }
+}
+
+namespace {
+
+bool in_frames(const std::vector<FrameRange>& frames, uint32_t frame) {
+    if (frames.empty()) return true;
+    for (const FrameRange& r : frames)
+        if (frame >= r.first && frame <= r.last) return true;
+    return false;
+}
+
+bool is_dac_data(const PortAccess& a) {
+    return a.kind != PortAccess::Kind::call && a.width == 8 && a.port == 0x3C9;
+}
+
+// The register a write reached, as the summary counts it: the name before
+// "=", every DAC entry as "dac".
+std::string register_of(const std::string& what) {
+    if (what.rfind("dac[", 0) == 0) return "dac";
+    return what.substr(0, what.find('='));
+}
+
+// The value after "=" of a write, or -1.
+int written_value(const std::string& what) {
+    size_t at = what.find('=');
+    if (at == std::string::npos) return -1;
+    return int(std::strtol(what.c_str() + at + 1, nullptr, 16));
+}
+
+} // namespace
+
+bool PortTrace::passes(const PortAccess& a) const {
+    if (options_.filter.empty()) return true;
+    char port[8];
+    std::snprintf(port, sizeof port, "%04X", unsigned(a.port));
+    for (const std::string& item : options_.filter) {
+        if (a.kind == PortAccess::Kind::call) {
+            if (item == "call") return true;
+            continue;
+        }
+        if (item == port || a.what.rfind(item, 0) == 0) return true;
+    }
+    return false;
+}
+
+void PortTrace::count(const PortAccess& a) {
+    summary_.any = true;
+    if (a.kind != PortAccess::Kind::out) return;
+    ++summary_.writes;
+    ++summary_.by_register[register_of(a.what)];
+    if (a.what.rfind("crtc.start_address_high=", 0) == 0)
+        summary_.start_high = written_value(a.what);
+    if (a.what.rfind("crtc.start_address_low=", 0) == 0) summary_.start_low = written_value(a.what);
+    if (a.what.rfind("dac[", 0) == 0) {
+        int entry = std::atoi(a.what.c_str() + 4);
+        if (summary_.dac_first < 0 || entry < summary_.dac_first) summary_.dac_first = entry;
+        if (entry > summary_.dac_last) summary_.dac_last = entry;
+    }
+}
+
+void PortTrace::put_line(const std::string& line, const PortAccess& a) {
+    if (file_lines_left_ > 0) {
+        --file_lines_left_;
+        pending_ += line;
+        pending_ += '\n';
+    } else if (file_cut_++ == 0) {
+        pending_ +=
+            format("# cut here at frame %u line %u: the trace's line limit\n", a.frame, a.line);
+    }
+}
+
+void PortTrace::end_run() {
+    if (!run_first_) return;
+    std::string line = trace_line(*run_first_);
+    if (run_count_ > 1) line += format(" .. %s (%zu bytes)", run_last_.c_str(), run_count_);
+    put_line(line, *run_first_);
+    run_first_.reset();
+    run_count_ = 0;
+}
+
+void PortTrace::end_frame() {
+    end_run();
+    if (!summary_.any) return;
+    std::string line = format("# frame %u: %u writes", summary_.frame, summary_.writes);
+    const char* between = ": ";
+    for (const auto& [name, n] : summary_.by_register) {
+        line += format("%s%s %u", between, name.c_str(), n);
+        between = ", ";
+    }
+    // A byte not written this frame is not known here: "xx".
+    auto byte = [](int b) { return b < 0 ? std::string("xx") : format("%02X", unsigned(b)); };
+    if (summary_.start_high >= 0 || summary_.start_low >= 0)
+        line += "; start address " + byte(summary_.start_high) + byte(summary_.start_low);
+    if (summary_.dac_first >= 0)
+        line += format("; dac[%02X..%02X] written", unsigned(summary_.dac_first),
+                       unsigned(summary_.dac_last));
+    PortAccess at;
+    at.frame = summary_.frame;
+    put_line(line, at);
+}
+
+void PortTrace::file_add(const PortAccess& a) {
+    if (a.frame != summary_.frame) {
+        end_frame();
+        summary_ = {};
+        summary_.frame = a.frame;
+    }
+    if (!in_frames(options_.frames, a.frame)) return;
+    count(a);
+    if (!passes(a)) return;
+    if (run_first_ && is_dac_data(a) && a.kind == run_first_->kind) {
+        ++run_count_;
+        run_last_ = a.what;
+        return;
+    }
+    end_run();
+    if (is_dac_data(a)) {
+        run_first_ = a;
+        run_count_ = 1;
+        run_last_ = a.what;
+        return;
+    }
+    put_line(trace_line(a), a);
 }
 
 bool PortTrace::write_out() {
@@ -214,6 +344,8 @@ void PortTrace::flush() {
 
 std::string PortTrace::finish() {
     if (fd_ < 0) return {};
+    end_frame();
+    summary_ = {};
     std::string problem;
     if (!write_out()) problem = "cannot write " + path_ + ": " + std::strerror(errno);
     if (problem.empty() && !stream_) problem = file_.place();

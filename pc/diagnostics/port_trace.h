@@ -16,11 +16,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/core/clock.h"
 #include "pc/core/exit_sequence.h"
+#include "pc/core/settings.h"
 #include "pc/core/whole_file.h"
 #include "pc/devices/vga/vga.h"
 
@@ -57,6 +60,17 @@ class PortTrace final : public OpenWriter {
     static constexpr size_t default_limit = 1 << 20;
     static constexpr size_t default_file_lines = 2'000'000;
 
+    // What the file holds, for a person reading it: the frames asked for
+    // (KORVEL_TRACE_FRAMES), the accesses the filter names
+    // (KORVEL_TRACE_FILTER: a port, or the beginning of a register's name),
+    // a run of DAC data bytes as one line, and after each frame a summary
+    // of all its writes ("# frame 12: 1034 writes: ...").
+    struct FileOptions {
+        std::vector<FrameRange> frames;  // empty: every frame
+        std::vector<std::string> filter; // empty: every access
+        size_t line_limit = default_file_lines;
+    };
+
     PortTrace() = default;
     PortTrace(const PortTrace&) = delete;
     PortTrace& operator=(const PortTrace&) = delete;
@@ -68,6 +82,7 @@ class PortTrace final : public OpenWriter {
     // first line cannot be written.
     bool write_to(const std::string& path, std::string& error,
                   size_t line_limit = default_file_lines);
+    bool write_to(const std::string& path, std::string& error, FileOptions options);
     bool active() const { return recording_ || fd_ >= 0; }
 
     // An access; a file that cannot take it stops the run with one line and
@@ -97,6 +112,28 @@ class PortTrace final : public OpenWriter {
     bool write_out();
     void fail();
     void close_file();
+    void file_add(const PortAccess& a);
+    bool passes(const PortAccess& a) const;
+    void count(const PortAccess& a);
+    void end_frame();
+    void end_run();
+    void put_line(const std::string& line, const PortAccess& a);
+
+    FileOptions options_;
+    // The frame being summarised: its writes by register, the start
+    // address written, the DAC entries written.
+    struct FrameSummary {
+        uint32_t frame = 0;
+        bool any = false;
+        uint32_t writes = 0;
+        std::map<std::string, uint32_t> by_register;
+        int start_high = -1, start_low = -1;
+        int dac_first = -1, dac_last = -1;
+    } summary_;
+    // A run of DAC data bytes: its first access, how many, the last's name.
+    std::optional<PortAccess> run_first_;
+    size_t run_count_ = 0;
+    std::string run_last_;
 
     std::string path_;
     WholeFile file_; // a regular file's temporary

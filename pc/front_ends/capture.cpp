@@ -1,6 +1,7 @@
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/frame_tap.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -48,6 +49,7 @@ struct IndexedPicture {
     const uint8_t* pixels;
     const std::array<uint8_t, 768>& palette;
     std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit;
+    const PngText& text;
 };
 
 // libpng reports errors by longjmp, so this frame holds nothing that needs
@@ -82,6 +84,15 @@ bool encode_png(std::string& bytes, const IndexedPicture& picture, PngError& err
     if (picture.pixels_per_unit)
         png_set_pHYs(png, info, picture.pixels_per_unit->first, picture.pixels_per_unit->second,
                      PNG_RESOLUTION_UNKNOWN);
+    // A plain array: a longjmp out of here must leave nothing to destroy.
+    png_text chunks[max_png_text_chunks] = {};
+    const size_t count = std::min(picture.text.size(), max_png_text_chunks);
+    for (size_t i = 0; i < count; ++i) {
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<char*>(picture.text[i].first.c_str());
+        chunks[i].text = const_cast<char*>(picture.text[i].second.c_str());
+    }
+    if (count > 0) png_set_text(png, info, chunks, int(count));
     png_write_info(png, info);
     for (uint32_t y = 0; y < picture.height; ++y)
         png_write_row(png, picture.pixels + size_t(y) * picture.width);
@@ -128,17 +139,19 @@ std::pair<uint32_t, uint32_t> pixels_per_unit_4_3(uint32_t width, uint32_t heigh
     return {uint32_t(x / g), uint32_t(y / g)};
 }
 
-std::string write_frame_png(const std::string& path, const Frame& frame) {
+std::string write_frame_png(const std::string& path, const Frame& frame, const PngText& text) {
     return write_indexed_png(path, frame.width, frame.height, frame.pixels.data(), frame.palette,
-                             pixels_per_unit_4_3(frame.width, frame.height));
+                             pixels_per_unit_4_3(frame.width, frame.height), text);
 }
 
 std::string indexed_png_bytes(std::string& bytes, uint32_t width, uint32_t height,
                               const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
-                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit) {
+                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit,
+                              const PngText& text) {
     bytes.clear();
     PngError error;
-    if (!encode_png(bytes, IndexedPicture{width, height, pixels, palette, pixels_per_unit}, error))
+    if (!encode_png(bytes, IndexedPicture{width, height, pixels, palette, pixels_per_unit, text},
+                    error))
         return error.message;
     return {};
 }
@@ -147,10 +160,11 @@ std::string indexed_png_bytes(std::string& bytes, uint32_t width, uint32_t heigh
 // cut-off picture under a frame's name, and no temporary of its own.
 std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
                               const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
-                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit) {
+                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit,
+                              const PngText& text) {
     std::string bytes;
     if (std::string problem =
-            indexed_png_bytes(bytes, width, height, pixels, palette, pixels_per_unit);
+            indexed_png_bytes(bytes, width, height, pixels, palette, pixels_per_unit, text);
         !problem.empty())
         return "cannot write " + path + ": " + problem;
     WholeFile file;

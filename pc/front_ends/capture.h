@@ -16,21 +16,28 @@ namespace pc {
 // 6-bit palette scaled to 8 bits (v x 255 / 63, rounded) and a pHYs chunk
 // with the pixel aspect of the frame shown on a 4:3 screen. Empty on success,
 // else what went wrong.
-std::string write_frame_png(const std::string& path, const Frame& frame);
+// Text chunks (keyword, text), each a tEXt chunk before the picture: what a
+// screenshot says of where it came from. Keywords are 1 to 79 characters.
+using PngText = std::vector<std::pair<std::string, std::string>>;
+inline constexpr size_t max_png_text_chunks = 8; // the rest are left out
+
+std::string write_frame_png(const std::string& path, const Frame& frame, const PngText& text = {});
 
 // The bytes of an 8-bit indexed PNG of width x height `pixels` (rows top to
 // bottom) with the DAC's 6-bit `palette` scaled to 8 bits and, when given, a
-// pHYs chunk of that ratio (pixels per unit along x, along y). Empty on
-// success, else what went wrong.
+// pHYs chunk of that ratio (pixels per unit along x, along y), and the
+// text chunks. Empty on success, else what went wrong.
 std::string indexed_png_bytes(std::string& bytes, uint32_t width, uint32_t height,
                               const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
-                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit);
+                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit,
+                              const PngText& text = {});
 
 // That picture as the file `path`, which appears only whole (a WholeFile).
 // Empty on success, else what went wrong.
 std::string write_indexed_png(const std::string& path, uint32_t width, uint32_t height,
                               const uint8_t* pixels, const std::array<uint8_t, 768>& palette,
-                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit);
+                              std::optional<std::pair<uint32_t, uint32_t>> pixels_per_unit,
+                              const PngText& text = {});
 
 // The pHYs ratio (pixels per unit along x, along y), in lowest terms, of a
 // width x height picture stretched over a 4:3 screen.

@@ -41,8 +41,8 @@ Frame in_screen_shape(const Frame& frame, uint32_t across) {
     return out;
 }
 
-std::string save_png(const std::string& path, const Frame& frame) {
-    return write_frame_png(path, frame);
+std::string save_png(const std::string& path, const Frame& frame, const PngText& text) {
+    return write_frame_png(path, frame, text);
 }
 
 } // namespace pc

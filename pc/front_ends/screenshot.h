@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/devices/vga/frame.h"
+#include "pc/front_ends/capture.h"
 
 namespace pc {
 
@@ -25,8 +26,8 @@ std::string shot_stem(const std::string& program, std::time_t when, uint32_t fra
 // three times each).
 Frame in_screen_shape(const Frame& frame, uint32_t across);
 
-// Writes `frame` as `path` (write_frame_png's file). Empty on success, else
-// what went wrong.
-std::string save_png(const std::string& path, const Frame& frame);
+// Writes `frame` as `path` (write_frame_png's file) with the text chunks.
+// Empty on success, else what went wrong.
+std::string save_png(const std::string& path, const Frame& frame, const PngText& text = {});
 
 } // namespace pc

@@ -1,12 +1,18 @@
 #include "pc/front_ends/window_keepsakes.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <unistd.h>
 
 #include "pc/core/exit_sequence.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/screenshot.h"
 #include "pc/front_ends/video_recorder.h"
+#include "pc/front_ends/window_pace.h"
 
 namespace pc {
 
@@ -15,6 +21,17 @@ namespace {
 void say(const std::string& line) {
     std::fprintf(stderr, "korvel: %s\n", line.c_str());
     std::fflush(stderr);
+}
+
+// How long the title confirms a save or points at the list of keys.
+constexpr std::chrono::seconds title_note_time{3};
+
+// "12:00:00.00", as KORVEL_CLOCK takes it.
+std::string clock_text(uint32_t hundredths) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360000 % 24,
+                  hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+    return text;
 }
 
 class Keepsakes final : public FrontEnd {
@@ -29,17 +46,31 @@ class Keepsakes final : public FrontEnd {
     void attach(HostPort& host) override {
         FrontEnd::attach(host);
         window_->attach(host);
+        pace_.attach(host);
     }
-    void graphics_mode_started() override { window_->graphics_mode_started(); }
+    void graphics_mode_started() override {
+        // The hint is for a person at a terminal; a log or a pipe that a
+        // script reads for the run's problems is left to them.
+        if (!hinted_ && isatty(STDERR_FILENO))
+            say(std::string(window_chord_name(WindowChord::help)) + " lists the window's keys");
+        hinted_ = true;
+        window_->graphics_mode_started();
+    }
     void text_mode_set() override {
         // The recording is of the window's picture, which goes now.
         stop_recording();
+        pace_.let_go();
         window_->text_mode_set();
     }
     bool wants_frame(uint32_t number) const override {
         return recording() || window_->wants_frame(number);
     }
     void present(const Frame& frame) override {
+        if (frame.width != shown_width_ || frame.height != shown_height_) {
+            shown_width_ = frame.width;
+            shown_height_ = frame.height;
+            update_title();
+        }
         if (recording()) record(frame);
         if (window_->wants_frame(frame.number)) window_->present(frame);
     }
@@ -48,8 +79,18 @@ class Keepsakes final : public FrontEnd {
         if (recording()) record(frame);
         if (window_->wants_frame(frame.number)) window_->present_same(frame);
     }
-    void poll() override { window_->poll(); }
-    void retrace_started() override { window_->retrace_started(); }
+    void poll() override {
+        if (note_until_ && std::chrono::steady_clock::now() >= *note_until_) {
+            note_until_.reset();
+            moment_note_.clear();
+            update_title();
+        }
+        window_->poll();
+    }
+    void retrace_started() override {
+        pace_.retrace_started();
+        window_->retrace_started();
+    }
     void wait_until(std::chrono::steady_clock::time_point until) override {
         window_->wait_until(until);
     }
@@ -76,7 +117,98 @@ class Keepsakes final : public FrontEnd {
     }
     std::string in_dir(const std::string& name) const { return dir_ + "/" + name; }
 
+    // The title after the program's name: what runs and how, the state,
+    // and where the keys are: "starfield - 320x240 59.7 Hz, paused at frame
+    // 1234, recording - Alt+/ keys".
+    void update_title() {
+        std::string parts;
+        auto add = [&](const std::string& part) {
+            if (part.empty()) return;
+            if (!parts.empty()) parts += ", ";
+            parts += part;
+        };
+        if (shown_width_ && host()) {
+            char mode[64];
+            std::snprintf(mode, sizeof mode, "%ux%u %.1f Hz", shown_width_, shown_height_,
+                          host()->timing().refresh_hz());
+            add(mode);
+        }
+        add(pace_.state());
+        add(recording_note_);
+        add(moment_note_);
+        std::string note = parts.empty() ? "" : "\xE2\x80\x94 " + parts + " ";
+        note += "\xE2\x80\x94 " + std::string(window_chord_name(WindowChord::help)) + " keys";
+        window_->set_title_note(note);
+    }
+    // A note in the title for a moment.
+    void note_for_a_moment(const std::string& note) {
+        moment_note_ = note;
+        note_until_ = std::chrono::steady_clock::now() + title_note_time;
+        update_title();
+    }
+    void set_lasting_note(const std::string& note) {
+        recording_note_ = note;
+        update_title();
+    }
+
+    // stem + ending, or with -2, -3, ... before the ending when a file has
+    // that name or this run gave it already (a recording not yet placed):
+    // two shots in one second, or of one frame, are both kept.
+    std::string free_path(const std::string& stem, const std::string& ending) {
+        std::string path = in_dir(stem + ending);
+        for (int n = 2; given_.count(path) || std::filesystem::exists(path); ++n)
+            path = in_dir(stem + "-" + std::to_string(n) + ending);
+        given_.insert(path);
+        return path;
+    }
+
+    // The frame on show: the number of the latest frame, which the trace and
+    // the inspector give it, though the picture may have stood since an
+    // earlier one.
+    uint32_t frame_now() const { return host() ? host()->frame_number() : 0; }
+
+    // What a shot says of itself: enough to make it again headless.
+    PngText shot_text(uint32_t frame) const {
+        PngText text{
+            {"Software", "korvel"}, {"program", program_}, {"frame", std::to_string(frame)}};
+        if (!host()) return text;
+        char line[128];
+        std::snprintf(line, sizeof line, "%.6f", double(host()->time()) / 1e12);
+        text.push_back({"machine time (s)", line});
+        const std::string start = clock_text(host()->start_time_of_day());
+        text.push_back({"clock at start", start});
+        const CrtcTiming& t = host()->timing();
+        std::snprintf(line, sizeof line, "%ux%u at %.3f Hz", shown_width_, shown_height_,
+                      t.refresh_hz());
+        text.push_back({"mode", line});
+        text.push_back(
+            {"settings", "KORVEL_DISPLAY=headless KORVEL_CLOCK=" + start +
+                             " KORVEL_FRAMES=" + std::to_string(frame + 1) +
+                             " KORVEL_CAPTURE=DIR KORVEL_CAPTURE_FRAMES=" + std::to_string(frame) +
+                             " and the session's input (KORVEL_RECORD_INPUT) "
+                             "as KORVEL_INPUT"});
+        return text;
+    }
+
+    void show_help() {
+        std::string list = "the window's keys (none reaches the program):\n";
+        list += "  Alt+Enter  fullscreen or a window\n";
+        for (const auto& c : window_chord_keys) {
+            std::string name(c.name);
+            list += "  " + name + std::string(name.size() < 9 ? 9 - name.size() : 1, ' ') +
+                    std::string(c.does) + "\n";
+        }
+        std::fprintf(stderr, "korvel: %s", list.c_str());
+        std::fflush(stderr);
+        note_for_a_moment("keys listed on the terminal");
+    }
+
     void act(WindowChord c) {
+        if (c == WindowChord::help) {
+            show_help();
+            return;
+        }
+        if (pace_.act(c)) return;
         if (c == WindowChord::record) {
             if (recording())
                 stop_recording();
@@ -89,28 +221,33 @@ class Keepsakes final : public FrontEnd {
             say("no picture on show to save");
             return;
         }
-        std::string name = shot_stem(program_, std::time(nullptr), on_show->number);
+        const uint32_t frame = frame_now();
+        const std::string stem = shot_stem(program_, std::time(nullptr), frame);
         std::string path;
         std::string problem;
         if (c == WindowChord::screenshot) {
-            path = in_dir(name + ".png");
-            problem = save_png(path, *on_show);
+            path = free_path(stem, ".png");
+            problem = save_png(path, *on_show, shot_text(frame));
         } else {
             Frame shaped = in_screen_shape(*on_show, shown_scale);
-            path = in_dir(name + "-" + std::to_string(shaped.width) + "x" +
-                          std::to_string(shaped.height) + ".png");
-            problem = save_png(path, shaped);
+            path = free_path(stem + "-" + std::to_string(shaped.width) + "x" +
+                                 std::to_string(shaped.height),
+                             ".png");
+            problem = save_png(path, shaped, shot_text(frame));
         }
-        if (problem.empty())
+        if (problem.empty()) {
             say("screenshot saved as " + path);
-        else
+            note_for_a_moment("saved " + std::filesystem::path(path).filename().string());
+        } else {
             report_lost_output("no screenshot: " + problem);
+        }
     }
 
     void start_recording() {
-        uint32_t frame = host() ? host()->frame_number() : 0;
-        std::string path = in_dir(shot_stem(program_, std::time(nullptr), frame) + "." +
-                                  record_format_ending(format_));
+        // The recording starts with the frame on show, and is named by it.
+        const uint32_t frame = frame_now();
+        std::string path = free_path(shot_stem(program_, std::time(nullptr), frame),
+                                     std::string(".") + record_format_ending(format_));
         std::string problem;
         bool started;
         if (format_ == RecordFormat::gif) {
@@ -124,8 +261,14 @@ class Keepsakes final : public FrontEnd {
             report_lost_output("no recording: " + problem);
             return;
         }
-        window_->set_title_note("(recording, Alt+F9 stops)");
-        say("recording to " + path + " (Alt+F9 stops)");
+        const std::string stop = std::string(window_chord_name(WindowChord::record));
+        set_lasting_note("recording (" + stop + " stops)");
+        say("recording to " + path + " (" + stop + " stops)");
+        if (const Frame* on_show = window_->frame_on_show()) {
+            Frame first = *on_show;
+            first.number = frame;
+            record(first);
+        }
     }
 
     void stop_recording() {
@@ -140,7 +283,7 @@ class Keepsakes final : public FrontEnd {
                 say("recorded " + video_recorder_->path() + line);
             }
             video_recorder_.reset();
-            window_->set_title_note("");
+            set_lasting_note("");
             return;
         }
         if (!recorder_) return;
@@ -153,7 +296,7 @@ class Keepsakes final : public FrontEnd {
             say("recorded " + recorder_->path() + line);
         }
         recorder_.reset();
-        window_->set_title_note("");
+        set_lasting_note("");
     }
 
     std::unique_ptr<WindowFrontEnd> window_;
@@ -162,6 +305,13 @@ class Keepsakes final : public FrontEnd {
     VideoOptions video_;
     std::unique_ptr<GifRecorder> recorder_;
     std::unique_ptr<VideoRecorder> video_recorder_;
+    std::set<std::string> given_; // the paths this run's shots were given
+    WindowPace pace_{*window_, [this] { update_title(); }};
+    std::string recording_note_; // "recording (Alt+F9 stops)" meanwhile
+    std::string moment_note_;    // a save confirmed, for a moment
+    std::optional<std::chrono::steady_clock::time_point> note_until_;
+    uint32_t shown_width_ = 0, shown_height_ = 0;
+    bool hinted_ = false;
 };
 
 } // namespace

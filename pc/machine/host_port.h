@@ -55,11 +55,18 @@ class HostPort {
     virtual Picoseconds time() const = 0;
     // Frames shown so far (0 before the first graphics mode).
     virtual uint32_t frame_number() const = 0;
+    // The DOS time of day the run started at, in hundredths since midnight
+    // (what KORVEL_CLOCK gives, or the host's at start): with it a headless
+    // run draws the same frames.
+    virtual uint32_t start_time_of_day() const = 0;
     // The timing the CRTC's registers make now: the frame period, the refresh.
     virtual const CrtcTiming& timing() = 0;
     // The host's clock stood still for the machine this long (a page's
     // pause): machine time does not count it.
     virtual void host_stood_still(std::chrono::steady_clock::duration gap) = 0;
+    // Machine seconds to a host second in real time from now on (0.5 half
+    // speed; 0 as fast as the host goes); a run in virtual time is not paced.
+    virtual void set_pace(double machine_per_host) = 0;
 
     // --- the page's text screen ---------------------------------------------
     // The program's standard output, written to the screen as DOS would.

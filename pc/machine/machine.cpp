@@ -64,7 +64,11 @@ Machine::Machine(Settings settings, Display display, std::function<std::tm()> ho
                              code_.add(selectors::host_code, bios_keyboard_handler));
     if (settings_.trace_file) {
         std::string problem;
-        if (!trace_.write_to(*settings_.trace_file, problem))
+        PortTrace::FileOptions options;
+        options.frames = settings_.trace_frames;
+        options.filter = settings_.trace_filter;
+        if (settings_.trace_lines) options.line_limit = size_t(*settings_.trace_lines);
+        if (!trace_.write_to(*settings_.trace_file, problem, std::move(options)))
             stop_with_setting_error(quoted_setting("KORVEL_TRACE", *settings_.trace_file) +
                                     " cannot be written: " + problem);
         tracing_ = watched_ = true;

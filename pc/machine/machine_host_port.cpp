@@ -43,12 +43,20 @@ uint32_t MachineHostPort::frame_number() const {
     return m_.frame_number();
 }
 
+uint32_t MachineHostPort::start_time_of_day() const {
+    return m_.start_time_of_day();
+}
+
 const CrtcTiming& MachineHostPort::timing() {
     return m_.beam().timing();
 }
 
 void MachineHostPort::host_stood_still(std::chrono::steady_clock::duration gap) {
     m_.clock().host_stood_still(gap);
+}
+
+void MachineHostPort::set_pace(double machine_per_host) {
+    m_.clock().set_pace(machine_per_host);
 }
 
 void MachineHostPort::console_write(std::string_view text) {

@@ -19,8 +19,10 @@ class MachineHostPort final : public HostPort {
     [[noreturn]] void display_lost(const std::string& line) override;
     Picoseconds time() const override;
     uint32_t frame_number() const override;
+    uint32_t start_time_of_day() const override;
     const CrtcTiming& timing() override;
     void host_stood_still(std::chrono::steady_clock::duration gap) override;
+    void set_pace(double machine_per_host) override;
     void console_write(std::string_view text) override;
     TextScreen text_screen() override;
     std::unique_ptr<Inspection> inspect() override;

@@ -14,6 +14,7 @@
 #include "harness/child_process.h"
 #include "tests/bulge/fixtures.h"
 #include "tests/support/png_file.h"
+#include "tests/support/program_manners.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -233,5 +234,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BulgeWallpaperFolder,
                          [](const testing::TestParamInfo<FolderCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The demo reads no arguments: the two every program answers, and the rest
+// refused, all before a frame is drawn.
+TEST(BulgeArguments, HelpAndVersionAnswerAtOnceAndOthersAreRefused) {
+    const std::string usage = "usage: bulge [--help | --version]";
+    test::expect_help_and_version(program, usage, "bulge (korvel) " KORVEL_VERSION);
+    test::expect_arguments_refused(program, {{"--version", "--help"}, {"bulge_wp.000"}}, usage);
+}
 
 } // namespace

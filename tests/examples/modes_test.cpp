@@ -7,6 +7,7 @@
 
 #include "harness/child_process.h"
 #include "tests/support/png_file.h"
+#include "tests/support/program_manners.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -182,5 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(std::vector<std::string>{"9"}, std::vector<std::string>{"x"},
                     std::vector<std::string>{"-1"}, std::vector<std::string>{"01"},
                     std::vector<std::string>{""}, std::vector<std::string>{"1", "2"}));
+
+TEST(ModesArguments, HelpAndVersionAnswerAtOnceAndOthersAreRefused) {
+    const std::string usage =
+        "usage: modes [N | --help | --version]   (N = 0 to 8: that mode only)";
+    test::expect_help_and_version(program, usage, "modes (korvel) " KORVEL_VERSION);
+    test::expect_arguments_refused(program, {{"--help", "1"}, {"--versions"}}, usage);
+}
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "harness/child_process.h"
 #include "pc/devices/vga/scanout.h"
+#include "pc/diagnostics/inspection.h"
 #include "pc/machine/machine.h"
 #include "platform/vga.h"
 #include "tests/support/fatal_error.h"
@@ -730,5 +731,47 @@ TEST_F(Planar, ShowPageCalledInARetraceWaitsForTheNextOne) {
     EXPECT_EQ(m.frame_number(), frame + 1);
     EXPECT_EQ(m.displayed_start(), 38400u);
 }
+
+// ---------------------------------------------------------------- the inspector's pages
+
+// Every mode's pages as the library lays them out (its page size: a plane's
+// share of width x height), against what the inspector makes of the VGA
+// with the library's last page on show: the page size, how many fit, and
+// which one is displayed.
+struct PageCase {
+    uint32_t mode;
+    int32_t last_page; // the library's pages 0 to this one differ
+    uint32_t page_bytes, page_count;
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
+
+class InspectorPages : public testing::TestWithParam<PageCase> {};
+
+TEST_P(InspectorPages, AreTheLibrarysPages) {
+    const PageCase& c = GetParam();
+    pc::Inspection inspection(machine());
+    korvel::init_modex(c.mode);
+    for (int32_t page = 0; page <= c.last_page; ++page) gfx.show_page(page);
+    gfx.wait_retrace();
+    const pc::VgaSnapshot s = inspection.snapshot();
+    EXPECT_EQ(s.page_bytes, c.page_bytes);
+    EXPECT_EQ(s.page_count, c.page_count);
+    EXPECT_EQ(s.displayed_page, std::optional<uint32_t>(uint32_t(c.last_page)));
+    korvel::shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, InspectorPages,
+    testing::Values(PageCase{0, 3, 16000, 4}, PageCase{1, 2, 19200, 3}, PageCase{2, 1, 32000, 2},
+                    PageCase{3, 2, 21600, 3}, PageCase{4, 1, 23040, 2}, PageCase{5, 1, 25380, 2},
+                    PageCase{6, 0, 43200, 1}, PageCase{7, 0, 46080, 1},
+                    // 70 rows of which the CRTC shows 60: the pages hold all 70.
+                    PageCase{8, 3, 4480, 14}),
+    [](const testing::TestParamInfo<PageCase>& i) {
+        return "Mode" + std::to_string(i.param.mode);
+    });
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include "harness/child_process.h"
 #include "tests/support/png_file.h"
+#include "tests/support/program_manners.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -320,5 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
         // No arguments at all, not even its name, from its own directory.
         StartCase{"WithoutArguments", "INSTALLED/starfield", "INSTALLED", nullptr, "INSTALLED"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The demo reads no arguments: the two every program answers, and the rest
+// refused, all before a frame is drawn.
+TEST(StarfieldArguments, HelpAndVersionAnswerAtOnceAndOthersAreRefused) {
+    const std::string usage = "usage: starfield [--help | --version]";
+    test::expect_help_and_version(program, usage, "starfield (korvel) " KORVEL_VERSION);
+    test::expect_arguments_refused(program, {{"--verbose"}, {"-h"}, {"--help", "more"}, {""}},
+                                   usage);
+}
 
 } // namespace

@@ -40,6 +40,9 @@ void decode(std::FILE* f, PngFile& out) {
         out.phys_y = py;
         out.phys_unit = unit;
     }
+    png_textp text = nullptr;
+    int texts = png_get_text(png, info, &text, nullptr);
+    for (int i = 0; i < texts; ++i) out.text[text[i].key] = text[i].text ? text[i].text : "";
     if (out.bit_depth == 8 && out.colour_type == PNG_COLOR_TYPE_PALETTE) {
         out.pixels.resize(size_t(out.width) * out.height);
         for (uint32_t y = 0; y < out.height; ++y)

@@ -2,6 +2,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct PngFile {
     bool has_phys = false;
     uint32_t phys_x = 0, phys_y = 0;
     int phys_unit = -1;
+    std::map<std::string, std::string> text; // the tEXt chunks before the picture
 
     uint8_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };

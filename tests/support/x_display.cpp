@@ -80,10 +80,16 @@ unsigned long XClient::find_window(const std::string& title) {
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-        if (title_of(d, children[i]) == title) found = children[i];
+        // The program's name, alone or before what the title says of the run.
+        const std::string shown = title_of(d, children[i]);
+        if (shown == title || shown.rfind(title + " ", 0) == 0) found = children[i];
     }
     if (children) XFree(children);
     return found;
+}
+
+std::string XClient::title(unsigned long window) {
+    return title_of(dpy(display_), window);
 }
 
 unsigned long XClient::wait_for_window(const std::string& title, double seconds) {

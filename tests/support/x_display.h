@@ -33,8 +33,11 @@ class XClient {
     XClient& operator=(const XClient&) = delete;
     bool connected() const { return display_ != nullptr; }
 
-    // A viewable top-level window with this title, or 0.
+    // A viewable top-level window with this title, or one that goes on
+    // after it with a space ("starfield - 320x240 ..."), or 0.
     unsigned long find_window(const std::string& title);
+    // The window's title (_NET_WM_NAME).
+    std::string title(unsigned long window);
     // Waits up to `seconds` for such a window.
     unsigned long wait_for_window(const std::string& title, double seconds);
     std::optional<Geometry> geometry(unsigned long window);

@@ -50,4 +50,18 @@ Size default_window_size(uint32_t picture_height, std::optional<uint32_t> scale,
     return {width_for(h), int32_t(h)};
 }
 
+std::optional<Size> grown_window_size(uint32_t picture_height, Size window, Size desktop) {
+    if (picture_height == 0) return std::nullopt;
+    const int64_t rows = picture_height;
+    const int64_t shown = letterbox(window.w, window.h).h;
+    if (shown >= 2 * rows) return std::nullopt;
+    for (int64_t k = (desktop.h - frame_margin) / rows; k >= 2; --k) {
+        const int64_t h = k * rows;
+        if (width_for(h) > desktop.w) continue;
+        if (h <= shown) return std::nullopt;
+        return Size{width_for(h), int32_t(h)};
+    }
+    return std::nullopt;
+}
+
 } // namespace pc

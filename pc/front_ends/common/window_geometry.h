@@ -31,4 +31,11 @@ int32_t window_rows_unit(uint32_t picture_height);
 // fits the usable desktop (less a margin for the window's frame), at least one.
 Size default_window_size(uint32_t picture_height, std::optional<uint32_t> scale, Size desktop);
 
+// After a mode change: a window whose 4:3 picture would show the new
+// picture's rows less than twice each (a 960 x 720 window and 480 rows:
+// once each, and smoothed) grows to the largest whole factor of them, two
+// or more, that fits the usable desktop (less the frame's margin); none
+// when it would not grow or nothing fits.
+std::optional<Size> grown_window_size(uint32_t picture_height, Size window, Size desktop);
+
 } // namespace pc

@@ -133,6 +133,9 @@ bool Window::create(const Frame& first) {
     window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.w, size.h, flags);
     if (!window_) return false;
+    asked_size_ = size;
+    resized_by_user_ = false;
+    shown_height_ = 0;
     choose_path();
     connection_ = display_connection(window_);
     SDL_SetWindowMinimumSize(window_, 64, 48);
@@ -195,6 +198,7 @@ void Window::present(const Frame& frame) {
         failure_ = std::string("cannot open the window: ") + SDL_GetError();
         return;
     }
+    if (frame.height != shown_height_) grow_for(frame);
     // A frame like the one on show is left standing.
     if (!shown_.needs_drawing(frame)) return;
     events_may_wait_unseen_ = true;
@@ -227,6 +231,28 @@ void Window::present(const Frame& frame) {
     }
 }
 
+// A mode change to more rows than the window shows twice each makes the
+// window larger by a whole factor, so that the picture stays crisp; not
+// when the size is the user's: asked for (KORVEL_SCALE), resized by hand,
+// or fullscreen.
+void Window::grow_for(const Frame& frame) {
+    const bool first = shown_height_ == 0;
+    shown_height_ = frame.height;
+    if (first || options_.scale || resized_by_user_ ||
+        (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+        return;
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    auto grown = grown_window_size(frame.height, {w, h}, {usable.w, usable.h});
+    if (!grown) return;
+    asked_size_ = *grown;
+    SDL_SetWindowSize(window_, grown->w, grown->h);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    shown_.lose();
+}
+
 void Window::present_same(const Frame& frame) {
     // The picture on show stands, unless it was lost.
     if (!window_ || shown_.must_draw_whole()) present(frame);
@@ -249,13 +275,8 @@ void Window::toggle_fullscreen() {
 
 bool Window::chord(Key k) {
     if (!act_) return false;
-    std::optional<WindowChord> chord;
-    switch (k) {
-    case Key::f12: chord = WindowChord::screenshot; break;
-    case Key::f11: chord = WindowChord::screenshot_as_shown; break;
-    case Key::f9: chord = WindowChord::record; break;
-    default: return false;
-    }
+    std::optional<WindowChord> chord = window_chord_for(k);
+    if (!chord) return false;
     act_(*chord);
     return true;
 }

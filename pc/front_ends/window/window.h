@@ -26,6 +26,7 @@
 #include "pc/front_ends/common/shown_frame.h"
 #include "pc/front_ends/common/window_geometry.h"
 #include "pc/front_ends/window/drawing_path.h"
+#include "pc/front_ends/window/window_chords.h"
 #include "pc/front_ends/window/window_keys.h"
 #include "pc/machine/front_end.h"
 
@@ -44,13 +45,6 @@ struct WindowOptions {
     enum class Path { automatic, surface, renderer } path = Path::automatic;
     // Tests: the renderer can make no texture, as one out of video memory.
     bool refuse_textures = false;
-};
-
-// The window's own chords besides Alt+Enter; none reaches the program.
-enum class WindowChord {
-    screenshot,          // Alt+F12: the frame as the adapter sends it
-    screenshot_as_shown, // Alt+F11: the frame in the 4:3 shape the window gives it
-    record,              // Alt+F9: starts or stops an animated GIF of the frames
 };
 
 // What the front ends around the window ask of it besides what every front
@@ -111,6 +105,7 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     void toggle_fullscreen() override;
     bool chord(Key k) override;
     std::string title() const;
+    void grow_for(const Frame& frame);
 
     // window_events.cpp
     void pump();
@@ -134,6 +129,11 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
 
     ShownFrame shown_;
     uint32_t frames_shown_ = 0;
+    // The rows of the picture on show, and the window's size as we last
+    // asked for it: another size, not fullscreen, is the user's.
+    uint32_t shown_height_ = 0;
+    Size asked_size_{};
+    bool resized_by_user_ = false;
     // Why the window could not be opened: the run ends at the next bus
     // access, outside the retrace that found it out.
     std::optional<std::string> failure_;

@@ -84,7 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KORVEL_TRACE", "/tmp/ports.txt", true}, Case{"KORVEL_TRACE", "ports.txt", true},
         Case{"KORVEL_TRACE", "", false},
         Case{"KORVEL_TRACE", "/no/such/directory/ports.txt", false},
-        Case{"KORVEL_TRACE", "/tmp", false}, Case{"KORVEL_TRACE", "/tmp/", false}),
+        Case{"KORVEL_TRACE", "/tmp", false}, Case{"KORVEL_TRACE", "/tmp/", false},
+        Case{"KORVEL_TRACE_FRAMES", "2-5,9", true}, Case{"KORVEL_TRACE_FRAMES", "5-2", false},
+        Case{"KORVEL_TRACE_FILTER", "3c9,crtc.start_address,dac[7],call", true},
+        Case{"KORVEL_TRACE_FILTER", "", false}, Case{"KORVEL_TRACE_FILTER", "3C9,,seq", false},
+        Case{"KORVEL_TRACE_FILTER", "crtc start", false},
+        Case{"KORVEL_TRACE_FILTER", "3C9A0", false}, Case{"KORVEL_TRACE_LINES", "5000", true},
+        Case{"KORVEL_TRACE_LINES", "0", false}, Case{"KORVEL_TRACE_LINES", "many", false}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });

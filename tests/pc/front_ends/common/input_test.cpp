@@ -319,8 +319,10 @@ class KeyboardLog final : public pc::HostPort {
     void display_lost(const std::string&) override { std::abort(); }
     pc::Picoseconds time() const override { return 0; }
     uint32_t frame_number() const override { return 0; }
+    uint32_t start_time_of_day() const override { return 0; }
     const pc::CrtcTiming& timing() override { return timing_; }
     void host_stood_still(std::chrono::steady_clock::duration) override {}
+    void set_pace(double) override {}
     void console_write(std::string_view) override {}
     pc::TextScreen text_screen() override { return {}; }
     std::unique_ptr<pc::Inspection> inspect() override { return nullptr; }

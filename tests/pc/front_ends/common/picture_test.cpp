@@ -63,6 +63,43 @@ INSTANTIATE_TEST_SUITE_P(
                     Default{240, 4u, {1280, 1024}, {1280, 960}},
                     Default{480, 2u, {640, 480}, {1280, 960}}));
 
+struct Growth {
+    uint32_t picture_height;
+    Size window, desktop;
+    std::optional<Size> grown;
+};
+
+void PrintTo(const Growth& g, std::ostream* os) {
+    *os << g.picture_height << " rows in " << g.window.w << "x" << g.window.h << " on "
+        << g.desktop.w << "x" << g.desktop.h;
+}
+
+class GrownSize : public testing::TestWithParam<Growth> {};
+
+TEST_P(GrownSize, IsTheLargestWholeFactorOfTheRowsThatFits) {
+    const Growth& g = GetParam();
+    EXPECT_EQ(pc::grown_window_size(g.picture_height, g.window, g.desktop), g.grown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModeChanges, GrownSize,
+    testing::Values(
+        // 480 and 512 rows in the window of 240-line modes: once each.
+        Growth{480, {960, 720}, {1280, 1024}, Size{1280, 960}},
+        Growth{480, {960, 720}, {1920, 1080}, Size{1280, 960}},
+        Growth{480, {960, 720}, {2560, 1600}, Size{1920, 1440}}, // three times
+        Growth{512, {960, 720}, {1920, 1200}, Size{1365, 1024}},
+        Growth{512, {960, 720}, {1920, 1080}, std::nullopt}, // twice leaves no room for a frame
+        Growth{480, {960, 720}, {1024, 768}, std::nullopt},
+        // Twice or more already: as it is; a window in bars counts its picture.
+        Growth{240, {960, 720}, {1920, 1080}, std::nullopt},
+        Growth{480, {1280, 960}, {2560, 1600}, std::nullopt},
+        Growth{480, {2000, 960}, {2560, 1600}, std::nullopt},
+        Growth{480, {1280, 600}, {1920, 1080}, Size{1280, 960}},
+        // 282 rows in 480 lines: three times fits.
+        Growth{282, {640, 480}, {1920, 1080}, Size{1128, 846}},
+        Growth{0, {640, 480}, {1920, 1080}, std::nullopt}));
+
 TEST(SharpTaps, AWholeFactorIsNearestNeighbourOnly) {
     std::vector<pc::Tap> taps = pc::sharp_taps(320, 960);
     ASSERT_EQ(taps.size(), 960u);

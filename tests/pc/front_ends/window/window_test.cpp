@@ -11,6 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -359,6 +362,87 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     }
 }
 
+// The frame the title says the window is paused at, or 0.
+int paused_at(const std::string& title) {
+    const std::string words = "paused at frame ";
+    size_t at = title.find(words);
+    return at == std::string::npos ? 0 : std::atoi(title.c_str() + at + words.size());
+}
+
+// The pause holds the program at a frame start (no frame comes while it
+// holds), a step lets exactly one frame by, the pace changes live, and the
+// session, keys given while paused among them, replays headless frame for
+// frame. The test cards change at each key, so a key given at another
+// frame shows.
+TEST_F(WindowTest, PauseStepsAndPacesKeepTheRecordedSessionExact) {
+    test::TempDir live, replay, files;
+    const std::string recording = files.file("session.txt");
+    child_ = test::start_program(
+        bin_dir + "/modes", {},
+        env({{"KORVEL_CAPTURE", live.path()}, {"KORVEL_RECORD_INPUT", recording}}), bin_dir);
+    unsigned long w = x_->wait_for_window("modes", 20);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(test::eventually(
+        [&] { return std::filesystem::exists(live.file("frame_000030.png")); }, 20));
+    EXPECT_NE(x_->title(w).find("320x200 70.1 Hz"), std::string::npos) << x_->title(w);
+
+    xdotool({"key", "alt+Pause"});
+    int held = 0;
+    ASSERT_TRUE(test::eventually([&] { return (held = paused_at(x_->title(w))) > 0; }, 5))
+        << x_->title(w);
+    const size_t frames = file_names(live.path()).size();
+    sleep_ms(500);
+    EXPECT_EQ(file_names(live.path()).size(), frames) << "a frame came while paused";
+    EXPECT_EQ(int(frames), held) << "the picture on show is the last frame";
+    // A key while held, given at the next frame.
+    xdotool({"key", "space"});
+    for (int step = 1; step <= 3; ++step) {
+        xdotool({"key", "alt+period"});
+        ASSERT_TRUE(test::eventually([&] { return paused_at(x_->title(w)) == held + step; }, 5))
+            << "step " << step << ": " << x_->title(w);
+        EXPECT_EQ(int(file_names(live.path()).size()), held + step) << "step " << step;
+    }
+    xdotool({"key", "alt+minus"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return x_->title(w).find("\xC2\xBD\xC3\x97") != std::string::npos; }, 5))
+        << x_->title(w);
+    xdotool({"key", "alt+Pause"});
+    sleep_ms(300);
+    xdotool({"key", "space", "alt+equal", "alt+equal"});
+    sleep_ms(300);
+    xdotool({"key", "space", "alt+equal"});
+    ASSERT_TRUE(test::eventually(
+        [&] { return x_->title(w).find("as fast as it goes") != std::string::npos; }, 5));
+    sleep_ms(100);
+    xdotool({"key", "alt+minus", "alt+minus", "space"});
+    sleep_ms(300);
+    EXPECT_TRUE(test::running(child_)) << "a chord reached the program";
+    xdotool({"key", "Escape"});
+    auto r = test::finish(child_, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string text = read_text(recording);
+    const std::string header = "# KORVEL_CLOCK=";
+    ASSERT_EQ(text.rfind(header, 0), 0u) << text;
+    EXPECT_NE(text.find(std::to_string(held + 1) + ":key 39"), std::string::npos)
+        << "the space pressed while paused comes at the next frame\n"
+        << text;
+    auto played = test::run_program(bin_dir + "/modes", {},
+                                    {{"KORVEL_DISPLAY", "headless"},
+                                     {"KORVEL_CLOCK", text.substr(header.size(), 11)},
+                                     {"KORVEL_INPUT", "@" + recording},
+                                     {"KORVEL_CAPTURE", replay.path()}},
+                                    bin_dir);
+    ASSERT_EQ(played.status, 0) << played.err;
+    const std::vector<std::string> names = file_names(live.path());
+    ASSERT_EQ(file_names(replay.path()), names) << text;
+    for (const std::string& name : names) {
+        test::PngFile a = test::read_png(live.file(name)), b = test::read_png(replay.file(name));
+        ASSERT_TRUE(a.ok && b.ok) << name;
+        ASSERT_TRUE(a.pixels == b.pixels && a.palette == b.palette) << name << "\n" << text;
+    }
+}
+
 TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
     // There is no window manager on this server: the test answers the
     // requests to go fullscreen and back as one would.
@@ -383,6 +467,39 @@ TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
     auto r = harness::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// Mode 6's 480 rows in the window of mode 0 would be shown once each and
+// smoothed: the window grows to show them twice, unless its size is the
+// user's.
+TEST_F(WindowTest, AModeOfManyRowsGrowsTheWindowToAWholeFactorUnlessTheUserResizedIt) {
+    for (bool resized : {false, true}) {
+        SCOPED_TRACE(resized ? "resized by the user" : "as it opened");
+        child_ = test::start_program(bin_dir + "/modes", {}, env(), bin_dir);
+        unsigned long w = x_->wait_for_window("modes", 20);
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(test::eventually([&] { return has_size(w, 960, 720); }, 5));
+        if (resized) {
+            x_->resize(w, 800, 600);
+            ASSERT_TRUE(test::eventually([&] { return has_size(w, 800, 600); }, 5));
+        }
+        for (int mode = 1; mode <= 6; ++mode) {
+            xdotool({"key", "space"});
+            sleep_ms(150);
+        }
+        ASSERT_TRUE(test::eventually(
+            [&] { return x_->title(w).find(" 360x480 ") != std::string::npos; }, 5))
+            << x_->title(w);
+        if (resized) {
+            sleep_ms(500);
+            EXPECT_TRUE(has_size(w, 800, 600));
+        } else {
+            EXPECT_TRUE(test::eventually([&] { return has_size(w, 1280, 960); }, 5));
+        }
+        xdotool({"key", "Escape"});
+        auto r = test::finish(child_, 10);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
 }
 
 // --- screenshots and recordings ----------------------------------------------------
@@ -472,6 +589,113 @@ TEST_F(WindowTest, ScreenshotChordsWriteTheFrameOnShowAndNeverReachTheProgram) {
     }
     EXPECT_NE(r.err.find("korvel: recording to " + shots.path() + "/starfield-"), std::string::npos)
         << r.err;
+}
+
+// A picture that stands (the test card) is shot by the frame on show when
+// the chord comes, not the one at which it last changed; two shots of one
+// frame are both kept; and what a shot says of itself makes it again
+// headless.
+TEST_F(WindowTest, AShotIsNamedByTheFrameOnShowKeptBesideAnotherAndMadeAgainHeadless) {
+    test::TempDir shots, captures;
+    child_ = test::start_program(
+        bin_dir + "/modes", {"1"},
+        env({{"KORVEL_SHOTS", shots.path()}, {"KORVEL_CAPTURE", captures.path()}}), bin_dir);
+    ASSERT_NE(x_->wait_for_window("modes", 20), 0u);
+    ASSERT_TRUE(test::eventually(
+        [&] { return std::filesystem::exists(captures.file("frame_000060.png")); }, 20));
+    // Held still, so that the window takes both chords at one frame.
+    kill(child_.pid, SIGSTOP);
+    xdotool({"key", "alt+F12", "alt+F12"});
+    sleep_ms(200);
+    kill(child_.pid, SIGCONT);
+    ASSERT_TRUE(test::eventually([&] { return files_in(shots.path(), ".png").size() == 2; }, 5));
+    unsigned long w = x_->find_window("modes");
+    EXPECT_TRUE(test::eventually(
+        [&] { return x_->title(w).find(", saved modes-") != std::string::npos; }, 5))
+        << x_->title(w);
+    xdotool({"key", "Escape"});
+    auto r = test::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    std::vector<std::string> pngs = files_in(shots.path(), ".png");
+    ASSERT_EQ(pngs.size(), 2u);
+    for (const std::string& name : pngs) {
+        SCOPED_TRACE(name);
+        size_t at = name.find("-frame");
+        ASSERT_NE(at, std::string::npos);
+        const int frame = std::stoi(name.substr(at + 6, 6));
+        EXPECT_GE(frame, 60) << "named by the frame the picture last changed at";
+        test::PngFile shot = test::read_png(shots.file(name));
+        ASSERT_TRUE(shot.ok) << shot.error;
+        EXPECT_EQ(shot.text["program"], "modes");
+        EXPECT_EQ(shot.text["frame"], std::to_string(frame));
+        EXPECT_EQ(shot.text["mode"].rfind("320x240 at 59.7", 0), 0u) << shot.text["mode"];
+
+        // The settings, as written, run headless: the same picture.
+        std::istringstream words(shot.text["settings"]);
+        test::TempDir again;
+        test::Environment headless;
+        for (std::string word; words >> word && word.find('=') != std::string::npos;) {
+            std::string key = word.substr(0, word.find('=')), value = word.substr(key.size() + 1);
+            headless.push_back({key, value == "DIR" ? again.path() : value});
+        }
+        ASSERT_EQ(headless.size(), 5u) << shot.text["settings"];
+        auto rerun = test::run_program(bin_dir + "/modes", {"1"}, headless, bin_dir);
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        char again_name[32];
+        std::snprintf(again_name, sizeof again_name, "frame_%06d.png", frame);
+        test::PngFile made = test::read_png(again.file(again_name));
+        ASSERT_TRUE(made.ok) << made.error;
+        EXPECT_EQ(made.pixels, shot.pixels);
+        EXPECT_EQ(made.palette, shot.palette);
+    }
+    EXPECT_NE(pngs[0], pngs[1]);
+}
+
+// The help chord lists the window's keys on stderr and never reaches the
+// program (the card would end at a key press); at a terminal, the window's
+// start names the chord in one line.
+TEST_F(WindowTest, TheHelpChordIsNamedAtATerminalAndListsTheKeys) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (const auto& [key, value] : env()) setenv(key.c_str(), value.c_str(), 1);
+        if (chdir(bin_dir.c_str()) != 0) _exit(127);
+        execl((bin_dir + "/modes").c_str(), "modes", "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    child_.pid = pid;
+    ASSERT_NE(x_->wait_for_window("modes", 20), 0u);
+    xdotool({"key", "alt+slash"});
+    sleep_ms(500);
+    EXPECT_TRUE(test::running(child_)) << "the chord reached the program";
+    xdotool({"key", "Escape"});
+    std::string said;
+    char buffer[4096];
+    // Until the program's end closes the terminal (a child of its own that
+    // kept it open is not waited for).
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            if (!test::running(child_)) break;
+            continue;
+        }
+        const ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0) break;
+        said.append(buffer, size_t(got));
+    }
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    child_.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    const std::string hint = "korvel: Alt+/ lists the window's keys\r\n";
+    EXPECT_EQ(said.rfind(hint, 0), 0u) << said;
+    EXPECT_EQ(said.find(hint, 1), std::string::npos) << said;
+    for (const char* key : {"Alt+Enter", "Alt+F12", "Alt+F11", "Alt+F9"})
+        EXPECT_NE(said.find(std::string("\r\n  ") + key + " "), std::string::npos) << key << said;
 }
 
 // With KORVEL_RECORD_FORMAT, the chord records a video: every frame the
