@@ -4,12 +4,16 @@
 
 #include <filesystem>
 
-#include "tests/support/child_process.h"
+#include "harness/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace test {
 
 namespace {
+
+using harness::ChildResult;
+using harness::Environment;
+using harness::run_program;
 
 // A machine made with these settings stops at once, saying so; an answer
 // given before the machine is made never sees them.

@@ -377,7 +377,7 @@ int paused_at(const std::string& title) {
 TEST_F(WindowTest, PauseStepsAndPacesKeepTheRecordedSessionExact) {
     test::TempDir live, replay, files;
     const std::string recording = files.file("session.txt");
-    child_ = test::start_program(
+    child_ = harness::start_program(
         bin_dir + "/modes", {},
         env({{"KORVEL_CAPTURE", live.path()}, {"KORVEL_RECORD_INPUT", recording}}), bin_dir);
     unsigned long w = x_->wait_for_window("modes", 20);
@@ -416,9 +416,9 @@ TEST_F(WindowTest, PauseStepsAndPacesKeepTheRecordedSessionExact) {
     sleep_ms(100);
     xdotool({"key", "alt+minus", "alt+minus", "space"});
     sleep_ms(300);
-    EXPECT_TRUE(test::running(child_)) << "a chord reached the program";
+    EXPECT_TRUE(harness::running(child_)) << "a chord reached the program";
     xdotool({"key", "Escape"});
-    auto r = test::finish(child_, 20);
+    auto r = harness::finish(child_, 20);
     ASSERT_EQ(r.status, 0) << r.err;
 
     const std::string text = read_text(recording);
@@ -427,12 +427,12 @@ TEST_F(WindowTest, PauseStepsAndPacesKeepTheRecordedSessionExact) {
     EXPECT_NE(text.find(std::to_string(held + 1) + ":key 39"), std::string::npos)
         << "the space pressed while paused comes at the next frame\n"
         << text;
-    auto played = test::run_program(bin_dir + "/modes", {},
-                                    {{"KORVEL_DISPLAY", "headless"},
-                                     {"KORVEL_CLOCK", text.substr(header.size(), 11)},
-                                     {"KORVEL_INPUT", "@" + recording},
-                                     {"KORVEL_CAPTURE", replay.path()}},
-                                    bin_dir);
+    auto played = harness::run_program(bin_dir + "/modes", {},
+                                       {{"KORVEL_DISPLAY", "headless"},
+                                        {"KORVEL_CLOCK", text.substr(header.size(), 11)},
+                                        {"KORVEL_INPUT", "@" + recording},
+                                        {"KORVEL_CAPTURE", replay.path()}},
+                                       bin_dir);
     ASSERT_EQ(played.status, 0) << played.err;
     const std::vector<std::string> names = file_names(live.path());
     ASSERT_EQ(file_names(replay.path()), names) << text;
@@ -475,7 +475,7 @@ TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
 TEST_F(WindowTest, AModeOfManyRowsGrowsTheWindowToAWholeFactorUnlessTheUserResizedIt) {
     for (bool resized : {false, true}) {
         SCOPED_TRACE(resized ? "resized by the user" : "as it opened");
-        child_ = test::start_program(bin_dir + "/modes", {}, env(), bin_dir);
+        child_ = harness::start_program(bin_dir + "/modes", {}, env(), bin_dir);
         unsigned long w = x_->wait_for_window("modes", 20);
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(test::eventually([&] { return has_size(w, 960, 720); }, 5));
@@ -497,7 +497,7 @@ TEST_F(WindowTest, AModeOfManyRowsGrowsTheWindowToAWholeFactorUnlessTheUserResiz
             EXPECT_TRUE(test::eventually([&] { return has_size(w, 1280, 960); }, 5));
         }
         xdotool({"key", "Escape"});
-        auto r = test::finish(child_, 10);
+        auto r = harness::finish(child_, 10);
         EXPECT_EQ(r.status, 0) << r.err;
     }
 }
@@ -597,7 +597,7 @@ TEST_F(WindowTest, ScreenshotChordsWriteTheFrameOnShowAndNeverReachTheProgram) {
 // headless.
 TEST_F(WindowTest, AShotIsNamedByTheFrameOnShowKeptBesideAnotherAndMadeAgainHeadless) {
     test::TempDir shots, captures;
-    child_ = test::start_program(
+    child_ = harness::start_program(
         bin_dir + "/modes", {"1"},
         env({{"KORVEL_SHOTS", shots.path()}, {"KORVEL_CAPTURE", captures.path()}}), bin_dir);
     ASSERT_NE(x_->wait_for_window("modes", 20), 0u);
@@ -614,7 +614,7 @@ TEST_F(WindowTest, AShotIsNamedByTheFrameOnShowKeptBesideAnotherAndMadeAgainHead
         [&] { return x_->title(w).find(", saved modes-") != std::string::npos; }, 5))
         << x_->title(w);
     xdotool({"key", "Escape"});
-    auto r = test::finish(child_, 10);
+    auto r = harness::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
 
     std::vector<std::string> pngs = files_in(shots.path(), ".png");
@@ -634,13 +634,13 @@ TEST_F(WindowTest, AShotIsNamedByTheFrameOnShowKeptBesideAnotherAndMadeAgainHead
         // The settings, as written, run headless: the same picture.
         std::istringstream words(shot.text["settings"]);
         test::TempDir again;
-        test::Environment headless;
+        harness::Environment headless;
         for (std::string word; words >> word && word.find('=') != std::string::npos;) {
             std::string key = word.substr(0, word.find('=')), value = word.substr(key.size() + 1);
             headless.push_back({key, value == "DIR" ? again.path() : value});
         }
         ASSERT_EQ(headless.size(), 5u) << shot.text["settings"];
-        auto rerun = test::run_program(bin_dir + "/modes", {"1"}, headless, bin_dir);
+        auto rerun = harness::run_program(bin_dir + "/modes", {"1"}, headless, bin_dir);
         EXPECT_EQ(rerun.status, 0) << rerun.err;
         char again_name[32];
         std::snprintf(again_name, sizeof again_name, "frame_%06d.png", frame);
@@ -669,7 +669,7 @@ TEST_F(WindowTest, TheHelpChordIsNamedAtATerminalAndListsTheKeys) {
     ASSERT_NE(x_->wait_for_window("modes", 20), 0u);
     xdotool({"key", "alt+slash"});
     sleep_ms(500);
-    EXPECT_TRUE(test::running(child_)) << "the chord reached the program";
+    EXPECT_TRUE(harness::running(child_)) << "the chord reached the program";
     xdotool({"key", "Escape"});
     std::string said;
     char buffer[4096];
@@ -679,7 +679,7 @@ TEST_F(WindowTest, TheHelpChordIsNamedAtATerminalAndListsTheKeys) {
     while (std::chrono::steady_clock::now() < until) {
         pollfd ready{terminal, POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0) {
-            if (!test::running(child_)) break;
+            if (!harness::running(child_)) break;
             continue;
         }
         const ssize_t got = read(terminal, buffer, sizeof buffer);
