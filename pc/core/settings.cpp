@@ -250,6 +250,14 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
          }},
         {"KORVEL_TRACE", [](Settings& s, const std::string& n,
                             const std::string& v) { s.trace_file = parse_new_file(n, v); }},
+        {"KORVEL_BREAK",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             std::string problem;
+             s.breaks = parse_write_breaks(v, problem);
+             if (!problem.empty())
+                 throw BadSetting{quoted_setting(n, v) +
+                                  " is not valid: " + printable(problem, shown_value_length)};
+         }},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/core/scripted_input.h"
+#include "pc/core/write_breaks.h"
 
 namespace pc {
 
@@ -45,6 +46,7 @@ struct Settings {
     RecordFormat chord_format = RecordFormat::gif; // KORVEL_RECORD_FORMAT: the window's chord
     std::optional<std::string> inspect_dir;        // KORVEL_INSPECT: snapshots of the VGA
     std::optional<std::string> trace_file;         // KORVEL_TRACE: the port trace
+    std::vector<WriteBreak> breaks;                // KORVEL_BREAK: writes to stop at
 
     // Whether frame `frame` is captured (and inspected): KORVEL_CAPTURE_FRAMES.
     bool captures(uint32_t frame) const;

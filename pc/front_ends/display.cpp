@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/common/leave_by_escape.h"
@@ -21,7 +22,10 @@ namespace {
 // it takes them at the retrace, where every waiting program comes by.
 class Headless final : public FrontEnd {
   public:
-    Headless() { catch_leave_signals(); }
+    // A KORVEL_BREAK's snapshot goes to `break_dir`.
+    explicit Headless(std::string break_dir) : break_dir_(std::move(break_dir)) {
+        catch_leave_signals();
+    }
     void retrace_started() override {
         if (!leave_signal_waiting() && !leave_.deadline()) return;
         HostTime now = host_now();
@@ -29,8 +33,21 @@ class Headless final : public FrontEnd {
         leave_.tick(*host(), now);
     }
 
+    // Nothing holds the program: the run ends at the write, with the
+    // moment's snapshot in KORVEL_INSPECT's form.
+    void held_at_break(const BreakHit& hit, const VgaSnapshot& moment) override {
+        std::string problem = write_snapshot_files(break_dir_, moment, "break");
+        if (!problem.empty()) stop_run("KORVEL_BREAK: " + problem, lost_output_status);
+        stop_run(quoted_setting("KORVEL_BREAK", hit.condition) + ": stopped at " + hit.write +
+                     ", frame " + std::to_string(hit.frame) + ", scan line " +
+                     std::to_string(hit.line) + "; the VGA then: " + break_dir_ + "/" +
+                     snapshot_json_name(moment.frame, "break"),
+                 break_status);
+    }
+
   private:
     LeaveByEscape leave_;
+    std::string break_dir_;
 };
 
 WindowOptions window_options(const Settings& s) {
@@ -65,7 +82,9 @@ Display open_display(const Settings& s) {
         std::fprintf(stderr, "korvel: %s (%s); running headless\n",
                      no_display ? "no display to open a window on" : "no window", why.c_str());
     }
-    d.front_end = with_inspection(with_record(with_capture(std::make_unique<Headless>(), s), s), s);
+    d.front_end = with_inspection(
+        with_record(with_capture(std::make_unique<Headless>(s.inspect_dir.value_or(".")), s), s),
+        s);
     d.real_time = false;
     d.takes_host_events = false;
     return d;

@@ -89,6 +89,11 @@ Machine::Machine(Settings settings, Display display)
                                     " cannot be written: " + problem);
         tracing_ = watched_ = true;
     }
+    if (!settings_.breaks.empty()) {
+        breaks_ = settings_.breaks;
+        break_view_ = std::make_unique<Inspection>(*this);
+        update_watched();
+    }
     bios_keyboard_reset(*this);
     // DOS left the screen in 80 x 25 colour text.
     set_video_mode(*this, 0x03);
@@ -216,11 +221,25 @@ void Machine::out8_devices(uint16_t port, uint8_t v) {
 
 void Machine::watched_output(uint8_t width, uint16_t port, uint16_t v) {
     if (tracing_) trace_output(width, port, v);
-    if (port_observer_) observe_port_write(port, uint8_t(v));
+    Vga::Selection before = vga_.selection();
+    if (!port_observers_.empty()) observe_port_write(port, uint8_t(v));
     write_port(port, uint8_t(v));
+    if (!breaks_.empty()) check_breaks(port, uint8_t(v), before);
     if (width == 8) return;
-    if (port_observer_) observe_port_write(uint16_t(port + 1), uint8_t(v >> 8));
+    before = vga_.selection();
+    if (!port_observers_.empty()) observe_port_write(uint16_t(port + 1), uint8_t(v >> 8));
     write_port(uint16_t(port + 1), uint8_t(v >> 8));
+    if (!breaks_.empty()) check_breaks(uint16_t(port + 1), uint8_t(v >> 8), before);
+}
+
+void Machine::add_port_observer(PortObserver& observer) {
+    port_observers_.push_back(&observer);
+    update_watched();
+}
+
+void Machine::remove_port_observer(PortObserver& observer) {
+    std::erase(port_observers_, &observer);
+    update_watched();
 }
 
 void Machine::observe_port_write(uint16_t port, uint8_t v) {
@@ -229,7 +248,7 @@ void Machine::observe_port_write(uint16_t port, uint8_t v) {
     w.port = port;
     w.value = v;
     if (owns<Vga>(port)) w.register_index = int16_t(vga_.register_written(port, v));
-    port_observer_->port_written(w);
+    for (PortObserver* o : port_observers_) o->port_written(w);
 }
 
 void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
@@ -342,7 +361,7 @@ void Machine::on_retrace_start() {
     if (front_end_) front_end_->retrace_started();
     if (!frames_counted_) return;
     ++frame_number_;
-    if (port_observer_) port_observer_->frame_started(frame_number_);
+    for (PortObserver* o : port_observers_) o->frame_started(frame_number_);
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame_number_)) {
         frame_.number = frame_number_;
         if (frame_composed_ && !vga_.picture_written() &&

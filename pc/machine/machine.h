@@ -32,6 +32,7 @@
 #include "pc/machine/machine_host_port.h"
 #include "pc/machine/port_observer.h"
 #include "pc/machine/port_trace.h"
+#include "pc/machine/vga_watch.h"
 #include "platform/dpmi.h"
 
 namespace pc {
@@ -182,13 +183,11 @@ class Machine final : public Board {
     // Called by the video BIOS after a mode set.
     void video_mode_set(uint8_t mode) override;
 
-    // What watches the port writes (the inspector), or null: told of every
-    // port write and every counted retrace start while attached.
-    void set_port_observer(PortObserver* observer) {
-        port_observer_ = observer;
-        watched_ = tracing_ || port_observer_;
-    }
-    PortObserver* port_observer() const { return port_observer_; }
+    // What watches the port writes (the inspectors: the files', the
+    // window's, a break's), each told of every port write and every counted
+    // retrace start while attached.
+    void add_port_observer(PortObserver& observer);
+    void remove_port_observer(PortObserver& observer);
 
     // --- test interface ---------------------------------------------------
     // Moves machine time forward to t, through every retrace on the way.
@@ -234,6 +233,10 @@ class Machine final : public Board {
     // of the bytes: each is told of before it reaches its device.
     void watched_output(uint8_t width, uint16_t port, uint16_t v);
     void observe_port_write(uint16_t port, uint8_t v);
+    // KORVEL_BREAK: after a byte reached its device, whether a condition
+    // names it, and if so the run is held there (write_break_watch.cpp).
+    void check_breaks(uint16_t port, uint8_t v, const Vga::Selection& before);
+    void update_watched() { watched_ = tracing_ || !port_observers_.empty() || !breaks_.empty(); }
     uint8_t read_port(uint16_t port);
     // The beam's line as last derived from the registers (deriving it anew
     // here would move the beam's anchor, and a traced run must run as an
@@ -279,8 +282,10 @@ class Machine final : public Board {
     MouseDriver mouse_;
     MachineHostPort host_port_{*this}; // what the front end acts on
     std::unique_ptr<FrontEnd> front_end_;
-    PortObserver* port_observer_ = nullptr;
-    bool polls_front_end_ = false; // the front end takes host events
+    std::vector<PortObserver*> port_observers_;
+    std::vector<WriteBreak> breaks_;         // KORVEL_BREAK
+    std::unique_ptr<Inspection> break_view_; // the snapshot of a break's moment
+    bool polls_front_end_ = false;           // the front end takes host events
     // Conventional memory. Fresh pages from calloc are zero without being
     // written, so only the pages a program touches take host memory.
     struct Free {

@@ -243,6 +243,7 @@ void Window::toggle_fullscreen() {
 }
 
 bool Window::chord(Key k) {
+    if (break_chord(k)) return true;
     if (!act_) return false;
     std::optional<WindowChord> chord;
     switch (k) {

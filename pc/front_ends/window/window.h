@@ -89,6 +89,9 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     void present_same(const Frame& frame) override;
     void poll() override;
     void wait_until(Time until) override;
+    // KORVEL_BREAK: the program is held here, the window taking its events
+    // and drawing, until Alt+G (break_hold.cpp).
+    void held_at_break(const BreakHit& hit, const VgaSnapshot& moment) override;
 
     void on_chord(std::function<void(WindowChord)> act) override { act_ = std::move(act); }
     void set_title_note(const std::string& note) override;
@@ -111,6 +114,9 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     void toggle_fullscreen() override;
     bool chord(Key k) override;
     std::string title() const;
+
+    // break_hold.cpp: the chords of a break, true when `k` is one.
+    bool break_chord(Key k);
 
     // window_events.cpp
     void pump();
@@ -145,6 +151,9 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     std::optional<std::pair<int32_t, int32_t>> pending_motion_;
     PointerButtons buttons_;
     LeaveByEscape leave_;
+
+    // Held at a KORVEL_BREAK until Alt+G.
+    bool held_ = false;
 
     uint32_t polls_ = 0;
     Time last_pump_{};

@@ -1143,3 +1143,35 @@ TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
 }
 
 } // namespace
+
+// --- a break on a register write -------------------------------------------
+
+// The starfield flips back to page 0 (a start address high byte of 00) at
+// every even frame, in the retrace, which starts at scan line 490. Held at
+// frame 2, it draws and captures nothing more until Alt+G; then it runs to
+// the next such write, frame 4, and is held there.
+TEST_F(WindowTest, ABreakHoldsTheProgramAtTheWriteUntilAltG) {
+    test::TempDir captures;
+    child_ = test::start_program(
+        bin_dir + "/starfield", {},
+        env({{"KORVEL_BREAK", "crtc.start_address_high=00"}, {"KORVEL_CAPTURE", captures.path()}}),
+        bin_dir);
+    const std::string held = "starfield held at crtc.start_address_high=00, frame ";
+    unsigned long w = x_->wait_for_window(held + "2, line 490 (Alt+G goes on)", 20);
+    ASSERT_NE(w, 0u) << "no window held at frame 2";
+    sleep_ms(1000);
+    EXPECT_EQ(files_in(captures.path(), ".png").size(), 2u) << "a frame came while held";
+    EXPECT_TRUE(test::running(child_));
+    xdotool({"key", "alt+g"});
+    EXPECT_NE(x_->wait_for_window(held + "4, line 490 (Alt+G goes on)", 10), 0u);
+    sleep_ms(500);
+    EXPECT_EQ(files_in(captures.path(), ".png").size(), 4u);
+    xdotool({"key", "Escape"}); // reaches the program, which takes it once it goes on
+    xdotool({"key", "alt+g"});
+    auto r = test::finish(child_, 10);
+    // It may be held once more on its way out (the next even frame).
+    EXPECT_NE(r.err.find("korvel: KORVEL_BREAK: held at crtc.start_address_high=00, frame 2, "
+                         "line 490 (Alt+G goes on)\n"),
+              std::string::npos)
+        << r.err;
+}
