@@ -11,13 +11,14 @@
 
 #include <korvel/platform.h>
 
-#include "pc/machine/machine.h"
+#include "pc/machine/client_port.h"
 #include "platform/dpmi.h"
 
 namespace korvel::bus {
 
-[[gnu::always_inline]] inline pc::Machine& machine() {
-    return pc::Machine::get();
+// What the program reaches of the machine it runs on.
+[[gnu::always_inline]] inline pc::ClientPort& machine() {
+    return pc::ClientPort::current();
 }
 
 // A far jump from an interrupt routine to the vector's previous owner,

@@ -1,6 +1,7 @@
 #include <korvel/gfx.h>
 
 #include "lib/bus.h"
+#include "platform/bios_services.h"
 #include "platform/vga.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
@@ -17,10 +18,10 @@ template <typename R, typename... Args> struct Unavailable<R (*)(Args...)> {
 };
 template <typename Slot> constexpr Slot unavailable = &Unavailable<Slot>::call;
 
-void set_bios_mode(uint16_t ax) {
+void set_bios_mode(uint8_t mode) {
     platform::RealModeRegs r{};
-    r.eax = ax;
-    platform::real_mode_interrupt(0x10, r);
+    r.set_ax(uint16_t(pc::video_function::set_mode << 8 | mode));
+    platform::real_mode_interrupt(pc::service::video, r);
 }
 
 } // namespace
@@ -99,10 +100,10 @@ void init_generic_graphics() {
 }
 
 void set_text_mode() {
-    set_bios_mode(0x0003);
+    set_bios_mode(pc::bios_mode::text_80x25);
 }
 void set_text_mode_40() {
-    set_bios_mode(0x0001);
+    set_bios_mode(pc::bios_mode::text_40x25);
 }
 
 } // namespace korvel

@@ -4,7 +4,12 @@
 
 #include "lib/bus.h"
 #include "lib/shared_variable.h"
+#include "platform/bios_data_area.h"
+#include "platform/keyboard_controller.h"
+#include "platform/pic.h"
+#include "platform/scan_codes.h"
 #include <korvel/error.h>
+#include <korvel/keys.h>
 
 namespace korvel {
 
@@ -39,11 +44,12 @@ extern const char __start_korvel_keyboard_code[], __stop_korvel_keyboard_code[];
 
 namespace {
 
-constexpr uint16_t keyboard_data_port = 0x60;
-constexpr uint16_t port_b = 0x61;
-constexpr uint16_t pic_command = 0x20;
-constexpr uint8_t end_of_interrupt = 0x20;
-constexpr uint32_t bios_shift_flags = 0x417;
+namespace controller = pc::keyboard_controller;
+namespace scan = pc::scan;
+namespace bios_data = pc::bios_data;
+constexpr uint8_t keyboard_vector = pc::pic::keyboard_vector;
+// key_down's upper half: the keys that come behind the extended prefix.
+constexpr uint8_t extended_keys = 0x80;
 
 // Whether vector 9 is ours. Only the main flow reads it, so it needs no lock.
 // A second installation would save our own routine as the previous owner: a
@@ -73,23 +79,23 @@ Extent keyboard_extent() {
 // already in place, and saves and restores what the routine changes, so it
 // starts straight with the port.
 KEYBOARD_CODE void keyboard_interrupt() {
-    uint8_t byte = bus::in8(keyboard_data_port);
-    if (byte == 0xE0) {
-        shared_store(key_prefix, 0x80);
+    uint8_t byte = bus::in8(controller::data_port);
+    if (byte == scan::extended_prefix) {
+        shared_store(key_prefix, extended_keys);
     } else {
-        uint8_t index = uint8_t((byte & 0x7F) + shared_load(key_prefix));
+        uint8_t index = uint8_t((byte & scan::code_bits) + shared_load(key_prefix));
         shared_store(last_key, index);
-        uint8_t state = (byte & 0x80) ? 0 : 1;
+        uint8_t state = (byte & scan::break_bit) ? 0 : 1;
         shared_store(key_down[index], state);
-        shared_store(key_down[255], state);
+        shared_store(key_down[key::latest_was_press], state);
         shared_store(key_prefix, 0);
     }
     if (shared_load(keyboard_chain) == 0) {
         // Acknowledge the keyboard by pulsing bit 7 of port B, leaving it clear.
-        uint8_t b = bus::in8(port_b);
-        bus::out8(port_b, uint8_t(b | 0x80));
-        bus::out8(port_b, uint8_t(b & 0x7F));
-        bus::out8(pic_command, end_of_interrupt);
+        uint8_t b = bus::in8(controller::port_b);
+        bus::out8(controller::port_b, uint8_t(b | controller::port_b_acknowledge));
+        bus::out8(controller::port_b, uint8_t(b & ~controller::port_b_acknowledge));
+        bus::out8(pc::pic::command_port, pc::pic::end_of_interrupt);
         return;
     }
     // The previous owner handles the same interrupt in full: port 0x60 still
@@ -104,10 +110,10 @@ int32_t keyboard_install() {
     }
     Extent extent = keyboard_extent();
     if (!platform::lock_linear_region(extent.linear, extent.length)) return -1;
-    old_keyboard_vector = platform::get_protected_vector(9);
+    old_keyboard_vector = platform::get_protected_vector(keyboard_vector);
     shared_store(keyboard_chain, 0);
     platform::FarPtr routine{platform::code_offset(keyboard_interrupt), platform::code_selector()};
-    if (!platform::set_protected_vector(9, routine)) return -1;
+    if (!platform::set_protected_vector(keyboard_vector, routine)) return -1;
     installed = true;
     return 0;
 }
@@ -117,7 +123,7 @@ void keyboard_remove() {
     installed = false;
     Extent extent = keyboard_extent();
     platform::unlock_linear_region(extent.linear, extent.length);
-    platform::set_protected_vector(9, old_keyboard_vector);
+    platform::set_protected_vector(keyboard_vector, old_keyboard_vector);
 }
 
 void keyboard_set_chaining(int32_t on) {
@@ -127,8 +133,10 @@ void keyboard_set_chaining(int32_t on) {
     }
     shared_store(keyboard_chain, 1);
     uint16_t first_megabyte = platform::conventional_selector();
-    uint8_t flags = bus::peek8(first_megabyte, bios_shift_flags);
-    bus::poke8(first_megabyte, bios_shift_flags, uint8_t(flags & 0xF0));
+    // The shift states go, the lock states stay.
+    uint8_t flags = bus::peek8(first_megabyte, bios_data::shift_flags);
+    bus::poke8(first_megabyte, bios_data::shift_flags,
+               uint8_t(flags & bios_data::shift_bits::toggles));
 }
 
 void keyboard_init() {

@@ -1,77 +1,65 @@
 #include <korvel/modex.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "lib/bus.h"
+#include "platform/bios_services.h"
 #include "platform/vga.h"
+#include "platform/vga_modes.h"
 #include <korvel/bitmap.h>
 #include <korvel/error.h>
 #include <korvel/gfx.h>
 
 namespace korvel {
 
-// Every record writes the CRTC registers 0x00-0x07, 0x10, 0x11, 0x12, 0x15,
-// 0x16, 0x09, 0x14, 0x17 in that order. Register 0x11 carries bit 7, which
-// protects 0x00-0x07 again, so it follows them.
-// clang-format off
-const ModeRecord mode_table[mode_count] = {
-    // mode 0: 320 x 200
-    {0x63,
-     {0x5F00, 0x4F01, 0x5002, 0x8203, 0x5404, 0x8005, 0xBF06, 0x1F07, 0x9C10, 0x8E11, 0x8F12,
-      0x9615, 0xB916, 0x4109, 0x0014, 0xE317},
-     4000, 320, 200, {0, 16000, 32000, 48000}},
-    // mode 1: 320 x 240
-    {0xE3,
-     {0x5F00, 0x4F01, 0x5002, 0x8203, 0x5404, 0x8005, 0x0D06, 0x3E07, 0xEA10, 0xAC11, 0xDF12,
-      0xE715, 0x0616, 0x4109, 0x0014, 0xE317},
-     4800, 320, 240, {0, 19200, 38400, 0}},
-    // mode 2: 320 x 400
-    {0x63,
-     {0x5F00, 0x4F01, 0x5002, 0x8203, 0x5404, 0x8005, 0xBF06, 0x1F07, 0x9C10, 0x8E11, 0x8F12,
-      0x9615, 0xB916, 0x4009, 0x0014, 0xE317},
-     8000, 320, 400, {0, 32000, 0, 32000}},
-    // mode 3: 360 x 240
-    {0xE7,
-     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x0D06, 0x3E07, 0xEA10, 0x8C11, 0xDF12,
-      0xE715, 0x0616, 0x4109, 0x0014, 0xE317},
-     5400, 360, 240, {0, 21600, 43200, 0}},
-    // mode 4: 360 x 256
-    {0xE7,
-     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x2B06, 0xB207, 0x0E10, 0xAC11, 0xFF12,
-      0x0715, 0x1A16, 0x6109, 0x0014, 0xE317},
-     5760, 360, 256, {0, 23040, 0, 23040}},
-    // mode 5: 360 x 282
-    {0xE7,
-     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x6206, 0xF007, 0x3710, 0x8911, 0x3312,
-      0x3C15, 0x5C16, 0x6109, 0x0014, 0xE317},
-     6345, 360, 282, {0, 25380, 0, 25380}},
-    // mode 6: 360 x 480
-    {0xE7,
-     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x0D06, 0x3E07, 0xEA10, 0x8C11, 0xDF12,
-      0xE715, 0x0616, 0x4009, 0x0014, 0xE317},
-     10800, 360, 480, {0, 0, 0, 0}},
-    // mode 7: 360 x 512
-    {0xE7,
-     {0x6B00, 0x5901, 0x5A02, 0x8E03, 0x5E04, 0x8A05, 0x2B06, 0xB207, 0x0E10, 0xAC11, 0xFF12,
-      0x0715, 0x1A16, 0x6009, 0x0014, 0xE317},
-     11520, 360, 512, {0, 0, 0, 0}},
-    // mode 8: 256 x 70, of which the CRTC shows 60 rows (eight scan lines each)
-    {0xE3,
-     {0x5F00, 0x3F01, 0x4002, 0xA003, 0x4F04, 0x0405, 0x0D06, 0x3E07, 0xEA10, 0xAC11, 0xDF12,
-      0xE715, 0x0616, 0x4709, 0x0014, 0xE317},
-     1120, 256, 70, {0, 4480, 8960, 13440}},
+namespace {
+
+// A mode's public record from the platform's table of the tweaked modes
+// (platform/vga_modes.h): the same registers in the same order, each CRTC
+// setting as one 16-bit write (the index in the low byte), and the page
+// offsets this record has always listed.
+constexpr ModeRecord record_of(const pc::vga::TweakedMode& m,
+                               const std::array<uint16_t, 4>& page_starts) {
+    ModeRecord r{};
+    r.misc_output = m.misc;
+    for (size_t i = 0; i < m.crtc.size(); ++i)
+        r.crtc_settings[i] = uint16_t(m.crtc[i].index | m.crtc[i].value << 8);
+    r.page_words = uint16_t(m.width * m.height / 16);
+    r.width = m.width;
+    r.height = m.height;
+    for (size_t i = 0; i < page_starts.size(); ++i) r.page_starts[i] = page_starts[i];
+    return r;
+}
+
+using pc::vga::tweaked_modes;
+static_assert(std::extent_v<decltype(ModeRecord::crtc_settings)> ==
+              std::tuple_size_v<decltype(pc::vga::TweakedMode::crtc)>);
+static_assert(pc::vga::tweaked_mode_count == mode_count);
+
+} // namespace
+
+constinit const ModeRecord mode_table[mode_count] = {
+    record_of(tweaked_modes[0], {0, 16000, 32000, 48000}),
+    record_of(tweaked_modes[1], {0, 19200, 38400, 0}),
+    record_of(tweaked_modes[2], {0, 32000, 0, 32000}),
+    record_of(tweaked_modes[3], {0, 21600, 43200, 0}),
+    record_of(tweaked_modes[4], {0, 23040, 0, 23040}),
+    record_of(tweaked_modes[5], {0, 25380, 0, 25380}),
+    record_of(tweaked_modes[6], {0, 0, 0, 0}),
+    record_of(tweaked_modes[7], {0, 0, 0, 0}),
+    record_of(tweaked_modes[8], {0, 4480, 8960, 13440}),
 };
-// clang-format on
 
 uint16_t vram_selector = 0;
 
 namespace {
 
-constexpr uint32_t video_window = 0xA0000; // the planes, through the Map Mask
-constexpr uint8_t video_bios = 0x10;
-constexpr uint8_t bios_mode_256_colours = 0x13; // 320 x 200, chained: the registers start here
+constexpr uint32_t video_window = pc::vga::window::graphics; // the planes, through the Map Mask
 
 namespace port = pc::vga::port;
 namespace seq = pc::vga::seq;
@@ -313,8 +301,9 @@ void init_modex(uint32_t mode_number) {
     vram_selector = platform::conventional_selector();
 
     platform::RealModeRegs regs{};
-    regs.eax = bios_mode_256_colours; // AH 0: set mode
-    platform::real_mode_interrupt(video_bios, regs);
+    // 320 x 200, chained: the registers start from the BIOS's mode.
+    regs.set_ax(uint16_t(pc::video_function::set_mode << 8 | pc::bios_mode::graphics_256));
+    platform::real_mode_interrupt(pc::service::video, regs);
 
     // Unchain: chain-4 and odd/even off, so each plane is addressed on its own.
     write_indexed(port::seq_index, seq::memory_mode, seq::extended_memory | seq::odd_even_off);

@@ -1,6 +1,7 @@
 #include <korvel/mouse.h>
 
 #include "lib/shared_variable.h"
+#include "platform/bios_services.h"
 #include <korvel/error.h>
 
 namespace korvel {
@@ -25,7 +26,12 @@ extern "C" const char __stop_korvel_mouse_code[];
 
 namespace {
 
-constexpr uint16_t all_events = 0x001F; // movement, left and right press and release
+namespace function = pc::mouse_function;
+namespace event = pc::mouse_event;
+
+// Movement, left and right press and release.
+constexpr uint16_t all_events = event::moved | event::left_pressed | event::left_released |
+                                event::right_pressed | event::right_released;
 constexpr int32_t double_speed_threshold = 80;
 
 MOUSE_CODE void require_initialized() {
@@ -34,7 +40,7 @@ MOUSE_CODE void require_initialized() {
 
 // The low 16 bits of a pixel coordinate in driver units.
 MOUSE_CODE uint16_t to_driver(int32_t pixels) {
-    return uint16_t(uint32_t(pixels) * 8u);
+    return uint16_t(uint32_t(pixels) * uint32_t(pc::mouse_units::per_pixel));
 }
 
 MOUSE_CODE platform::RealModeRegs call_driver(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx,
@@ -45,7 +51,7 @@ MOUSE_CODE platform::RealModeRegs call_driver(uint16_t ax, uint16_t bx, uint16_t
     r.ecx = cx;
     r.edx = dx;
     r.es = es;
-    platform::real_mode_interrupt(0x33, r);
+    platform::real_mode_interrupt(pc::service::mouse, r);
     return r;
 }
 
@@ -107,7 +113,7 @@ bool lock_event_path() {
 
 int32_t mouse_init() {
     if (mouse.initialized) return 1;
-    if (call_driver(0x0000, 0, 0, 0).ax() == 0) return 0;
+    if (call_driver(function::reset, 0, 0, 0).ax() == 0) return 0;
 
     // A failure here is reported like a missing driver, which both programs
     // run without: nothing is registered, and the driver is never handed the
@@ -119,8 +125,8 @@ int32_t mouse_init() {
         return 0;
     }
 
-    platform::RealModeRegs r =
-        call_driver(0x0014, 0, all_events, mouse_callback.offset, mouse_callback.segment);
+    platform::RealModeRegs r = call_driver(function::exchange_handler, 0, all_events,
+                                           mouse_callback.offset, mouse_callback.segment);
     old_mouse_handler.segment = r.es;
     old_mouse_handler.offset = r.dx();
     old_mouse_handler.mask = r.cx();
@@ -131,26 +137,26 @@ int32_t mouse_init() {
 }
 
 MOUSE_CODE void mouse_event_handler(platform::RealModeRegs* regs) {
-    shared_store(mouse.left_button, uint8_t(regs->bx() & 1));
-    shared_store(mouse.right_button, uint8_t(regs->bx() & 2));
-    shared_store(mouse.x, int32_t(regs->cx() >> 3));
-    shared_store(mouse.y, int32_t(regs->dx() >> 3));
+    shared_store(mouse.left_button, uint8_t(regs->bx() & event::left_button));
+    shared_store(mouse.right_button, uint8_t(regs->bx() & event::right_button));
+    shared_store(mouse.x, int32_t(regs->cx() / pc::mouse_units::per_pixel));
+    shared_store(mouse.y, int32_t(regs->dx() / pc::mouse_units::per_pixel));
     shared_store(mouse.event, uint8_t(regs->ax()));
 }
 
 MOUSE_CODE void mouse_x_range(int32_t min, int32_t max) {
     require_initialized();
-    call_driver(0x0007, 0, to_driver(min), to_driver(max));
+    call_driver(function::horizontal_range, 0, to_driver(min), to_driver(max));
 }
 
 MOUSE_CODE void mouse_y_range(int32_t min, int32_t max) {
     require_initialized();
-    call_driver(0x0008, 0, to_driver(min), to_driver(max));
+    call_driver(function::vertical_range, 0, to_driver(min), to_driver(max));
 }
 
 MOUSE_CODE void mouse_set_position(int32_t x, int32_t y) {
     require_initialized();
-    call_driver(0x0004, 0, to_driver(x), to_driver(y));
+    call_driver(function::set_position, 0, to_driver(x), to_driver(y));
     // An event may store x or y at any moment; whichever store comes later wins.
     mouse.old_x = shared_load(mouse.x);
     mouse.set_x = x;
@@ -163,12 +169,13 @@ MOUSE_CODE void mouse_set_position(int32_t x, int32_t y) {
 MOUSE_CODE void mouse_set_speed(int32_t horizontal, int32_t vertical) {
     require_initialized();
     if (horizontal < 1 || horizontal > 100 || vertical < 1 || vertical > 100) return;
-    call_driver(0x001A, uint16_t(horizontal), uint16_t(vertical), double_speed_threshold);
+    call_driver(function::set_sensitivity, uint16_t(horizontal), uint16_t(vertical),
+                double_speed_threshold);
 }
 
 MOUSE_CODE void mouse_remove() {
     if (!mouse.initialized) return;
-    call_driver(0x000C, 0, old_mouse_handler.mask, old_mouse_handler.offset,
+    call_driver(function::set_handler, 0, old_mouse_handler.mask, old_mouse_handler.offset,
                 old_mouse_handler.segment);
     platform::free_real_mode_callback(mouse_callback);
     mouse.initialized = 0;

@@ -38,8 +38,8 @@ const char* program_path_as_dos_gave_it(const char* path, char* buffer, size_t b
 
 int32_t has_coprocessor() {
     platform::RealModeRegs r{};
-    platform::real_mode_interrupt(0x11, r);
-    return (r.ax() & 0x0002) ? 1 : 0;
+    platform::real_mode_interrupt(pc::service::equipment, r);
+    return (r.ax() & pc::equipment::coprocessor) ? 1 : 0;
 }
 
 void path_join(const char* path, const char* name, char* out, size_t out_size) {

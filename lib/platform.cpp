@@ -13,27 +13,27 @@ void real_mode_interrupt(uint8_t number, RealModeRegs& regs) {
 
 bool lock_linear_region(uint32_t linear, uint32_t length) {
     machine().touch();
-    return machine().dpmi().lock(linear, length);
+    return machine().lock_linear_region(linear, length);
 }
 
 bool unlock_linear_region(uint32_t linear, uint32_t length) {
     machine().touch();
-    return machine().dpmi().unlock(linear, length);
+    return machine().unlock_linear_region(linear, length);
 }
 
 FarPtr get_protected_vector(uint8_t vector) {
     machine().touch();
-    return machine().dpmi().get_vector(vector);
+    return machine().get_protected_mode_vector(vector);
 }
 
 bool set_protected_vector(uint8_t vector, FarPtr handler) {
     machine().touch();
-    return machine().dpmi().set_vector(vector, handler);
+    return machine().set_protected_mode_vector(vector, handler);
 }
 
 uint32_t segment_base(uint16_t selector) {
     machine().touch();
-    return machine().dpmi().segment_base(selector).value_or(0);
+    return machine().segment_base(selector).value_or(0);
 }
 
 namespace {
@@ -77,9 +77,9 @@ bool unlock_code(const void* start, const void* end) {
 }
 
 bool allocate_real_mode_callback(CallbackRoutine routine, RealModeRegs* regs, RealPtr& address) {
-    pc::Machine& m = machine();
+    pc::ClientPort& m = machine();
     m.touch();
-    auto at = m.dpmi().allocate_callback(m.code().add(code_selector(), routine), regs);
+    auto at = m.allocate_real_mode_callback(m.code_address(code_selector(), routine), regs);
     if (!at) return false;
     address = *at;
     return true;
@@ -87,7 +87,7 @@ bool allocate_real_mode_callback(CallbackRoutine routine, RealModeRegs* regs, Re
 
 bool free_real_mode_callback(RealPtr address) {
     machine().touch();
-    return machine().dpmi().free_callback(address);
+    return machine().free_real_mode_callback(address);
 }
 
 uint32_t program_base_address() {
@@ -104,11 +104,11 @@ uint16_t conventional_selector() {
 }
 
 uint32_t program_offset(const void* p) {
-    return pc::image_offset(p);
+    return machine().program_offset(p);
 }
 
 uint32_t code_offset(InterruptRoutine routine) {
-    return machine().code().add(code_selector(), routine).offset;
+    return machine().code_address(code_selector(), routine).offset;
 }
 
 void jump_to(FarPtr target) {
@@ -153,12 +153,12 @@ void copy_strided_rows_nonzero(uint16_t selector, uint32_t offset, uint32_t pitc
 
 void* heap_allocate(uint64_t size) {
     machine().touch();
-    return machine().heap().allocate(size);
+    return machine().heap_allocate(size);
 }
 
 void heap_release(void* block) {
     machine().touch();
-    machine().heap().release(block);
+    machine().heap_release(block);
 }
 
 uint8_t in8(uint16_t port) {

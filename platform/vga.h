@@ -111,6 +111,23 @@ KORVEL_VGA_PORT_LIST(KORVEL_VGA_PORT)
 #undef KORVEL_VGA_PORT
 } // namespace port
 
+// Where the host sees video memory in the first megabyte.
+namespace window {
+constexpr uint32_t graphics = 0xA0000; // 64 KiB: the planes, through the Map Mask (or chain-4)
+constexpr uint32_t graphics_size = 0x10000;
+constexpr uint32_t colour_text = 0xB8000; // character, attribute, character, ...
+} // namespace window
+
+// A text cell in colour text memory: the character, then its attribute.
+namespace text {
+constexpr uint32_t cells = 0x4000;                 // the 32 KiB of colour text memory
+constexpr uint8_t normal_attribute = 0x07;         // light grey on black
+constexpr uint8_t foreground_bits = 0x0F;          // the attribute's low four bits
+constexpr unsigned background_shift = 4;           // and the background above them,
+constexpr uint8_t background_bits_blinking = 0x07; // three bits of it while blinking is on,
+constexpr uint8_t blink = 0x80;                    // when bit 7 makes the character blink
+} // namespace text
+
 // Miscellaneous output register.
 namespace misc {
 constexpr uint8_t colour_io = 0x01;    // CRTC and status at 0x3Dx rather than 0x3Bx
@@ -150,6 +167,9 @@ constexpr uint8_t running = asynchronous_run | synchronous_run;
 constexpr uint8_t eight_dot_characters = 0x01; // clear: nine dots
 constexpr uint8_t dot_clock_halved = 0x08;     // the forty-column modes
 constexpr uint8_t screen_off = 0x20;
+constexpr uint8_t shift_load_2 = 0x04, shift_load_4 = 0x10;
+// character_map
+constexpr uint8_t character_map_a = 0x2C, character_map_b = 0x13;
 // map_mask
 constexpr uint8_t all_planes = 0x0F;
 // memory_mode
@@ -163,15 +183,19 @@ namespace gc {
 enum Index : uint8_t {
     KORVEL_VGA_GRAPHICS_LIST(KORVEL_VGA_INDEX) count = 0 KORVEL_VGA_GRAPHICS_LIST(KORVEL_VGA_ONE)
 };
+// data_rotate
+constexpr uint8_t rotate_count = 0x07, logical_operation = 0x18;
 // read_map_select
 constexpr uint8_t plane_bits = 0x03;
 // graphics_mode
+constexpr uint8_t write_mode = 0x03, read_mode = 0x08, shift_interleave = 0x20;
 constexpr uint8_t host_odd_even = 0x10;
 constexpr uint8_t shift_256 = 0x40; // one byte per pixel: 256 colours
 // misc
 constexpr uint8_t graphics = 0x01;
 constexpr uint8_t chain_odd_even = 0x02;
-constexpr uint8_t memory_map = 0x0C; // 0x04: A0000-AFFFF, 0x0C: B8000-BFFFF
+constexpr uint8_t memory_map = 0x0C;       // 0x04: A0000-AFFFF, 0x0C: B8000-BFFFF
+constexpr uint8_t memory_map_a0000 = 0x04; // the 64 KiB graphics window
 } // namespace gc
 
 // CRT controller.
@@ -179,6 +203,11 @@ namespace crtc {
 enum Index : uint8_t {
     KORVEL_VGA_CRTC_LIST(KORVEL_VGA_INDEX) count = 0 KORVEL_VGA_CRTC_LIST(KORVEL_VGA_ONE)
 };
+// end_horizontal_blanking
+constexpr uint8_t blanking_end_bits_0_4 = 0x1F, display_skew = 0x60, vertical_retrace_access = 0x80;
+// end_horizontal_retrace
+constexpr uint8_t horizontal_retrace_end_bits = 0x1F, horizontal_retrace_skew = 0x60,
+                  blanking_end_bit5 = 0x80;
 // overflow: which high bit of which vertical field each bit carries
 constexpr uint8_t vertical_total_bit8 = 0x01;
 constexpr uint8_t vertical_display_end_bit8 = 0x02;
@@ -188,18 +217,29 @@ constexpr uint8_t line_compare_bit8 = 0x10; // writable under the protection too
 constexpr uint8_t vertical_total_bit9 = 0x20;
 constexpr uint8_t vertical_display_end_bit9 = 0x40;
 constexpr uint8_t vertical_retrace_start_bit9 = 0x80;
+// preset_row_scan
+constexpr uint8_t preset_row_scan_bits = 0x1F, byte_panning = 0x60;
 // maximum_scan_line
 constexpr uint8_t scan_lines_less_one = 0x1F;
 constexpr uint8_t start_vertical_blanking_bit9 = 0x20;
 constexpr uint8_t line_compare_bit9 = 0x40;
 constexpr uint8_t double_scan = 0x80; // every scan line shown twice
+// cursor_start, cursor_end
+constexpr uint8_t cursor_line = 0x1F, cursor_off = 0x20, cursor_skew = 0x60;
 // vertical_retrace_end
 constexpr uint8_t retrace_end_bits = 0x0F;
+constexpr uint8_t clear_vertical_interrupt = 0x10, disable_vertical_interrupt = 0x20,
+                  refresh_bandwidth = 0x40;
 constexpr uint8_t protect_0_7 = 0x80; // registers 0-7 read-only, but for line_compare_bit8
 constexpr uint8_t last_protected = overflow;
 // underline_location
+constexpr uint8_t underline_line = 0x1F, count_by_4 = 0x20;
 constexpr uint8_t doubleword_mode = 0x40; // before the byte/word choice
+// end_vertical_blanking
+constexpr uint8_t end_vertical_blanking_bits = 0x7F;
 // mode_control
+constexpr uint8_t row_scan_as_address_13 = 0x01, row_scan_as_address_14 = 0x02,
+                  line_clock_halved = 0x04, count_by_2 = 0x08, address_wrap = 0x20;
 constexpr uint8_t byte_mode = 0x40; // clear: word mode
 constexpr uint8_t sync_enable = 0x80;
 } // namespace crtc
@@ -213,16 +253,24 @@ enum Index : uint8_t {
 };
 // the index written at port::attribute
 constexpr uint8_t index_bits = 0x1F;
-constexpr uint8_t index_written_bits = 0x3F; // with the palette address source bit
+constexpr uint8_t index_written_bits = 0x3F;     // with the palette address source bit
+constexpr uint8_t palette_address_source = 0x20; // set in an index write: the picture shown
 // mode_control
 constexpr uint8_t graphics_mode = 0x01;
-constexpr uint8_t blinking = 0x08;         // clear: attribute bit 7 brightens the background
+constexpr uint8_t monochrome = 0x02, line_graphics = 0x04;
+constexpr uint8_t blinking = 0x08; // clear: attribute bit 7 brightens the background
+constexpr uint8_t panning_stops_at_compare = 0x20;
 constexpr uint8_t pixel_width_8 = 0x40;    // two dots per pixel: 256 colours
 constexpr uint8_t palette_bits_5_4 = 0x80; // colour_select gives bits 4-5 as well
 // palette registers: the DAC index's low bits
 constexpr uint8_t palette_bits = 0x3F;
 constexpr uint8_t palette_bits_3_0 = 0x0F; // what is left under palette_bits_5_4
+// colour_plane_enable
+constexpr uint8_t planes_enabled = 0x0F, video_status_select = 0x30;
+// horizontal_pel_panning
+constexpr uint8_t pel_panning = 0x0F;
 // colour_select, moved up four bits into the DAC index
+constexpr uint8_t colour_select_5_4 = 0x03;
 constexpr uint8_t colour_select_7_6 = 0x0C;
 constexpr uint8_t colour_select_7_4 = 0x0F; // under palette_bits_5_4
 constexpr unsigned colour_select_shift = 4;

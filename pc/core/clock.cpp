@@ -1,7 +1,5 @@
 #include "pc/core/clock.h"
 
-#include <thread>
-
 namespace pc {
 
 namespace {
@@ -18,24 +16,18 @@ constexpr auto shortest_sleep = std::chrono::microseconds(100);
 
 Clock::Clock(bool real_time) : real_(real_time), host_origin_(std::chrono::steady_clock::now()) {}
 
-void Clock::advance_to(Picoseconds t) {
-    if (t <= now_) return;
-    if (real_) {
-        using namespace std::chrono;
-        auto host_now = steady_clock::now();
-        auto target = host_time(t);
-        if (target > host_now + shortest_sleep) {
-            if (host_wait_)
-                host_wait_(target);
-            else
-                std::this_thread::sleep_until(target);
-        } else if (target < host_now) {
-            Picoseconds lag = duration_cast<nanoseconds>(host_now - target).count() * 1000;
-            if (lag > max_lag)
-                host_origin_ += duration_cast<steady_clock::duration>(nanoseconds(lag / 1000));
-        }
+std::optional<std::chrono::steady_clock::time_point> Clock::host_wait_before(Picoseconds t) {
+    if (!real_ || t <= now_) return std::nullopt;
+    using namespace std::chrono;
+    auto host_now = steady_clock::now();
+    auto target = host_time(t);
+    if (target > host_now + shortest_sleep) return target;
+    if (target < host_now) {
+        Picoseconds lag = duration_cast<nanoseconds>(host_now - target).count() * 1000;
+        if (lag > max_lag)
+            host_origin_ += duration_cast<steady_clock::duration>(nanoseconds(lag / 1000));
     }
-    now_ = t;
+    return std::nullopt;
 }
 
 } // namespace pc

@@ -1,15 +1,15 @@
 // The machine's clock, in picoseconds since the machine was built.
 //
 // It moves only when the program waits. In virtual time it jumps; in real time
-// it is paced to the host's steady clock: moving it to a moment the host has
-// not reached yet sleeps until then, so a program busy-waiting on the machine
+// it is paced to the host's steady clock: a move to a moment the host has not
+// reached yet first waits until then, so a program busy-waiting on the machine
 // costs the host almost nothing, and a program that falls behind catches up
 // moment by moment without ever running ahead of the host by more than a
 // wait too short to sleep for (a tenth of a millisecond).
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <functional>
+#include <optional>
 
 namespace pc {
 
@@ -22,11 +22,15 @@ class Clock {
     Picoseconds now() const { return now_; }
     bool real_time() const { return real_; }
 
-    // Moves the clock forward to t (never back), pacing it in real time.
-    void advance_to(Picoseconds t);
-    // Moves it forward to t without meeting the host there: for moments a
-    // fraction of a scan line apart, each too close to sleep for, which the
-    // next advance_to meets the host after.
+    // How far the clock may move without meeting the host: in real time,
+    // the host moment to wait for before the clock stands at t, or none when
+    // t is not ahead of the host by more than a wait too short to sleep for.
+    // The waiting is the caller's (the timebase hands it to the front end,
+    // which keeps taking host events meanwhile), and so is the move.
+    std::optional<std::chrono::steady_clock::time_point> host_wait_before(Picoseconds t);
+    // Moves the clock forward to t (never back). Moments a fraction of a
+    // scan line apart are moved to this way alone, each too close to sleep
+    // for: the next wait meets the host after them.
     void advance_unpaced(Picoseconds t) {
         if (t > now_) now_ = t;
     }
@@ -45,16 +49,8 @@ class Clock {
     // Tests: jump without pacing.
     void set(Picoseconds t) { now_ = t; }
 
-    // How the clock waits for the host to reach a moment in real time:
-    // sleeping by default. A front end that must keep taking host events
-    // while the program waits puts its own wait here; it must not return
-    // before the moment it was given.
-    using HostWait = std::function<void(std::chrono::steady_clock::time_point)>;
-    void set_host_wait(HostWait wait) { host_wait_ = std::move(wait); }
-
   private:
     bool real_;
-    HostWait host_wait_;
     Picoseconds now_ = 0;
     std::chrono::steady_clock::time_point host_origin_;
 };

@@ -88,10 +88,10 @@ std::optional<WriteBreak> parse_one(const std::string& text, std::string& error)
 
     if (what.rfind("dac[", 0) == 0 && what.size() > 5 && what.back() == ']') {
         const std::string number = what.substr(4, what.size() - 5);
-        const auto entry = number.find_first_not_of("0123456789") == std::string::npos &&
-                                   number.size() <= 3
-                               ? std::optional<unsigned>(std::stoul(number))
-                               : std::nullopt;
+        const auto entry =
+            number.find_first_not_of("0123456789") == std::string::npos && number.size() <= 3
+                ? std::optional<unsigned>(std::stoul(number))
+                : std::nullopt;
         if (!entry || *entry >= vga::dac::entries) {
             error = "a DAC entry is dac[0] to dac[255]";
             return std::nullopt;

@@ -6,21 +6,20 @@
 
 namespace pc {
 
-namespace {
-constexpr uint8_t prefix_of(Key k) {
-    return uint8_t(uint16_t(k) >> 8);
-}
-constexpr uint8_t code_of(Key k) {
-    return uint8_t(k);
-}
-} // namespace
-
 std::vector<uint8_t> make_code(Key k) {
     switch (k) {
-    case Key::pause: return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+    case Key::pause:
+        return {scan::pause_prefix,
+                code_of(Key::left_ctrl),
+                code_of(Key::num_lock),
+                scan::pause_prefix,
+                uint8_t(code_of(Key::left_ctrl) | scan::break_bit),
+                uint8_t(code_of(Key::num_lock) | scan::break_bit)};
     // Print Screen comes with a fake left Shift, so that old software that
     // ignores the prefix reads Shift and keypad '*'.
-    case Key::print_screen: return {0xE0, 0x2A, 0xE0, 0x37};
+    case Key::print_screen:
+        return {scan::extended_prefix, scan::fake_shift, scan::extended_prefix,
+                code_of(Key::print_screen)};
     default: break;
     }
     if (prefix_of(k)) return {prefix_of(k), code_of(k)};
@@ -30,11 +29,13 @@ std::vector<uint8_t> make_code(Key k) {
 std::vector<uint8_t> break_code(Key k) {
     switch (k) {
     case Key::pause: return {};
-    case Key::print_screen: return {0xE0, 0xB7, 0xE0, 0xAA};
+    case Key::print_screen:
+        return {scan::extended_prefix, uint8_t(code_of(Key::print_screen) | scan::break_bit),
+                scan::extended_prefix, uint8_t(scan::fake_shift | scan::break_bit)};
     default: break;
     }
-    if (prefix_of(k)) return {prefix_of(k), uint8_t(code_of(k) | 0x80)};
-    return {uint8_t(code_of(k) | 0x80)};
+    if (prefix_of(k)) return {prefix_of(k), uint8_t(code_of(k) | scan::break_bit)};
+    return {uint8_t(code_of(k) | scan::break_bit)};
 }
 
 bool Keyboard::is_down(Key k) const {

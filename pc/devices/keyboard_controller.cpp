@@ -12,8 +12,11 @@ uint8_t KeyboardController::in8(uint16_t port) {
     switch (port) {
     case data_port: output_full_ = false; return data_;
     case port_b_port: return port_b_;
-    case status_port: return output_full_ ? uint8_t(status_idle | status_output_full) : status_idle;
-    default: return 0xFF;
+    case status_port:
+        return output_full_ ? uint8_t(keyboard_controller::status_idle |
+                                      keyboard_controller::status_output_full)
+                            : keyboard_controller::status_idle;
+    default: return 0xFF; // nothing drives the bus
     }
 }
 

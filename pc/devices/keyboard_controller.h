@@ -6,18 +6,20 @@
 #include <cstdint>
 #include <deque>
 
+#include "pc/devices/port_device.h"
+#include "platform/keyboard_controller.h"
+
 namespace pc {
 
-class KeyboardController {
+class KeyboardController final : public PortDevice {
   public:
-    // 0x60 to 0x64, of which 0x62 and 0x63 answer nothing.
-    static constexpr uint16_t first_port = 0x60, port_count = 5;
-    static constexpr uint16_t data_port = 0x60;
-    static constexpr uint16_t port_b_port = 0x61;       // system control port B
-    static constexpr uint16_t status_port = 0x64;       // read; commands when written
-    static constexpr uint8_t port_b_acknowledge = 0x80; // pulsed to take the byte
-    // Status bits: the system flag and the unlocked keyboard are always set.
-    static constexpr uint8_t status_idle = 0x1C, status_output_full = 0x01;
+    // The controller's ports and bits (platform/keyboard_controller.h).
+    static constexpr uint16_t first_port = keyboard_controller::first_port,
+                              port_count = keyboard_controller::port_count;
+    static constexpr uint16_t data_port = keyboard_controller::data_port;
+    static constexpr uint16_t port_b_port = keyboard_controller::port_b;
+    static constexpr uint16_t status_port = keyboard_controller::status_port;
+    static constexpr uint8_t port_b_acknowledge = keyboard_controller::port_b_acknowledge;
 
     // A byte from the keyboard, queued behind those not yet delivered.
     void feed(uint8_t byte) { pending_.push_back(byte); }
@@ -29,8 +31,8 @@ class KeyboardController {
         output_full_ = true;
     }
 
-    void out8(uint16_t port, uint8_t v);
-    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t v) override;
+    uint8_t in8(uint16_t port) override;
 
     uint8_t data() const { return data_; }
     uint8_t port_b() const { return port_b_; }

@@ -8,11 +8,11 @@ void Pic::out8(uint16_t port, uint8_t v) {
         return;
     }
     if (port != command_port) return;
-    if ((v & 0x18) == 0x08) { // OCW3: choose what a read of port 0x20 returns
-        if (v & 0x02) read_isr_ = v & 0x01;
+    if ((v & pic::command_kind) == pic::ocw3) { // what a read of the command port returns
+        if (v & pic::ocw3_read_register) read_isr_ = v & pic::ocw3_in_service;
         return;
     }
-    if ((v & 0x18) != 0x00) return; // initialisation words are not modelled
+    if ((v & pic::command_kind) != pic::ocw2) return; // initialisation words are not modelled
     if (v == end_of_interrupt) {
         for (int i = 0; i < 8; ++i) {
             if (in_service_ & (1u << i)) {
@@ -21,13 +21,13 @@ void Pic::out8(uint16_t port, uint8_t v) {
             }
         }
         ++eoi_count_;
-    } else if ((v & 0xF8) == 0x60) { // specific EOI
-        in_service_ &= uint8_t(~(1u << (v & 7)));
+    } else if ((v & pic::specific_eoi_bits) == pic::specific_eoi) {
+        in_service_ &= uint8_t(~(1u << (v & pic::eoi_level)));
         ++eoi_count_;
     }
 }
 
-uint8_t Pic::in8(uint16_t port) const {
+uint8_t Pic::in8(uint16_t port) {
     if (port == mask_port) return mask_;
     return read_isr_ ? in_service_ : 0;
 }

@@ -4,17 +4,21 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/devices/port_device.h"
+#include "platform/pic.h"
+
 namespace pc {
 
-class Pic {
+class Pic final : public PortDevice {
   public:
-    static constexpr uint16_t first_port = 0x20, port_count = 2;
-    static constexpr uint16_t command_port = 0x20;    // commands; reads the in-service register
-    static constexpr uint16_t mask_port = 0x21;       // the interrupt mask
-    static constexpr uint8_t end_of_interrupt = 0x20; // non-specific: the highest level in service
+    // The controller's ports and commands (platform/pic.h).
+    static constexpr uint16_t first_port = pic::first_port, port_count = pic::port_count;
+    static constexpr uint16_t command_port = pic::command_port;
+    static constexpr uint16_t mask_port = pic::mask_port;
+    static constexpr uint8_t end_of_interrupt = pic::end_of_interrupt;
 
-    void out8(uint16_t port, uint8_t v);
-    uint8_t in8(uint16_t port) const;
+    void out8(uint16_t port, uint8_t v) override;
+    uint8_t in8(uint16_t port) override;
 
     bool can_raise(int irq) const;
     void raise(int irq) { in_service_ |= uint8_t(1u << irq); }
@@ -24,7 +28,7 @@ class Pic {
     uint32_t end_of_interrupts() const { return eoi_count_; }
 
   private:
-    uint8_t mask_ = 0xB8; // timer, keyboard, cascade, COM2 and printer enabled as DOS leaves it
+    uint8_t mask_ = pic::dos_mask;
     uint8_t in_service_ = 0;
     bool read_isr_ = false;
     uint32_t eoi_count_ = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/firmware/bios_data_area.h"
+#include "platform/bios_data_area.h"
 
 namespace pc {
 

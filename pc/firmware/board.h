@@ -1,14 +1,14 @@
 // What the firmware sees of the PC it runs in: conventional memory and the
-// ports, as a program would, and the few devices and facts a BIOS reaches
-// directly. The machine is the board; the firmware never names the machine,
-// so it can be built and tested on a board of its own.
+// ports, as a program would, the VGA through its ports for the video BIOS,
+// and the few straps a BIOS reads from the board rather than from a device.
+// The machine is the board; the firmware never names the machine or a
+// device's class, so it can be built and tested on a board of its own.
 #pragma once
 #include <cstdint>
 
 #include "pc/core/clock.h"
 #include "pc/core/journal.h"
-#include "pc/core/settings.h"
-#include "pc/devices/vga/vga.h"
+#include "pc/devices/port_device.h"
 
 namespace pc {
 
@@ -17,18 +17,24 @@ class Board {
     // Conventional memory by linear address, wrapped into the first megabyte.
     virtual uint8_t read8(uint32_t linear) const = 0;
     virtual void write8(uint32_t linear, uint8_t v) = 0;
-    // Port accesses, each a bus access as the program's are.
+    // Port accesses, each a bus access as the program's are (the keyboard
+    // handler runs as the program's interrupt routine).
     virtual uint8_t in8(uint16_t port) = 0;
     virtual void out8(uint16_t port, uint8_t v) = 0;
 
-    virtual Vga& vga() = 0;
-    virtual const Clock& clock() const = 0;
-    virtual const Settings& settings() const = 0;
-    virtual Journal& journal() = 0;
-    // The DOS time of day at machine time 0, in hundredths since midnight.
+    // The VGA's ports, for the video BIOS, which programs the adapter inside
+    // the program's one int 10h: its accesses are not the program's bus
+    // accesses (no interrupt comes between them; the trace shows the call).
+    virtual PortDevice& video_ports() = 0;
+
+    // The straps: whether a coprocessor is fitted (the equipment word), and
+    // the DOS time of day at machine time 0, in hundredths since midnight.
+    virtual bool coprocessor_present() const = 0;
     virtual uint32_t start_time_of_day() const = 0;
-    // The BIOS video mode last set.
-    virtual uint8_t video_mode() const = 0;
+    // Machine time now, from which DOS keeps the time of day.
+    virtual Picoseconds now() const = 0;
+    // The record of service calls.
+    virtual Journal& journal() = 0;
     // Told by the video BIOS after it has set a mode.
     virtual void video_mode_set(uint8_t mode) = 0;
 

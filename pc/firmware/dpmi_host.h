@@ -12,17 +12,6 @@
 
 namespace pc {
 
-// Selectors this host gives its client.
-namespace selectors {
-constexpr uint16_t host_code = 0x0008; // the host's own handlers (its default vector owners)
-constexpr uint16_t program_code = 0x0167;
-constexpr uint16_t program_data = 0x016F; // also valid inside interrupt routines
-constexpr uint16_t conventional = 0x0177; // base 0, limit 1 MiB: the first megabyte
-} // namespace selectors
-
-// Linear address at which the program's segments start.
-constexpr uint32_t program_base = 0x00200000;
-
 struct LockedRegion {
     uint32_t linear = 0, length = 0;
     friend bool operator==(const LockedRegion&, const LockedRegion&) = default;

@@ -16,8 +16,8 @@ uint16_t narrow16(int64_t v) {
 }
 
 // The driver's ranges after a reset: a 320 x 240 screen at eight units a pixel.
-constexpr MouseDriver::Range default_x{0, 320 * 8 - 1};
-constexpr MouseDriver::Range default_y{0, 240 * 8 - 1};
+constexpr MouseDriver::Range default_x{0, 320 * mouse_units::per_pixel - 1};
+constexpr MouseDriver::Range default_y{0, 240 * mouse_units::per_pixel - 1};
 } // namespace
 
 MouseDriver::MouseDriver(bool installed) : installed_(installed) {
@@ -50,37 +50,38 @@ void MouseDriver::interrupt(Board& m, RealModeRegs& r) {
                            r.dx(), r.es));
     if (!installed_) {
         // No driver: the vector points at an IRET, and the reset answers AX = 0.
-        if (r.ax() == 0x0000) r.set_ax(0);
+        if (r.ax() == mouse_function::reset) r.set_ax(0);
         return;
     }
     switch (r.ax()) {
-    case 0x0000: // reset and status: the defaults, with no event calls
+    case mouse_function::reset: // and status: the defaults, with no event calls
         reset();
-        r.set_ax(0xFFFF);
-        r.set_bx(2);
+        r.set_ax(mouse_function::installed);
+        r.set_bx(2); // two buttons
         break;
-    case 0x0003: // position and buttons
+    case mouse_function::position: // and buttons
         r.set_bx(buttons_);
         r.set_cx(narrow16(x_));
         r.set_dx(narrow16(y_));
         break;
-    case 0x0004: // set position
+    case mouse_function::set_position:
         x_ = signed16(r.cx());
         y_ = signed16(r.dx());
         clamp_position();
         break;
-    case 0x0007:   // horizontal range
-    case 0x0008: { // vertical range
+    case mouse_function::horizontal_range:
+    case mouse_function::vertical_range: {
         int32_t a = signed16(r.cx()), b = signed16(r.dx());
-        (r.ax() == 0x0007 ? x_range_ : y_range_) = Range{std::min(a, b), std::max(a, b)};
+        (r.ax() == mouse_function::horizontal_range ? x_range_ : y_range_) =
+            Range{std::min(a, b), std::max(a, b)};
         clamp_position();
         break;
     }
-    case 0x000C: // set event handler
+    case mouse_function::set_handler:
         handler_ = {r.es, r.dx()};
         mask_ = r.cx();
         break;
-    case 0x0014: { // exchange event handler
+    case mouse_function::exchange_handler: {
         RealPtr old = handler_;
         uint16_t old_mask = mask_;
         handler_ = {r.es, r.dx()};
@@ -90,12 +91,12 @@ void MouseDriver::interrupt(Board& m, RealModeRegs& r) {
         r.set_cx(old_mask);
         break;
     }
-    case 0x001A: // set sensitivity
+    case mouse_function::set_sensitivity:
         sensitivity_x_ = std::min<uint16_t>(r.bx(), 100);
         sensitivity_y_ = std::min<uint16_t>(r.cx(), 100);
         threshold_ = r.dx();
         break;
-    case 0x001B: // get sensitivity
+    case mouse_function::get_sensitivity:
         r.set_bx(sensitivity_x_);
         r.set_cx(sensitivity_y_);
         r.set_dx(threshold_);

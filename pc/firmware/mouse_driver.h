@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 
+#include "platform/bios_services.h"
 #include "platform/dpmi.h"
 
 namespace pc {
@@ -17,12 +18,17 @@ class Board;
 
 class MouseDriver {
   public:
-    // Condition bits of an event, as in the event mask.
-    static constexpr uint16_t moved = 0x01, left_pressed = 0x02, left_released = 0x04,
-                              right_pressed = 0x08, right_released = 0x10, middle_pressed = 0x20,
-                              middle_released = 0x40;
-    // Button bits, as function 0x03 and the event calls report them.
-    static constexpr uint8_t left_button = 0x01, right_button = 0x02, middle_button = 0x04;
+    // Condition bits of an event, as in the event mask, and the button bits
+    // (platform/bios_services.h).
+    static constexpr uint16_t moved = mouse_event::moved, left_pressed = mouse_event::left_pressed,
+                              left_released = mouse_event::left_released,
+                              right_pressed = mouse_event::right_pressed,
+                              right_released = mouse_event::right_released,
+                              middle_pressed = mouse_event::middle_pressed,
+                              middle_released = mouse_event::middle_released;
+    static constexpr uint8_t left_button = mouse_event::left_button,
+                             right_button = mouse_event::right_button,
+                             middle_button = mouse_event::middle_button;
     // Host input comes in pixels of the emulated screen; the mouse counts
     // eight mickeys for one, which at the normal sensitivity is eight units,
     // so the pointer keeps pace with the host pointer.

@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/board.h"
 #include "pc/firmware/video_bios.h"
+#include "platform/bios_data_area.h"
+#include "platform/vga.h"
 
 namespace pc {
 
 namespace {
 
-constexpr uint32_t text_memory = 0xB8000;
+constexpr uint32_t text_memory = vga::window::colour_text;
 constexpr uint32_t cursor_column = bios_data::cursor_column(0),
                    cursor_row = bios_data::cursor_row(0);
-constexpr uint8_t blank_attribute = 0x07;
+constexpr uint8_t blank_attribute = vga::text::normal_attribute;
 
 struct Screen {
     Board& m;
@@ -39,7 +40,7 @@ struct Screen {
 } // namespace
 
 void teletype_write(Board& m, std::string_view text) {
-    if (!is_text_mode(m.video_mode())) return;
+    if (!is_text_mode(m.read8(bios_data::video_mode))) return;
     // The BIOS's own idea of the screen; a damaged data area still leaves
     // a screen inside text memory.
     Screen s{m, std::clamp<uint32_t>(m.read8(bios_data::columns), 1, 80),

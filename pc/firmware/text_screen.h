@@ -9,6 +9,7 @@
 namespace pc {
 
 class Board;
+class Vga;
 
 struct TextCell {
     uint8_t glyph = ' ';                    // code page 437
@@ -26,7 +27,8 @@ struct TextScreen {
 };
 
 // The screen of the current text mode, from text memory at 0xB8000 and the
-// BIOS data area's columns, rows and cursor.
-TextScreen read_text_screen(Board& m);
+// BIOS data area's columns, rows and cursor, in the colours of `vga`'s
+// attribute controller and DAC.
+TextScreen read_text_screen(const Board& m, const Vga& vga);
 
 } // namespace pc

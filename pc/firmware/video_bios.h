@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/bios_services.h"
 #include "platform/dpmi.h"
 
 namespace pc {
@@ -15,7 +16,7 @@ void video_bios(Board& m, RealModeRegs& r);
 bool set_video_mode(Board& m, uint8_t mode);
 
 inline bool is_text_mode(uint8_t mode) {
-    return mode <= 0x03 || mode == 0x07;
+    return mode <= bios_mode::text_80x25 || mode == bios_mode::monochrome_text;
 }
 
 } // namespace pc

@@ -7,10 +7,10 @@
 
 #include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
+#include "pc/diagnostics/inspection_files.h"
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/gif_recorder.h"
-#include "pc/front_ends/vga_snapshot_files.h"
 #include "pc/front_ends/window_keepsakes.h"
 #include "pc/front_ends/window_module.h"
 

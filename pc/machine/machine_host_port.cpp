@@ -1,9 +1,9 @@
 #include "pc/machine/machine_host_port.h"
 
 #include "pc/core/stop.h"
+#include "pc/diagnostics/inspection.h"
 #include "pc/firmware/teletype.h"
 #include "pc/machine/machine.h"
-#include "pc/machine/vga_watch.h"
 
 namespace pc {
 
@@ -56,7 +56,7 @@ void MachineHostPort::console_write(std::string_view text) {
 }
 
 TextScreen MachineHostPort::text_screen() {
-    return read_text_screen(m_);
+    return read_text_screen(m_, m_.vga());
 }
 
 std::unique_ptr<Inspection> MachineHostPort::inspect() {

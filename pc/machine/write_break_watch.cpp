@@ -2,8 +2,8 @@
 // taken it, is held against the conditions; the first that names it holds
 // the program there, in its front end, with a snapshot of that moment.
 #include "pc/core/write_breaks.h"
+#include "pc/diagnostics/port_trace.h"
 #include "pc/machine/machine.h"
-#include "pc/machine/port_trace.h"
 
 namespace pc {
 
@@ -49,15 +49,15 @@ bool names(const WriteBreak& b, uint16_t port, uint8_t v, const Vga::Selection& 
 
 void Machine::check_breaks(uint16_t port, uint8_t v, const Vga::Selection& before) {
     for (const WriteBreak& b : breaks_) {
-        if (!names(b, port, v, before, vga_.dac())) continue;
+        if (!names(b, port, v, before, board_.vga().dac())) continue;
         BreakHit hit;
         hit.condition = b.text;
         hit.write = describe_access(PortAccess::Kind::out, 8, port, v, before);
         hit.port = port;
         hit.value = v;
-        hit.frame = frame_number_;
-        hit.line = beam_line();
-        hit.time = clock_.now();
+        hit.frame = frame_number();
+        hit.line = timebase_.beam_line();
+        hit.time = clock().now();
         if (front_end_) front_end_->held_at_break(hit, break_view_->snapshot());
         return;
     }

@@ -11,6 +11,8 @@
 
 #include "lib/bus.h"
 #include "pc/machine/machine.h"
+#include "platform/bios_services.h"
+#include "platform/pic.h"
 #include "tests/support/dpmi.h"
 #include <korvel/korvel.h>
 
@@ -144,7 +146,7 @@ void set_handler(uint16_t segment, uint16_t offset, uint16_t mask) {
     r.ecx = mask;
     r.edx = offset;
     r.es = segment;
-    platform::real_mode_interrupt(0x33, r);
+    platform::real_mode_interrupt(pc::service::mouse, r);
 }
 
 TEST(MouseExit, GivesTheDriverBackTheHandlerThatWasThereFieldForField) {
@@ -186,30 +188,30 @@ TEST(MouseExit, GivesBackWhatTheRecordOfThePreviousHandlerHolds) {
 int earlier_key_routine_runs = 0;
 void earlier_key_routine() {
     ++earlier_key_routine_runs;
-    Machine::get().out8(0x20, 0x20);
+    Machine::get().out8(pc::pic::command_port, pc::pic::end_of_interrupt);
 }
 
 TEST(KeyboardExit, GivesVectorNineBackToTheRoutineThatHadItFieldForField) {
     Machine& m = Machine::get();
-    const pc::FarPtr bios = test::get_protected_vector(9);
+    const pc::FarPtr bios = test::get_protected_vector(pc::pic::keyboard_vector);
     // A resident routine between the BIOS and this program: its selector and
     // offset both differ from the BIOS handler's.
     const pc::FarPtr earlier = test::program_code(earlier_key_routine);
     ASSERT_NE(earlier.selector, bios.selector);
     ASSERT_NE(earlier.offset, bios.offset);
-    ASSERT_TRUE(test::set_protected_vector(9, earlier));
+    ASSERT_TRUE(test::set_protected_vector(pc::pic::keyboard_vector, earlier));
     keyboard_init();
     EXPECT_EQ(old_keyboard_vector.selector, earlier.selector);
     EXPECT_EQ(old_keyboard_vector.offset, earlier.offset);
     shutdown();
-    const pc::FarPtr after = test::get_protected_vector(9);
+    const pc::FarPtr after = test::get_protected_vector(pc::pic::keyboard_vector);
     EXPECT_EQ(after.selector, earlier.selector);
     EXPECT_EQ(after.offset, earlier.offset);
     // And it is that routine's again: a key reaches it.
     m.keyboard_controller().feed(0x1E);
     m.touch();
     EXPECT_EQ(earlier_key_routine_runs, 1);
-    test::set_protected_vector(9, bios);
+    test::set_protected_vector(pc::pic::keyboard_vector, bios);
     EXPECT_TRUE(m.audit().empty());
 }
 

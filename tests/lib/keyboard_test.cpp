@@ -7,6 +7,7 @@
 #include "lib/bus.h"
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/machine/machine.h"
+#include "platform/pic.h"
 #include "tests/support/child_process.h"
 #include <korvel/korvel.h>
 
@@ -152,12 +153,12 @@ TEST(KeyboardChaining, TurningItBackOnForgetsAShiftReleasedWhileTheLibraryHadThe
 
 TEST(KeyboardInstall, OwnsVectorNineWithItsWholeExtentLockedUntilTheExitSequence) {
     Machine& m = Machine::get();
-    platform::FarPtr bios = m.dpmi().vector(9);
+    platform::FarPtr bios = m.dpmi().vector(pc::pic::keyboard_vector);
     keyboard_set_chaining(1); // no lasting effect before installation
     keyboard_init();
     EXPECT_EQ(keyboard_chain, 0);
     EXPECT_EQ(old_keyboard_vector, bios);
-    platform::FarPtr routine = m.dpmi().vector(9);
+    platform::FarPtr routine = m.dpmi().vector(pc::pic::keyboard_vector);
     EXPECT_EQ(routine, (platform::FarPtr{platform::code_offset(keyboard_interrupt),
                                          platform::code_selector()}));
     EXPECT_EQ(keyboard_exit_hook, keyboard_remove);
@@ -178,7 +179,7 @@ TEST(KeyboardInstall, OwnsVectorNineWithItsWholeExtentLockedUntilTheExitSequence
     EXPECT_TRUE(below(&old_keyboard_vector, &keyboard_chain));
 
     shutdown();
-    EXPECT_EQ(m.dpmi().vector(9), bios);
+    EXPECT_EQ(m.dpmi().vector(pc::pic::keyboard_vector), bios);
     EXPECT_TRUE(m.dpmi().locked().empty());
     EXPECT_TRUE(m.audit().empty());
     // Removed: the table keeps its last state and no longer follows the keys.
@@ -209,7 +210,10 @@ TEST_P(KeyboardRefused, StopsWithTheKeyboardMessageAndRemovesNothing) {
                 if (e.rfind("dpmi 06", 0) == 0 || e.rfind("dpmi 0205", 0) == 0)
                     std::fprintf(stderr, "%s\n", e.c_str());
             std::fprintf(stderr, "locked %zu, vector 9 %s\n", m.dpmi().locked().size(),
-                         m.dpmi().vector(9) == m.dpmi().initial_vector(9) ? "BIOS" : "changed");
+                         m.dpmi().vector(pc::pic::keyboard_vector) ==
+                                 m.dpmi().initial_vector(pc::pic::keyboard_vector)
+                             ? "BIOS"
+                             : "changed");
         });
         keyboard_init();
         std::fputs("keyboard_init returned", stdout);
@@ -250,7 +254,7 @@ class KeyboardInitTwice : public testing::TestWithParam<Reinit> {};
 TEST_P(KeyboardInitTwice, KeepsTheBiosAsThePreviousOwnerAndTheSecondChainingSetting) {
     const Reinit& c = GetParam();
     Machine& m = Machine::get();
-    platform::FarPtr bios = m.dpmi().vector(9);
+    platform::FarPtr bios = m.dpmi().vector(pc::pic::keyboard_vector);
     c.first();
     c.second();
     EXPECT_EQ(old_keyboard_vector, bios);
@@ -261,7 +265,7 @@ TEST_P(KeyboardInitTwice, KeepsTheBiosAsThePreviousOwnerAndTheSecondChainingSett
     EXPECT_EQ(pc::bios_keyboard_buffer(m),
               c.bios_sees_keys ? std::vector<uint16_t>{0x1E61} : std::vector<uint16_t>{});
     shutdown();
-    EXPECT_EQ(m.dpmi().vector(9), bios);
+    EXPECT_EQ(m.dpmi().vector(pc::pic::keyboard_vector), bios);
     EXPECT_TRUE(m.dpmi().locked().empty());
     EXPECT_TRUE(m.audit().empty());
 }

@@ -6,6 +6,7 @@
 
 #include "lib/bus.h"
 #include "pc/machine/machine.h"
+#include "platform/pic.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fatal_error.h"
 #include "tests/support/real_mode.h"
@@ -342,7 +343,7 @@ TEST(ExitSequenceWithInput, UndoesKeyboardThenMouseThenMemoryThenTheMode) {
     keyboard_init();
     ASSERT_EQ(mouse_init(), 1);
     platform::RealPtr callback = mouse_callback;
-    platform::FarPtr bios = m.dpmi().initial_vector(9);
+    platform::FarPtr bios = m.dpmi().initial_vector(pc::pic::keyboard_vector);
     mem_alloc(100);
     m.journal().clear();
     shutdown();

@@ -10,9 +10,16 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "platform/bios_data_area.h"
+#include "platform/bios_services.h"
+#include "platform/pic.h"
+#include "platform/scan_codes.h"
+#include "platform/vga.h"
 #include <korvel/korvel.h>
 
 namespace {
+
+namespace vga_port = pc::vga::port;
 
 using pc::Machine;
 namespace p = korvel::platform;
@@ -105,10 +112,10 @@ TEST(PlatformMemory, StridedCopiesTakeEveryStepthByteAndTheNonzeroFormsPassOverZ
 TEST(PlatformMemory, InTheVgaWindowStoresReachThePlanesTheMapMaskSelects) {
     p::RealModeRegs r{};
     r.eax = 0x0013;
-    p::real_mode_interrupt(0x10, r);
-    p::out16(0x3C4, 0x0604); // chain-4 off: each plane on its own
+    p::real_mode_interrupt(pc::service::video, r);
+    p::out16(vga_port::seq_index, 0x0604); // chain-4 off: each plane on its own
     const pc::Vga& vga = Machine::get().vga();
-    p::out16(0x3C4, 0x0502); // planes 0 and 2
+    p::out16(vga_port::seq_index, 0x0502); // planes 0 and 2
     p::poke8(conventional, 0xA0010, 0x21);
     p::poke32(conventional, 0xA0020, 0x44332211);
     p::fill8(conventional, 0xA0030, 0x66, 3);
@@ -130,12 +137,12 @@ TEST(PlatformMemory, InTheVgaWindowStoresReachThePlanesTheMapMaskSelects) {
             << "plane " << plane;
     }
     // Reading back goes through the Read Map Select.
-    p::out16(0x3CE, 0x0204);
+    p::out16(vga_port::gc_index, 0x0204);
     EXPECT_EQ(p::peek8(conventional, 0xA0010), 0x21);
-    p::out16(0x3CE, 0x0104);
+    p::out16(vga_port::gc_index, 0x0104);
     EXPECT_EQ(p::peek8(conventional, 0xA0010), 0x00);
     r.eax = 0x0003;
-    p::real_mode_interrupt(0x10, r);
+    p::real_mode_interrupt(pc::service::video, r);
 }
 
 // ----------------------------------------------------------------- ports
@@ -143,32 +150,32 @@ TEST(PlatformMemory, InTheVgaWindowStoresReachThePlanesTheMapMaskSelects) {
 TEST(PlatformPorts, WritesAndReadsReachTheRegisters) {
     Machine& m = Machine::get();
     // The DAC by single writes and by a block, read back both ways.
-    p::out8(0x3C8, 7);
-    p::out8(0x3C9, 10);
-    p::out8(0x3C9, 20);
-    p::out8(0x3C9, 30);
+    p::out8(vga_port::dac_write_index, 7);
+    p::out8(vga_port::dac_data, 10);
+    p::out8(vga_port::dac_data, 20);
+    p::out8(vga_port::dac_data, 30);
     const uint8_t block[] = {1, 2, 3, 4, 5, 6};
-    p::out_block8(0x3C9, block, 6); // entries 8 and 9
+    p::out_block8(vga_port::dac_data, block, 6); // entries 8 and 9
     const auto& dac = m.vga().dac();
     EXPECT_EQ((std::vector<uint8_t>(dac.begin() + 21, dac.begin() + 30)),
               (std::vector<uint8_t>{10, 20, 30, 1, 2, 3, 4, 5, 6}));
-    p::out8(0x3C7, 7);
-    EXPECT_EQ(p::in8(0x3C9), 10);
+    p::out8(vga_port::dac_read_index, 7);
+    EXPECT_EQ(p::in8(vga_port::dac_data), 10);
     uint8_t read[5] = {};
-    p::in_block8(0x3C9, read, 5);
+    p::in_block8(vga_port::dac_data, read, 5);
     EXPECT_EQ((std::vector<uint8_t>(read, read + 5)), (std::vector<uint8_t>{20, 30, 1, 2, 3}));
     // An index and its value as one 16-bit write, and a block of them.
-    p::out16(0x3C4, 0x0902);
+    p::out16(vga_port::seq_index, 0x0902);
     EXPECT_EQ(m.vga().sequencer(2), 0x09);
     const uint16_t pairs[] = {0x0302, 0x0A04};
-    p::out_block16(0x3C4, pairs, 2);
+    p::out_block16(vga_port::seq_index, pairs, 2);
     EXPECT_EQ(m.vga().sequencer(2), 0x03);
     EXPECT_EQ(m.vga().sequencer(4), 0x0A);
     // The index alone, then the data port.
-    p::out8(0x3C4, 0x02);
-    p::out8(0x3C5, 0x0C);
+    p::out8(vga_port::seq_index, 0x02);
+    p::out8(vga_port::seq_data, 0x0C);
     EXPECT_EQ(m.vga().sequencer(2), 0x0C);
-    EXPECT_EQ(p::in8(0x3C5), 0x0C);
+    EXPECT_EQ(p::in8(vga_port::seq_data), 0x0C);
 }
 
 // ---------------------------------------------------------- real mode
@@ -204,31 +211,32 @@ void a_routine() {
 
 TEST(PlatformDpmi, VectorsHoldWhatIsSetAndJumpsReachTheirRoutine) {
     Machine& m = Machine::get();
-    const p::FarPtr bios = p::get_protected_vector(9), timer = p::get_protected_vector(0x1C);
-    EXPECT_EQ(bios.selector, m.dpmi().vector(9).selector);
-    EXPECT_EQ(bios.offset, m.dpmi().vector(9).offset);
+    const p::FarPtr bios = p::get_protected_vector(pc::pic::keyboard_vector),
+                    timer = p::get_protected_vector(pc::service::timer_tick);
+    EXPECT_EQ(bios.selector, m.dpmi().vector(pc::pic::keyboard_vector).selector);
+    EXPECT_EQ(bios.offset, m.dpmi().vector(pc::pic::keyboard_vector).offset);
     const p::FarPtr mine{p::code_offset(a_routine), p::code_selector()};
-    ASSERT_TRUE(p::set_protected_vector(0x1C, mine));
-    EXPECT_EQ(m.dpmi().vector(0x1C).selector, mine.selector);
-    EXPECT_EQ(m.dpmi().vector(0x1C).offset, mine.offset);
-    EXPECT_EQ(p::get_protected_vector(0x1C), mine);
+    ASSERT_TRUE(p::set_protected_vector(pc::service::timer_tick, mine));
+    EXPECT_EQ(m.dpmi().vector(pc::service::timer_tick).selector, mine.selector);
+    EXPECT_EQ(m.dpmi().vector(pc::service::timer_tick).offset, mine.offset);
+    EXPECT_EQ(p::get_protected_vector(pc::service::timer_tick), mine);
     EXPECT_EQ(p::code_offset(a_routine), mine.offset) << "one routine, one address";
     p::jump_to(mine);
     EXPECT_EQ(routine_runs, 1);
     // A jump to the keyboard's previous owner, as a routine chains: the BIOS
     // handler takes the byte waiting at port 0x60 into its buffer.
-    ASSERT_TRUE(p::set_protected_vector(9, mine));
-    m.keyboard_controller().feed(0x1E); // A pressed
-    m.touch();                          // delivered through the vector: a_routine
+    ASSERT_TRUE(p::set_protected_vector(pc::pic::keyboard_vector, mine));
+    m.keyboard_controller().feed(pc::code_of(pc::Key::a)); // A pressed
+    m.touch(); // delivered through the vector: a_routine
     EXPECT_EQ(routine_runs, 2);
     auto word = [&](uint32_t at) { return m.memory()[at] | m.memory()[at + 1] << 8; };
-    const int head = word(0x41A);
+    const int head = word(pc::bios_data::buffer_head);
     p::jump_to(bios);
-    EXPECT_EQ(word(0x41C), head + 2) << "one key in the BIOS buffer";
-    EXPECT_EQ(m.memory()[0x400 + head], 'a');
-    EXPECT_EQ(m.memory()[0x400 + head + 1], 0x1E) << "its scan code";
-    ASSERT_TRUE(p::set_protected_vector(9, bios));
-    ASSERT_TRUE(p::set_protected_vector(0x1C, timer));
+    EXPECT_EQ(word(pc::bios_data::buffer_tail), head + 2) << "one key in the BIOS buffer";
+    EXPECT_EQ(m.memory()[pc::bios_data::base + head], 'a');
+    EXPECT_EQ(m.memory()[pc::bios_data::base + head + 1], 0x1E) << "its scan code";
+    ASSERT_TRUE(p::set_protected_vector(pc::pic::keyboard_vector, bios));
+    ASSERT_TRUE(p::set_protected_vector(pc::service::timer_tick, timer));
 }
 
 int32_t a_variable[16];

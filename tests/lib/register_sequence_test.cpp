@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "platform/bios_services.h"
 #include <korvel/korvel.h>
 
 namespace {
@@ -373,7 +374,7 @@ void register_previous_mouse_handler() {
     r.set_cx(previous_mask);
     r.set_dx(previous_offset);
     r.es = previous_segment;
-    Machine::get().real_mode_interrupt(0x33, r);
+    Machine::get().real_mode_interrupt(pc::service::mouse, r);
 }
 
 TEST(InstallAndExit, KeyboardAndMouseGoInAndComeOutInTheirOrder) {
@@ -429,7 +430,7 @@ TEST(InstallAndExit, KeyboardAndMouseGoInAndComeOutInTheirOrder) {
     // was this test's own.
     pc::RealModeRegs none{};
     none.set_ax(0x000C);
-    m.real_mode_interrupt(0x33, none);
+    m.real_mode_interrupt(pc::service::mouse, none);
 }
 
 } // namespace

@@ -2,10 +2,6 @@
 
 namespace test {
 
-namespace {
-constexpr uint8_t start_high = 0x0C, start_low = 0x0D;
-} // namespace
-
 void wait_for_retrace() {
     while (machine().in8(port::input_status_1) & vertical_retrace_bit) {
     }
@@ -21,8 +17,8 @@ void set_dac_entry(uint8_t entry, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void set_start_address(uint16_t start) {
-    write_indexed(port::crtc_index, start_high, uint8_t(start >> 8));
-    write_indexed(port::crtc_index, start_low, uint8_t(start));
+    write_indexed(port::crtc_index, pc::vga::crtc::start_address_high, uint8_t(start >> 8));
+    write_indexed(port::crtc_index, pc::vga::crtc::start_address_low, uint8_t(start));
 }
 
 } // namespace test

@@ -1,13 +1,10 @@
 #include "tests/support/real_mode.h"
 
 #include "pc/machine/machine.h"
+#include "platform/bios_services.h"
 #include "tests/support/machine.h"
 
 namespace test {
-
-namespace {
-constexpr uint8_t video_bios = 0x10;
-} // namespace
 
 pc::RealModeRegs real_mode_call(uint8_t number, pc::RealModeRegs regs) {
     machine().real_mode_interrupt(number, regs);
@@ -21,7 +18,7 @@ pc::RealModeRegs real_mode_call(uint8_t number, uint16_t ax) {
 }
 
 void set_bios_mode(uint8_t mode) {
-    real_mode_call(video_bios, uint16_t(mode));
+    real_mode_call(pc::service::video, uint16_t(pc::video_function::set_mode << 8 | mode));
 }
 
 } // namespace test

@@ -1,6 +1,8 @@
 #include "tests/support/unchained_mode.h"
 
 #include "pc/machine/machine.h"
+#include "platform/bios_services.h"
+#include "platform/vga_modes.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 
@@ -8,41 +10,34 @@ namespace test {
 
 namespace {
 
-namespace sequencer {
-constexpr uint8_t reset = 0x00, map_mask = 0x02, memory_mode = 0x04;
-constexpr uint8_t running = 0x03, synchronous_reset = 0x01, unchained = 0x06;
-} // namespace sequencer
+namespace seq = pc::vga::seq;
+namespace crtc = pc::vga::crtc;
 
-constexpr uint8_t crtc_vertical_retrace_end = 0x11, crtc_write_protect = 0x80;
-constexpr uint16_t misc_output_write = 0x3C2;
-constexpr uint8_t clock_25_negative_syncs = 0xE3;
+// Chain-4 off and odd/even off: each plane addressed on its own.
+constexpr uint8_t unchained = seq::extended_memory | seq::odd_even_off;
 
 } // namespace
 
 void set_unchained_320x240() {
-    set_bios_mode(0x13);
-    write_indexed(port::sequencer_index, sequencer::memory_mode, sequencer::unchained);
-    write_indexed(port::sequencer_index, sequencer::reset, sequencer::synchronous_reset);
-    machine().out8(misc_output_write, clock_25_negative_syncs);
-    write_indexed(port::sequencer_index, sequencer::reset, sequencer::running);
-    // Registers 0-7 are write-protected until bit 7 of register 0x11 is cleared.
-    write_indexed(port::crtc_index, crtc_vertical_retrace_end, 0x2C);
-    const uint8_t registers[][2] = {
-        {0x06, 0x0D}, // vertical total: 527 lines with the overflow bits
-        {0x07, 0x3E}, // overflow
-        {0x10, 0xEA}, // vertical retrace start: line 490
-        {0x12, 0xDF}, // vertical display end: 480 lines
-        {0x14, 0x00}, // underline location: doubleword mode off
-        {0x15, 0xE7}, // vertical blank start
-        {0x16, 0x06}, // vertical blank end
-        {0x17, 0xE3}, // mode control: byte mode
-        {0x11, uint8_t(0x2C | crtc_write_protect)}, // retrace end: line 492, protected again
-    };
-    for (const auto& r : registers) write_indexed(port::crtc_index, r[0], r[1]);
+    const pc::vga::TweakedMode& mode = pc::vga::tweaked_modes[1];
+    static_assert(pc::vga::tweaked_modes[1].width == 320 &&
+                  pc::vga::tweaked_modes[1].height == 240);
+    set_bios_mode(pc::bios_mode::graphics_256);
+    write_indexed(port::sequencer_index, seq::memory_mode, unchained);
+    // The clock changes only while the sequencer is held in reset.
+    write_indexed(port::sequencer_index, seq::reset, seq::asynchronous_run);
+    machine().out8(pc::vga::port::misc_output, mode.misc);
+    write_indexed(port::sequencer_index, seq::reset, seq::running);
+    // Registers 0-7 are write-protected until bit 7 of the retrace end is
+    // cleared; the table's own retrace end, later in it, protects them again.
+    write_indexed(port::crtc_index, crtc::vertical_retrace_end,
+                  uint8_t(test::vga().crtc(crtc::vertical_retrace_end) & ~crtc::protect_0_7));
+    for (const pc::vga::CrtcSetting& r : mode.crtc)
+        write_indexed(port::crtc_index, r.index, r.value);
 }
 
 void put_unchained_pixel(uint32_t page_start, uint32_t x, uint32_t y, uint8_t colour) {
-    write_indexed(port::sequencer_index, sequencer::map_mask, uint8_t(1u << (x & 3)));
+    write_indexed(port::sequencer_index, seq::map_mask, uint8_t(1u << (x & 3)));
     machine().write8(pc::Machine::vga_window + page_start + y * unchained_row_bytes + x / 4,
                      colour);
 }

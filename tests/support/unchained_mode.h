@@ -1,6 +1,7 @@
 // The 320 x 240 unchained 256-colour mode programmed by hand from BIOS mode
 // 0x13, as programs of the time did: chain-4 off, the 25 MHz clock with
-// negative syncs, and a 527-line frame of 480 scan lines shown double.
+// negative syncs, and a 527-line frame of 480 scan lines shown double (the
+// registers of the platform's table of tweaked modes, platform/vga_modes.h).
 // Rows are 80 bytes a plane, so a page is 19200 bytes.
 #pragma once
 #include <cstdint>

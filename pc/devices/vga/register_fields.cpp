@@ -9,28 +9,8 @@ namespace pc::vga {
 
 namespace {
 
-// Fields that nothing but a reader of the registers needs; the rest are
-// platform/vga.h's.
+// A register read as one number.
 constexpr uint8_t whole = 0xFF;
-namespace more {
-constexpr uint8_t shift_load_2 = 0x04, shift_load_4 = 0x10;
-constexpr uint8_t character_map_a = 0x2C, character_map_b = 0x13;
-constexpr uint8_t rotate_count = 0x07, logical_operation = 0x18;
-constexpr uint8_t write_mode = 0x03, read_mode = 0x08, shift_interleave = 0x20;
-constexpr uint8_t blanking_end_bits_0_4 = 0x1F, display_skew = 0x60, vertical_retrace_access = 0x80;
-constexpr uint8_t retrace_end = 0x1F, retrace_skew = 0x60, blanking_end_bit5 = 0x80;
-constexpr uint8_t preset_row_scan = 0x1F, byte_panning = 0x60;
-constexpr uint8_t cursor_line = 0x1F, cursor_off = 0x20, cursor_skew = 0x60;
-constexpr uint8_t clear_vertical_interrupt = 0x10, disable_vertical_interrupt = 0x20,
-                  refresh_bandwidth = 0x40;
-constexpr uint8_t underline_line = 0x1F, count_by_4 = 0x20;
-constexpr uint8_t end_vertical_blanking = 0x7F;
-constexpr uint8_t row_scan_as_address_13 = 0x01, row_scan_as_address_14 = 0x02,
-                  line_clock_halved = 0x04, count_by_2 = 0x08, address_wrap = 0x20;
-constexpr uint8_t monochrome = 0x02, line_graphics = 0x04, panning_stops_at_compare = 0x20;
-constexpr uint8_t planes_enabled = 0x0F, video_status_select = 0x30, pel_panning = 0x0F;
-constexpr uint8_t colour_select_5_4 = 0x03;
-} // namespace more
 
 using Fields = std::span<const RegisterField>;
 
@@ -42,13 +22,13 @@ constexpr RegisterField misc_fields[] = {
 constexpr RegisterField seq_reset[] = {{"asynchronous_run", seq::asynchronous_run},
                                        {"synchronous_run", seq::synchronous_run}};
 constexpr RegisterField seq_clocking[] = {{"eight_dot_characters", seq::eight_dot_characters},
-                                          {"shift_load_2", more::shift_load_2},
+                                          {"shift_load_2", seq::shift_load_2},
                                           {"dot_clock_halved", seq::dot_clock_halved},
-                                          {"shift_load_4", more::shift_load_4},
+                                          {"shift_load_4", seq::shift_load_4},
                                           {"screen_off", seq::screen_off}};
 constexpr RegisterField seq_map_mask[] = {{"planes", seq::all_planes}};
-constexpr RegisterField seq_character_map[] = {{"map_b", more::character_map_b},
-                                               {"map_a", more::character_map_a}};
+constexpr RegisterField seq_character_map[] = {{"map_b", seq::character_map_b},
+                                               {"map_a", seq::character_map_a}};
 constexpr RegisterField seq_memory_mode[] = {{"extended_memory", seq::extended_memory},
                                              {"odd_even_off", seq::odd_even_off},
                                              {"chain4", seq::chain4}};
@@ -58,13 +38,13 @@ static_assert(std::size(sequencer) == seq::count);
 
 constexpr RegisterField gc_planes[] = {{"planes", seq::all_planes}};
 constexpr RegisterField gc_colour_compare[] = {{"colour", seq::all_planes}};
-constexpr RegisterField gc_data_rotate[] = {{"rotate_count", more::rotate_count},
-                                            {"logical_operation", more::logical_operation}};
+constexpr RegisterField gc_data_rotate[] = {{"rotate_count", gc::rotate_count},
+                                            {"logical_operation", gc::logical_operation}};
 constexpr RegisterField gc_read_map[] = {{"plane", gc::plane_bits}};
-constexpr RegisterField gc_mode[] = {{"write_mode", more::write_mode},
-                                     {"read_mode", more::read_mode},
+constexpr RegisterField gc_mode[] = {{"write_mode", gc::write_mode},
+                                     {"read_mode", gc::read_mode},
                                      {"host_odd_even", gc::host_odd_even},
-                                     {"shift_interleave", more::shift_interleave},
+                                     {"shift_interleave", gc::shift_interleave},
                                      {"shift_256", gc::shift_256}};
 constexpr RegisterField gc_misc[] = {{"graphics", gc::graphics},
                                      {"chain_odd_even", gc::chain_odd_even},
@@ -76,12 +56,12 @@ static_assert(std::size(graphics) == gc::count);
 
 constexpr RegisterField value[] = {{"value", whole}};
 constexpr RegisterField crtc_end_blanking[] = {
-    {"end_bits_0_4", more::blanking_end_bits_0_4},
-    {"display_skew", more::display_skew},
-    {"vertical_retrace_access", more::vertical_retrace_access}};
-constexpr RegisterField crtc_end_retrace[] = {{"end", more::retrace_end},
-                                              {"skew", more::retrace_skew},
-                                              {"blanking_end_bit5", more::blanking_end_bit5}};
+    {"end_bits_0_4", crtc::blanking_end_bits_0_4},
+    {"display_skew", crtc::display_skew},
+    {"vertical_retrace_access", crtc::vertical_retrace_access}};
+constexpr RegisterField crtc_end_retrace[] = {{"end", crtc::horizontal_retrace_end_bits},
+                                              {"skew", crtc::horizontal_retrace_skew},
+                                              {"blanking_end_bit5", crtc::blanking_end_bit5}};
 constexpr RegisterField crtc_overflow[] = {
     {"vertical_total_bit8", crtc::vertical_total_bit8},
     {"vertical_display_end_bit8", crtc::vertical_display_end_bit8},
@@ -91,33 +71,33 @@ constexpr RegisterField crtc_overflow[] = {
     {"vertical_total_bit9", crtc::vertical_total_bit9},
     {"vertical_display_end_bit9", crtc::vertical_display_end_bit9},
     {"vertical_retrace_start_bit9", crtc::vertical_retrace_start_bit9}};
-constexpr RegisterField crtc_preset[] = {{"preset_row_scan", more::preset_row_scan},
-                                         {"byte_panning", more::byte_panning}};
+constexpr RegisterField crtc_preset[] = {{"preset_row_scan", crtc::preset_row_scan_bits},
+                                         {"byte_panning", crtc::byte_panning}};
 constexpr RegisterField crtc_max_scan[] = {
     {"scan_lines_less_one", crtc::scan_lines_less_one},
     {"start_vertical_blanking_bit9", crtc::start_vertical_blanking_bit9},
     {"line_compare_bit9", crtc::line_compare_bit9},
     {"double_scan", crtc::double_scan}};
-constexpr RegisterField crtc_cursor_start[] = {{"start_line", more::cursor_line},
-                                               {"cursor_off", more::cursor_off}};
-constexpr RegisterField crtc_cursor_end[] = {{"end_line", more::cursor_line},
-                                             {"cursor_skew", more::cursor_skew}};
+constexpr RegisterField crtc_cursor_start[] = {{"start_line", crtc::cursor_line},
+                                               {"cursor_off", crtc::cursor_off}};
+constexpr RegisterField crtc_cursor_end[] = {{"end_line", crtc::cursor_line},
+                                             {"cursor_skew", crtc::cursor_skew}};
 constexpr RegisterField crtc_retrace_end[] = {
     {"retrace_end", crtc::retrace_end_bits},
-    {"clear_vertical_interrupt", more::clear_vertical_interrupt},
-    {"disable_vertical_interrupt", more::disable_vertical_interrupt},
-    {"refresh_bandwidth", more::refresh_bandwidth},
+    {"clear_vertical_interrupt", crtc::clear_vertical_interrupt},
+    {"disable_vertical_interrupt", crtc::disable_vertical_interrupt},
+    {"refresh_bandwidth", crtc::refresh_bandwidth},
     {"protect_0_7", crtc::protect_0_7}};
-constexpr RegisterField crtc_underline[] = {{"underline_line", more::underline_line},
-                                            {"count_by_4", more::count_by_4},
+constexpr RegisterField crtc_underline[] = {{"underline_line", crtc::underline_line},
+                                            {"count_by_4", crtc::count_by_4},
                                             {"doubleword_mode", crtc::doubleword_mode}};
-constexpr RegisterField crtc_end_vblank[] = {{"value", more::end_vertical_blanking}};
+constexpr RegisterField crtc_end_vblank[] = {{"value", crtc::end_vertical_blanking_bits}};
 constexpr RegisterField crtc_mode_control[] = {
-    {"row_scan_as_address_13", more::row_scan_as_address_13},
-    {"row_scan_as_address_14", more::row_scan_as_address_14},
-    {"line_clock_halved", more::line_clock_halved},
-    {"count_by_2", more::count_by_2},
-    {"address_wrap", more::address_wrap},
+    {"row_scan_as_address_13", crtc::row_scan_as_address_13},
+    {"row_scan_as_address_14", crtc::row_scan_as_address_14},
+    {"line_clock_halved", crtc::line_clock_halved},
+    {"count_by_2", crtc::count_by_2},
+    {"address_wrap", crtc::address_wrap},
     {"byte_mode", crtc::byte_mode},
     {"sync_enable", crtc::sync_enable}};
 constexpr Fields crtc_registers[] = {value,
@@ -150,16 +130,16 @@ static_assert(std::size(crtc_registers) == crtc::count);
 constexpr RegisterField attr_palette[] = {{"dac_index_bits", attr::palette_bits}};
 constexpr RegisterField attr_mode_control[] = {
     {"graphics_mode", attr::graphics_mode},
-    {"monochrome", more::monochrome},
-    {"line_graphics", more::line_graphics},
+    {"monochrome", attr::monochrome},
+    {"line_graphics", attr::line_graphics},
     {"blinking", attr::blinking},
-    {"panning_stops_at_compare", more::panning_stops_at_compare},
+    {"panning_stops_at_compare", attr::panning_stops_at_compare},
     {"pixel_width_8", attr::pixel_width_8},
     {"palette_bits_5_4", attr::palette_bits_5_4}};
-constexpr RegisterField attr_plane_enable[] = {{"planes", more::planes_enabled},
-                                               {"video_status_select", more::video_status_select}};
-constexpr RegisterField attr_panning[] = {{"pel_panning", more::pel_panning}};
-constexpr RegisterField attr_colour_select[] = {{"colour_select_5_4", more::colour_select_5_4},
+constexpr RegisterField attr_plane_enable[] = {{"planes", attr::planes_enabled},
+                                               {"video_status_select", attr::video_status_select}};
+constexpr RegisterField attr_panning[] = {{"pel_panning", attr::pel_panning}};
+constexpr RegisterField attr_colour_select[] = {{"colour_select_5_4", attr::colour_select_5_4},
                                                 {"colour_select_7_6", attr::colour_select_7_6}};
 constexpr Fields attribute[] = {attr_palette,      attr_palette, attr_palette,      attr_palette,
                                 attr_palette,      attr_palette, attr_palette,      attr_palette,

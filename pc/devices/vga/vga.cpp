@@ -160,6 +160,9 @@ int Vga::register_written(uint16_t port, uint8_t value) const {
 
 uint8_t Vga::in8(uint16_t port) {
     switch (port) {
+    // The adapter's own part of a read of input status 1; its bits come
+    // from the beam, which the machine's timebase follows.
+    case port::input_status_1: reset_attribute_flip_flop(); return 0;
     case port::attribute: return attr_index_;
     case port::attribute_read: return attribute(attr_index_ & attr::index_bits);
     case port::seq_index: return seq_index_;

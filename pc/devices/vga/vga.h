@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pc/devices/port_device.h"
 #include "pc/devices/vga/plane_store.h"
 #include "platform/vga.h"
 
 namespace pc {
 
-class Vga {
+class Vga final : public PortDevice {
   public:
     static constexpr uint32_t plane_size = 0x10000;
     static constexpr uint16_t first_port = vga::port::first, port_count = vga::port::count;
@@ -24,10 +25,11 @@ class Vga {
     Vga();
 
     // Its ports except input status 1, which the machine answers
-    // because it needs the clock. The sequencer index and the Map Mask, which
-    // the drawing routines write all the time, are handled here; the other
-    // registers in vga.cpp.
-    [[gnu::always_inline]] void out8(uint16_t port, uint8_t value) {
+    // because it needs the clock (the board plugs the VGA in at all of them
+    // and the machine's input status port over that one). The sequencer index and the Map Mask,
+    // which the drawing routines write all the time, are handled here; the other registers in
+    // vga.cpp.
+    [[gnu::always_inline]] void out8(uint16_t port, uint8_t value) override {
         if (port == vga::port::seq_index) {
             seq_index_ = value;
         } else if (port == vga::port::seq_data && seq_index_ == vga::seq::map_mask) {
@@ -37,7 +39,7 @@ class Vga {
             out8_register(port, value);
         }
     }
-    uint8_t in8(uint16_t port);
+    uint8_t in8(uint16_t port) override;
 
     // The 64 KiB window at 0xA0000. The paths the drawing routines take are
     // inline, down to the store into the plane.

@@ -17,16 +17,13 @@ constexpr pc::Picoseconds one_millisecond = 1'000'000'000;
 // been, and is neither raced through nor dropped.
 TEST(Clock, AfterTheHostStoodStillTheMachinePacesFromWhereItStopped) {
     pc::Clock clock(true);
-    std::optional<steady_clock::time_point> waited_for;
-    clock.set_host_wait([&](steady_clock::time_point until) { waited_for = until; });
     const auto before = clock.host_time(one_millisecond);
 
     clock.host_stood_still(1h);
     EXPECT_EQ(clock.host_time(one_millisecond) - before, 1h);
-    clock.advance_to(one_millisecond);
-    ASSERT_TRUE(waited_for);
-    EXPECT_EQ(*waited_for, before + 1h);
-    EXPECT_EQ(clock.now(), one_millisecond);
+    const std::optional<steady_clock::time_point> wait = clock.host_wait_before(one_millisecond);
+    ASSERT_TRUE(wait);
+    EXPECT_EQ(*wait, before + 1h);
 }
 
 } // namespace

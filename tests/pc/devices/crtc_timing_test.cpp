@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 
@@ -40,11 +41,11 @@ TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     set_bios_mode(0x13);
     pc::Vga& vga = Machine::get().vga();
     vga.set_misc_output(0xE3);
-    vga.set_crtc(0x06, 0x0D);
-    vga.set_crtc(0x07, 0x3E);
-    vga.set_crtc(0x10, 0xEA);
-    vga.set_crtc(0x11, 0xAC);
-    vga.set_crtc(0x12, 0xDF);
+    vga.set_crtc(pc::vga::crtc::vertical_total, 0x0D);
+    vga.set_crtc(pc::vga::crtc::overflow, 0x3E);
+    vga.set_crtc(pc::vga::crtc::vertical_retrace_start, 0xEA);
+    vga.set_crtc(pc::vga::crtc::vertical_retrace_end, 0xAC);
+    vga.set_crtc(pc::vga::crtc::vertical_display_end, 0xDF);
     const pc::CrtcTiming& t = Machine::get().beam().timing();
     EXPECT_EQ(t.total_lines, 527u);
     EXPECT_EQ(t.display_lines, 480u);
@@ -54,7 +55,7 @@ TEST(CrtcTiming, FollowsTheRegistersNotAModeNumber) {
     // The 28 MHz clock and the halving bit of the clocking mode register.
     vga.set_misc_output(0xE7);
     EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 28'322'000u);
-    vga.set_sequencer(1, 0x09);
+    vga.set_sequencer(pc::vga::seq::clocking_mode, 0x09);
     EXPECT_EQ(Machine::get().beam().timing().dot_clock_hz, 14'161'000u);
     set_bios_mode(0x03);
 }

@@ -129,8 +129,9 @@ TEST(PicRegisters, StartWithTheMaskDosLeaves) {
 constexpr uint16_t data = KeyboardController::data_port;
 constexpr uint16_t port_b = KeyboardController::port_b_port;
 constexpr uint16_t status = KeyboardController::status_port;
-constexpr uint8_t idle = KeyboardController::status_idle;
-constexpr uint8_t full = KeyboardController::status_idle | KeyboardController::status_output_full;
+constexpr uint8_t idle = pc::keyboard_controller::status_idle;
+constexpr uint8_t full =
+    pc::keyboard_controller::status_idle | pc::keyboard_controller::status_output_full;
 constexpr uint8_t ack = KeyboardController::port_b_acknowledge;
 
 class KeyboardControllerRegisters : public testing::TestWithParam<Row> {};

@@ -9,6 +9,7 @@
 
 #include "pc/devices/vga/scanout.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 #include "tests/support/unchained_mode.h"
@@ -94,7 +95,7 @@ class DoubleScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(DoubleScan, LinesPerRowComeFromMaximumScanLineAndBit7) {
     set_bios_mode(0x13);
-    vga().set_crtc(0x09, GetParam().max_scan_line);
+    vga().set_crtc(pc::vga::crtc::maximum_scan_line, GetParam().max_scan_line);
     pc::ScanoutGeometry g = pc::ScanoutGeometry::from(vga());
     EXPECT_EQ(g.scan_lines, 400u);
     EXPECT_EQ(g.lines_per_row, GetParam().lines_per_row);
@@ -122,8 +123,8 @@ class Addressing : public testing::TestWithParam<AddressCase> {};
 TEST_P(Addressing, RowPitchAndStepFollowByteWordOrDoublewordMode) {
     const AddressCase& c = GetParam();
     test::set_unchained_320x240();
-    vga().set_crtc(0x14, c.underline);
-    vga().set_crtc(0x17, c.mode_control);
+    vga().set_crtc(pc::vga::crtc::underline_location, c.underline);
+    vga().set_crtc(pc::vga::crtc::mode_control, c.mode_control);
     // Row 1, character clock 3, plane 2: pixel (14, 1).
     uint32_t at = (40 * 2 + 3) * c.step;
     vga().plane(2)[at] = 0x77;
@@ -144,9 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, Addressing,
 
 TEST(Scanout, EitherControllerBitSelects256ColourModeAndNeitherShowsNothing) {
     set_bios_mode(0x13);
-    vga().set_graphics(0x05, 0x00);
+    vga().set_graphics(pc::vga::gc::graphics_mode, 0x00);
     EXPECT_EQ(compose().width, 320u); // the attribute controller's 8-bit pixels still on
-    vga().set_attribute(0x10, 0x01);
+    vga().set_attribute(pc::vga::attr::mode_control, 0x01);
     pc::Frame f = compose();
     EXPECT_EQ(f.width, 0u);
     EXPECT_EQ(f.height, 0u);

@@ -2,6 +2,7 @@
 
 #include "pc/firmware/default_palette.h"
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 
@@ -56,21 +57,21 @@ TEST(VideoBios, ModeThirteenLoadsTheDefaultPaletteAndClearsMemory) {
 
 TEST(Crtc, WriteProtectBitGuardsTheFirstEightRegisters) {
     auto write = [](uint8_t index, uint8_t value) { write_indexed(crtc_index, index, value); };
-    write(0x11, 0x8E); // protect
-    uint8_t total = vga().crtc(0x00);
-    write(0x00, 0x12);
-    EXPECT_EQ(vga().crtc(0x00), total);
+    write(pc::vga::crtc::vertical_retrace_end, 0x8E); // protect
+    uint8_t total = vga().crtc(pc::vga::crtc::horizontal_total);
+    write(pc::vga::crtc::horizontal_total, 0x12);
+    EXPECT_EQ(vga().crtc(pc::vga::crtc::horizontal_total), total);
     // The overflow register's line compare bit stays writable.
-    uint8_t overflow = vga().crtc(0x07);
-    write(0x07, 0xFF);
-    EXPECT_EQ(vga().crtc(0x07), uint8_t(overflow | 0x10));
-    write(0x11, 0x0E); // unprotect
-    write(0x00, 0x12);
-    EXPECT_EQ(vga().crtc(0x00), 0x12);
+    uint8_t overflow = vga().crtc(pc::vga::crtc::overflow);
+    write(pc::vga::crtc::overflow, 0xFF);
+    EXPECT_EQ(vga().crtc(pc::vga::crtc::overflow), uint8_t(overflow | 0x10));
+    write(pc::vga::crtc::vertical_retrace_end, 0x0E); // unprotect
+    write(pc::vga::crtc::horizontal_total, 0x12);
+    EXPECT_EQ(vga().crtc(pc::vga::crtc::horizontal_total), 0x12);
     // Registers from 8 on are never protected.
-    write(0x11, 0x8E);
-    write(0x13, 0x28);
-    EXPECT_EQ(vga().crtc(0x13), 0x28);
+    write(pc::vga::crtc::vertical_retrace_end, 0x8E);
+    write(pc::vga::crtc::offset, 0x28);
+    EXPECT_EQ(vga().crtc(pc::vga::crtc::offset), 0x28);
 }
 
 TEST(VideoMemory, ChainFourPutsEachAddressInThePlaneOfItsLowBits) {

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "platform/bios_services.h"
+#include "platform/pic.h"
+#include "platform/scan_codes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dpmi.h"
 #include "tests/support/machine.h"
@@ -22,7 +25,7 @@ pc::RealModeRegs int33(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t d
     r.ecx = cx;
     r.edx = dx;
     r.es = es;
-    return test::real_mode_call(0x33, r);
+    return test::real_mode_call(pc::service::mouse, r);
 }
 
 // What the program's handler was called with, in order.
@@ -180,14 +183,14 @@ void end_of_interrupt() {
 
 TEST(MouseDriver, EventsAreNeverDeliveredInsideAnInterruptRoutine) {
     Machine& m = Machine::get();
-    pc::FarPtr bios = test::get_protected_vector(9);
-    test::set_protected_vector(9, test::program_code(key_routine));
+    pc::FarPtr bios = test::get_protected_vector(pc::pic::keyboard_vector);
+    test::set_protected_vector(pc::pic::keyboard_vector, test::program_code(key_routine));
     std::optional<pc::RealPtr> allocated =
         test::allocate_real_mode_callback(ordered_handler, &callback_regs);
     ASSERT_TRUE(allocated);
     pc::RealPtr at = *allocated;
     int33(0x000C, 0, 0x1F, at.offset, at.segment);
-    m.keyboard_controller().feed(0x1E);
+    m.keyboard_controller().feed(pc::code_of(pc::Key::a));
     m.mouse().move(1, 1);
     m.touch();
     EXPECT_EQ(order, (std::vector<std::string>{"key routine starts", "key routine ends"}))
@@ -197,7 +200,7 @@ TEST(MouseDriver, EventsAreNeverDeliveredInsideAnInterruptRoutine) {
     EXPECT_EQ(order.back(), "mouse handler");
     EXPECT_EQ(order.size(), 3u);
     release(at);
-    test::set_protected_vector(9, bios);
+    test::set_protected_vector(pc::pic::keyboard_vector, bios);
 }
 
 TEST(MouseDriver, ScriptedMotionIsInScreenPixels) {

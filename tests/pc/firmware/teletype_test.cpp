@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "pc/firmware/bios_data_area.h"
 #include "pc/firmware/teletype.h"
 #include "pc/firmware/text_screen.h"
 #include "pc/firmware/video_bios.h"
 #include "pc/machine/machine.h"
+#include "platform/bios_data_area.h"
 #include "platform/vga.h"
 
 namespace {
@@ -108,7 +108,7 @@ TEST(TextScreen, CellsAndTheColoursOfTheTextMode) {
     pc::teletype_write(m, "\nAB");
     m.write8(0xB8000 + 160 + 1, 0x1E); // A: yellow on blue
     m.write8(0xB8000 + 160 + 3, 0xCF); // B: bright white on red, blinking
-    pc::TextScreen s = pc::read_text_screen(m);
+    pc::TextScreen s = pc::read_text_screen(m, m.vga());
     ASSERT_EQ(s.columns, 80u);
     ASSERT_EQ(s.rows, 25u);
     ASSERT_EQ(s.cells.size(), 80u * 25u);
@@ -130,7 +130,7 @@ TEST(TextScreen, WithoutBlinkingTheTopBitBrightensTheBackground) {
     namespace attr = pc::vga::attr;
     m.vga().set_attribute(attr::mode_control,
                           uint8_t(m.vga().attribute(attr::mode_control) & ~attr::blinking));
-    pc::TextScreen s = pc::read_text_screen(m);
+    pc::TextScreen s = pc::read_text_screen(m, m.vga());
     EXPECT_EQ(s.cells[0], (pc::TextCell{' ', 0x0F, 0x0C, false}));
 }
 
@@ -138,7 +138,7 @@ TEST(TextScreen, ColoursComeThroughThePaletteRegistersAndTheDac) {
     Machine& m = Machine::get();
     m.vga().set_attribute(1, 0x3F);         // palette register 1 selects DAC entry 63...
     m.vga().set_dac_entry(0x3F, 63, 32, 0); // ...made orange
-    EXPECT_EQ(pc::read_text_screen(m).colours[1], 0xFF8200u);
+    EXPECT_EQ(pc::read_text_screen(m, m.vga()).colours[1], 0xFF8200u);
 }
 
 } // namespace

@@ -243,6 +243,22 @@ INSTANTIATE_TEST_SUITE_P(Modes, RecordedRun,
                              return std::string(i.param.name);
                          });
 
+// Waits (ten seconds at most) until the file at `path` has grown `writes`
+// times after it first appeared: a recording writes each frame as it comes.
+void wait_for_frames_written(const std::string& path, int writes) {
+    std::error_code error;
+    std::uintmax_t last = 0;
+    int grown = -1; // its appearance is not a frame
+    for (int i = 0; i < 10'000 && grown < writes; ++i) {
+        std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > last) {
+            last = size;
+            ++grown;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 TEST(RecordedRunEnds, AKilledRunLeavesAGifThatOpens) {
     test::TempDir dir;
     const std::string gif_path = dir.file("run.gif");
@@ -251,6 +267,10 @@ TEST(RecordedRunEnds, AKilledRunLeavesAGifThatOpens) {
         test::Started child = test::start_program(
             bin_dir + "/starfield", {},
             {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_RECORD", gif_path}}, bin_dir);
+        // The moments count from the recording's start, not the program's:
+        // a loaded host may take longer than the shortest of them to get
+        // the program to its second frame.
+        wait_for_frames_written(gif_path, 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
         kill(child.pid, SIGKILL);
         test::ChildResult r = test::finish(child, 10);

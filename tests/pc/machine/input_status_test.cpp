@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "platform/vga.h"
+#include "platform/vga_modes.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
 
@@ -36,16 +39,13 @@ void PrintTo(const Raster& r, std::ostream* os) {
     *os << r.name;
 }
 
-// A 527-line frame by hand, as the library's 240-line modes program it.
+// A 527-line frame by hand: the CRTC of the library's 320 x 240 mode.
 void tweak_to_240_lines(uint8_t misc) {
     test::set_bios_mode(0x13);
     pc::Vga& vga = test::vga();
     vga.set_misc_output(misc);
-    vga.set_crtc(0x06, 0x0D);
-    vga.set_crtc(0x07, 0x3E);
-    vga.set_crtc(0x10, 0xEA);
-    vga.set_crtc(0x11, 0xAC);
-    vga.set_crtc(0x12, 0xDF);
+    for (const pc::vga::CrtcSetting& r : pc::vga::tweaked_modes[1].crtc)
+        vga.set_crtc(r.index, r.value);
 }
 
 const Raster rasters[] = {
@@ -58,8 +58,8 @@ const Raster rasters[] = {
     {"Lines240Wide",
      [] {
          tweak_to_240_lines(0xE7);
-         test::vga().set_crtc(0x00, 0x6B);
-         test::vga().set_crtc(0x01, 0x59);
+         test::vga().set_crtc(pc::vga::crtc::horizontal_total, 0x6B);
+         test::vga().set_crtc(pc::vga::crtc::horizontal_display_end, 0x59);
      },
      28'322'000, 896, 720, 527, 480, 490, 492},
 };
@@ -165,15 +165,27 @@ INSTANTIATE_TEST_SUITE_P(Modes, StatusBits, testing::ValuesIn(rasters),
 // In real time the host is met at the retrace's edges: a wait for the retrace
 // that steps through every line's display enable must not sleep a thousand
 // times a frame.
+// The front end's wait is where the machine meets the host; this one counts.
+class CountedWaits final : public pc::FrontEnd {
+  public:
+    explicit CountedWaits(int& waits) : waits_(waits) {}
+    void wait_until(std::chrono::steady_clock::time_point until) override {
+        ++waits_;
+        std::this_thread::sleep_until(until);
+    }
+
+  private:
+    int& waits_;
+};
+
 TEST(StatusBitsInRealTime, AWaitForTheRetraceMeetsTheHostOnceAFrame) {
     setenv("KORVEL_TIME", "real", 1);
-    test::set_bios_mode(0x13);
-    Machine& m = test::machine();
     int waits = 0;
-    m.clock().set_host_wait([&](std::chrono::steady_clock::time_point until) {
-        ++waits;
-        std::this_thread::sleep_until(until);
-    });
+    pc::Display display;
+    display.front_end = std::make_unique<CountedWaits>(waits);
+    display.takes_host_events = false;
+    Machine& m = Machine::create(pc::settings_from_environment(), std::move(display));
+    test::set_bios_mode(0x13);
     test::wait_for_retrace();
     waits = 0;
     constexpr int frames = 10;

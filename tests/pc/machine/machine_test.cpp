@@ -7,6 +7,9 @@
 
 #include "pc/firmware/dpmi_host.h"
 #include "pc/machine/machine.h"
+#include "platform/bios_services.h"
+#include "platform/pic.h"
+#include "platform/scan_codes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dpmi.h"
 #include "tests/support/machine.h"
@@ -21,11 +24,11 @@ using test::real_mode_call;
 
 TEST(Dos, TimeOfDayStartsAtTheClockSettingAndAdvancesWithTheMachine) {
     setenv("KORVEL_CLOCK", "13:45:07.25", 1);
-    auto r = real_mode_call(0x21, 0x2C00);
+    auto r = real_mode_call(pc::service::dos, uint16_t(pc::dos_function::get_time << 8));
     EXPECT_EQ(r.cx(), 13 << 8 | 45);
     EXPECT_EQ(r.dx(), 7 << 8 | 25);
     Machine::get().run_until(Machine::get().clock().now() + 52'750'000'000'000); // 52.75 s
-    r = real_mode_call(0x21, 0x2C00);
+    r = real_mode_call(pc::service::dos, uint16_t(pc::dos_function::get_time << 8));
     EXPECT_EQ(r.cx(), 13 << 8 | 46);
     EXPECT_EQ(r.dx(), 0 << 8 | 0);
 }
@@ -33,7 +36,7 @@ TEST(Dos, TimeOfDayStartsAtTheClockSettingAndAdvancesWithTheMachine) {
 TEST(Dos, TimeOfDayWrapsAtMidnight) {
     setenv("KORVEL_CLOCK", "23:59:59.99", 1);
     Machine::get().run_until(20'000'000'000); // two hundredths
-    auto r = real_mode_call(0x21, 0x2C00);
+    auto r = real_mode_call(pc::service::dos, uint16_t(pc::dos_function::get_time << 8));
     EXPECT_EQ(r.cx(), 0);
     EXPECT_EQ(r.dx(), 1);
 }
@@ -58,7 +61,7 @@ TEST_P(HostClock, GivesTheDosTimeOfTheHostsLocalTime) {
         local.tm_sec = t.second;
         return local;
     };
-    auto r = real_mode_call(0x21, 0x2C00);
+    auto r = real_mode_call(pc::service::dos, uint16_t(pc::dos_function::get_time << 8));
     EXPECT_EQ(r.cx(), t.cx);
     EXPECT_EQ(r.dx(), t.dx);
 }
@@ -77,7 +80,8 @@ void touching_key_routine() {
     ++routine_runs;
     Machine& m = Machine::get();
     saw_inside = m.in_interrupt();
-    m.keyboard_controller().feed(0x1F); // another byte while this one is in service
+    m.keyboard_controller().feed(
+        pc::code_of(pc::Key::s)); // another byte while this one is in service
     (void)m.in8(test::port::keyboard_data);
     // Acknowledged and ended: only the routine's own running holds the next
     // byte back now.
@@ -91,9 +95,9 @@ void touching_key_routine() {
 
 TEST(Interrupts, ARoutineIsNeverEnteredAgainWhileItRunsAndNotInsideCountsAfter) {
     Machine& m = Machine::get();
-    pc::FarPtr bios = test::get_protected_vector(9);
-    test::set_protected_vector(9, test::program_code(touching_key_routine));
-    m.keyboard_controller().feed(0x1E);
+    pc::FarPtr bios = test::get_protected_vector(pc::pic::keyboard_vector);
+    test::set_protected_vector(pc::pic::keyboard_vector, test::program_code(touching_key_routine));
+    m.keyboard_controller().feed(pc::code_of(pc::Key::a));
     m.touch();
     EXPECT_EQ(routine_runs, 1) << "the byte that came during the routine waits for its end";
     EXPECT_TRUE(saw_inside);
@@ -101,7 +105,7 @@ TEST(Interrupts, ARoutineIsNeverEnteredAgainWhileItRunsAndNotInsideCountsAfter) 
     m.touch();
     EXPECT_EQ(routine_runs, 2) << "then it is delivered at the next access";
     EXPECT_FALSE(m.in_interrupt());
-    test::set_protected_vector(9, bios);
+    test::set_protected_vector(pc::pic::keyboard_vector, bios);
 }
 
 // A byte ready and acknowledged is delivered at the very next bus access, and
@@ -122,12 +126,12 @@ class DeliveredAt : public testing::TestWithParam<BusAccess> {};
 TEST_P(DeliveredAt, TheNextBusAccess) {
     Machine& m = Machine::get();
     routine_runs = 0;
-    pc::FarPtr bios = test::get_protected_vector(9);
-    test::set_protected_vector(9, test::program_code(counting_key_routine));
-    m.keyboard_controller().feed(0x1E);
+    pc::FarPtr bios = test::get_protected_vector(pc::pic::keyboard_vector);
+    test::set_protected_vector(pc::pic::keyboard_vector, test::program_code(counting_key_routine));
+    m.keyboard_controller().feed(pc::code_of(pc::Key::a));
     GetParam().access();
     EXPECT_EQ(routine_runs, 1) << GetParam().name;
-    test::set_protected_vector(9, bios);
+    test::set_protected_vector(pc::pic::keyboard_vector, bios);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,8 +157,9 @@ TEST(InputStatus, TheFirstReadAfterAModeSetDoesNotWait) {
 
 TEST(EquipmentList, BitOneReportsTheCoprocessorSetting) {
     for (const char* fpu : {"0", "1"}) {
-        auto result = test::run_in_child([] { std::printf("%04X", real_mode_call(0x11, 0).ax()); },
-                                         {{"KORVEL_FPU", fpu}});
+        auto result = test::run_in_child(
+            [] { std::printf("%04X", real_mode_call(pc::service::equipment, 0).ax()); },
+            {{"KORVEL_FPU", fpu}});
         uint16_t word = uint16_t(std::stoul(result.out, nullptr, 16));
         EXPECT_EQ((word & 2) != 0, fpu[0] == '1') << result.out;
         EXPECT_EQ(word & ~2u, 0x0021u) << "the other bits do not depend on it";
@@ -166,23 +171,24 @@ void counting_routine() {
 }
 
 TEST(Dpmi, VectorsNameRoutinesAndComeBackToTheirOwner) {
-    FarPtr owner = test::get_protected_vector(9);
+    FarPtr owner = test::get_protected_vector(pc::pic::keyboard_vector);
     EXPECT_EQ(owner.selector, pc::selectors::host_code);
     FarPtr mine = test::program_code(counting_routine);
-    ASSERT_TRUE(test::set_protected_vector(9, mine));
-    EXPECT_EQ(test::get_protected_vector(9), mine);
+    ASSERT_TRUE(test::set_protected_vector(pc::pic::keyboard_vector, mine));
+    EXPECT_EQ(test::get_protected_vector(pc::pic::keyboard_vector), mine);
     // A key byte is delivered through the vector at the next bus access.
-    Machine::get().keyboard_controller().feed(0x1E);
+    Machine::get().keyboard_controller().feed(pc::code_of(pc::Key::a));
     Machine::get().in8(test::port::system_control);
     EXPECT_EQ(Machine::get().journal().entries().back(), "routine ran");
     // The routine never acknowledged: IRQ 1 stays in service and no second byte comes.
-    Machine::get().keyboard_controller().feed(0x9E);
+    Machine::get().keyboard_controller().feed(
+        uint8_t(pc::code_of(pc::Key::a) | pc::scan::break_bit));
     Machine::get().in8(test::port::system_control);
     EXPECT_EQ(Machine::get().keyboard_controller().pending(), 1u);
     Machine::get().out8(test::port::pic_command, test::end_of_interrupt);
     Machine::get().in8(test::port::system_control);
     EXPECT_EQ(Machine::get().keyboard_controller().pending(), 0u);
-    test::set_protected_vector(9, owner);
+    test::set_protected_vector(pc::pic::keyboard_vector, owner);
     EXPECT_TRUE(Machine::get().audit().empty());
 }
 
@@ -231,7 +237,7 @@ TEST(Audit, ACleanExitStaysClean) {
 TEST(Audit, WhatIsLeftBehindTurnsSuccessIntoStatusThree) {
     auto r = test::run_in_child([] {
         test::set_bios_mode(0x13);
-        test::set_protected_vector(9, test::program_code(counting_routine));
+        test::set_protected_vector(pc::pic::keyboard_vector, test::program_code(counting_routine));
     });
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("korvel machine: vector 9 is"), std::string::npos) << r.err;
@@ -245,7 +251,7 @@ TEST(Audit, WhatIsLeftBehindTurnsSuccessIntoStatusThree) {
 TEST(Audit, EachLineSaysWhatTheProgramShouldHaveDone) {
     auto r = test::run_in_child([] {
         test::set_bios_mode(0x13);
-        test::set_protected_vector(9, test::program_code(counting_routine));
+        test::set_protected_vector(pc::pic::keyboard_vector, test::program_code(counting_routine));
         static pc::RealModeRegs regs;
         std::optional<pc::RealPtr> at = test::allocate_real_mode_callback(callback, &regs);
         if (!at) return;
@@ -254,7 +260,7 @@ TEST(Audit, EachLineSaysWhatTheProgramShouldHaveDone) {
         r.ecx = 0x001F;
         r.edx = at->offset;
         r.es = at->segment;
-        test::real_mode_call(0x33, r);
+        test::real_mode_call(pc::service::mouse, r);
     });
     EXPECT_EQ(r.status, 3);
     struct Line {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/diagnostics/inspection.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/alt_enter.h"
 #include "pc/front_ends/common/key_taps.h"
 #include "pc/front_ends/common/leave_requests.h"
 #include "pc/front_ends/common/pointer_motion.h"
 #include "pc/front_ends/window/window_keys.h"
-#include "pc/machine/vga_watch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pc/machine/port_trace.h"
+#include "pc/diagnostics/port_trace.h"
 
 #include <cerrno>
 #include <cstring>

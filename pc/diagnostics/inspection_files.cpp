@@ -1,4 +1,4 @@
-#include "pc/front_ends/vga_snapshot_files.h"
+#include "pc/diagnostics/inspection_files.h"
 #include "pc/front_ends/frame_tap.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "pc/machine/port_write_log.h"
+#include "pc/diagnostics/port_write_log.h"
 
 namespace pc {
 

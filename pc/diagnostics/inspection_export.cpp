@@ -3,15 +3,15 @@
 // program nothing; while it is open it asks a few times a second for a
 // snapshot (korvel_inspect), which reaches the page as the one JSON text
 // the Linux build's KORVEL_INSPECT writes, and the four planes.
-#include "pc/front_ends/canvas/vga_snapshot_export.h"
+#include "pc/diagnostics/inspection_export.h"
 
 #include <emscripten.h>
 #include <memory>
 #include <string>
 
 #include "pc/devices/vga/register_fields.h"
+#include "pc/diagnostics/inspection.h"
 #include "pc/front_ends/canvas/canvas.h"
-#include "pc/machine/vga_watch.h"
 
 // clang-format off
 EM_JS(void, korvel_inspect_offer, (), {

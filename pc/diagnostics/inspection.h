@@ -16,7 +16,7 @@
 #include "pc/devices/vga/crtc_timing.h"
 #include "pc/devices/vga/scanout.h"
 #include "pc/devices/vga/vga.h"
-#include "pc/machine/port_write_log.h"
+#include "pc/diagnostics/port_write_log.h"
 
 namespace pc {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/machine/port_observer.h"
+#include "pc/diagnostics/port_observer.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/machine/vga_watch.h"
+#include "pc/diagnostics/inspection.h"
 
 #include <cstring>
 

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "pc/core/settings.h"
-#include "pc/machine/front_end.h"
-#include "pc/machine/vga_watch.h"
+#include "pc/diagnostics/inspection.h"
 
 namespace pc {
+
+class FrontEnd;
 
 // Writes one snapshot's files into `dir` as NAME_000123.json and
 // NAME_000123_plane0.png .. _plane3.png (NAME "frame", or "break" for the
