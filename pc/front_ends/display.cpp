@@ -11,6 +11,7 @@
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/gif_recorder.h"
+#include "pc/front_ends/window_inspector.h"
 #include "pc/front_ends/window_keepsakes.h"
 #include "pc/front_ends/window_module.h"
 
@@ -67,10 +68,10 @@ Display open_display(const Settings& s) {
         bool no_display = false;
         if (auto window = open_window(window_options(s), why, no_display)) {
             d.front_end = with_inspection(
-                with_record(
-                    with_capture(
-                        with_keepsakes(std::move(window), s, program_invocation_short_name), s),
-                    s),
+                with_record(with_capture(with_keepsakes(with_inspector(std::move(window)), s,
+                                                        program_invocation_short_name),
+                                         s),
+                            s),
                 s);
             d.real_time = true;
             return d;

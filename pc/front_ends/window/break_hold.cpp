@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <poll.h>
 
+#include "pc/front_ends/window/inspector_panel.h"
 #include "pc/front_ends/window/window.h"
 
 namespace pc {
@@ -20,15 +21,11 @@ constexpr auto held_look = 50ms;
 
 } // namespace
 
-bool Window::break_chord(Key k) {
-    if (k != Key::g || !held_) return false;
-    held_ = false;
-    return true;
-}
-
-void Window::held_at_break(const BreakHit& hit, const VgaSnapshot&) {
+void Window::held_at_break(const BreakHit& hit, const VgaSnapshot& moment) {
     if (!window_ || !host()) return;
     held_ = true;
+    held_hit_ = hit;
+    if (panel_) show_inspection(moment);
     const std::string note = "held at " + hit.write + ", frame " + std::to_string(hit.frame) +
                              ", line " + std::to_string(hit.line) + " (Alt+G goes on)";
     SDL_SetWindowTitle(window_, (title() + " " + note).c_str());
@@ -38,6 +35,9 @@ void Window::held_at_break(const BreakHit& hit, const VgaSnapshot&) {
         pump();
         run_timers(host_now());
         if (!held_ || !window_ || leave_.deadline()) break;
+        // Opened while held, the panel shows the moment held at.
+        if (panel_ && !panel_->has_snapshot()) show_inspection(moment);
+        if (panel_) panel_->draw();
         if (connection_ >= 0) {
             timespec timeout{0, long(std::chrono::nanoseconds(held_look).count())};
             pollfd connection{connection_, POLLIN, 0};
@@ -48,6 +48,7 @@ void Window::held_at_break(const BreakHit& hit, const VgaSnapshot&) {
         }
     }
     held_ = false;
+    held_hit_.reset();
     if (window_) SDL_SetWindowTitle(window_, title().c_str());
     host()->host_stood_still(host_now() - from);
     last_pump_ = host_now();

@@ -1,4 +1,5 @@
 #include "pc/front_ends/window/window.h"
+#include "pc/front_ends/window/inspector_panel.h"
 
 #include <SDL.h>
 #include <cerrno>
@@ -141,6 +142,7 @@ bool Window::create(const Frame& first) {
 }
 
 void Window::close() {
+    panel_.reset();
     if (!window_) return;
     // Keys and buttons held as the window goes would stay down for good.
     keys_.window_closed(host_now());
@@ -243,7 +245,7 @@ void Window::toggle_fullscreen() {
 }
 
 bool Window::chord(Key k) {
-    if (break_chord(k)) return true;
+    if (inspector_chord(k)) return true;
     if (!act_) return false;
     std::optional<WindowChord> chord;
     switch (k) {

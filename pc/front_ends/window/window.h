@@ -34,6 +34,8 @@ union SDL_Event;
 
 namespace pc {
 
+class InspectorPanel;
+
 struct WindowOptions {
     std::string title;
     std::optional<uint32_t> scale; // window size multiple
@@ -65,6 +67,10 @@ class WindowFrontEnd : public FrontEnd {
     // The frame whose picture the window shows, as the adapter sent it;
     // none when it shows none.
     virtual const Frame* frame_on_show() const = 0;
+    // The inspector panel (Alt+I): whether it is open, and a snapshot for
+    // it to show. Closed, nothing watches the machine for it.
+    virtual bool inspector_open() const = 0;
+    virtual void show_inspection(const VgaSnapshot& snapshot) = 0;
 };
 
 // The window's jobs, a file each: making and closing the window and
@@ -96,6 +102,8 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     void on_chord(std::function<void(WindowChord)> act) override { act_ = std::move(act); }
     void set_title_note(const std::string& note) override;
     const Frame* frame_on_show() const override { return shown_.last(); }
+    bool inspector_open() const override { return panel_ != nullptr; }
+    void show_inspection(const VgaSnapshot& snapshot) override;
 
     bool is_open() const { return window_ != nullptr; }
     bool uses_renderer() const { return path_ && path_->on_gpu(); }
@@ -115,8 +123,11 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     bool chord(Key k) override;
     std::string title() const;
 
-    // break_hold.cpp: the chords of a break, true when `k` is one.
-    bool break_chord(Key k);
+    // inspector_chords.cpp: the chords of a break and of the inspector
+    // panel, true when `k` is one.
+    bool inspector_chord(Key k);
+    // An event of the panel's window, taken by it.
+    bool panel_takes(const SDL_Event& e);
 
     // window_events.cpp
     void pump();
@@ -154,6 +165,9 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
 
     // Held at a KORVEL_BREAK until Alt+G.
     bool held_ = false;
+    // The inspector panel's window, while open; what it shows of a break.
+    std::unique_ptr<InspectorPanel> panel_;
+    std::optional<BreakHit> held_hit_;
 
     uint32_t polls_ = 0;
     Time last_pump_{};
