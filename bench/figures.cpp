@@ -38,7 +38,7 @@ void CollectingReporter::Finalize() {
 
 namespace {
 
-enum class Unit { seconds, mib, per_second };
+enum class Unit { seconds, mib, per_second, times };
 enum class Ratio { times, percent, none };
 
 // A benchmark's time per iteration, or one of its counters.
@@ -66,7 +66,7 @@ struct Figure {
     // Lines under it, each a part of the figure's work measured on its own,
     // shown against the same baseline, or a floor of the figure: what no
     // implementation of it can go below.
-    Part parts[2] = {};
+    Part parts[3] = {};
 };
 
 const Measure none{nullptr};
@@ -104,8 +104,10 @@ const Figure figures[] = {
      "wall time", {"real_time_window/bulge", "wall_s"}, Ratio::percent, 0.05},
     {"starfield + X server, 960 x 720 window", {"real_time_window/starfield", "with_server_cpu_s"},
      "wall time", {"real_time_window/starfield", "wall_s"}, Ratio::percent, 0.010,
-     {{"floor: minimal SDL2 window, as many changes", {"window_floor/stars", "with_server_cpu_share"},
-       true}}},
+     {{"floor: minimal SDL2 window, the same changes", {"window_floor/stars",
+       "with_server_cpu_share"}, true},
+      {"floor: plain Xlib + MIT-SHM, the same changes", {"xlib_floor/stars",
+       "with_server_cpu_share"}, true}}},
     {"bulge + X server, 960 x 720 window", {"real_time_window/bulge", "with_server_cpu_s"},
      "wall time", {"real_time_window/bulge", "wall_s"}, Ratio::percent, 0.015,
      {{"floor: minimal SDL2 window, a lens as large", {"window_floor/lens", "with_server_cpu_share"},
@@ -113,22 +115,33 @@ const Figure figures[] = {
     {"starfield + X server, 3840 x 2880 window",
      {"real_time_window/starfield_3840x2880", "with_server_cpu_s"},
      "wall time", {"real_time_window/starfield_3840x2880", "wall_s"}, Ratio::percent, 0.03,
-     {{"floor: minimal SDL2 window, as many changes",
-       {"window_floor/stars_3840x2880", "with_server_cpu_share"}, true}}},
+     {{"floor: minimal SDL2 window, the same changes",
+       {"window_floor/stars_3840x2880", "with_server_cpu_share"}, true},
+      {"floor: plain Xlib + MIT-SHM, the same changes",
+       {"xlib_floor/stars_3840x2880", "with_server_cpu_share"}, true}}},
     {"static picture + X server, 960 x 720 window",
      {"real_time_window/static_picture", "with_server_cpu_s"},
      "wall time", {"real_time_window/static_picture", "wall_s"}, Ratio::percent, 0.002,
      {{"floor: minimal SDL2 window, nothing new", {"window_floor/static_picture",
        "with_server_cpu_share"}, true},
+      {"floor: plain Xlib + MIT-SHM, nothing new", {"xlib_floor/static_picture",
+       "with_server_cpu_share"}, true},
       {"floor: one timed wait a frame, no window", {"window_floor/wake_only",
        "with_server_cpu_share"}, true}}},
+    {"starfield window pixels sent / changed, 960 x 720",
+     {"sent_pixels/starfield_960x720", "sent_per_changed", Unit::times}, nullptr, none,
+     Ratio::none, 2},
+    {"starfield window pixels sent / changed, 3840 x 2880",
+     {"sent_pixels/starfield_3840x2880", "sent_per_changed", Unit::times}, nullptr, none,
+     Ratio::none, 2},
     {"starfield wake-ups a second, window", {"real_time_window/starfield", "wakeups_per_s",
      Unit::per_second}, nullptr, none, Ratio::none, 65,
      {{"floor: minimal SDL2 window", {"window_floor/stars", "wakeups_per_s", Unit::per_second},
        true}}},
     {"starfield start to first frame, window", {"first_frame_window/starfield"},
      nullptr, none, Ratio::none, 0.110,
-     {{"floor: minimal SDL2 window", {"first_frame_window/floor"}, true}}},
+     {{"floor: minimal SDL2 window", {"first_frame_window/floor"}, true},
+      {"floor: plain Xlib + MIT-SHM", {"first_frame_window/xlib_floor"}, true}}},
     {"starfield peak resident memory, headless", {"frame_cost/starfield", "peak_rss_mib", Unit::mib},
      nullptr, none, Ratio::none, 4,
      {{"floor: C++ runtime, 256 KiB written", {"memory_floor", "peak_rss_mib", Unit::mib}, true}}},
@@ -166,6 +179,8 @@ std::string format_value(double v, Unit unit) {
     char text[32];
     if (unit == Unit::mib) {
         std::snprintf(text, sizeof text, "%.1f MiB", v);
+    } else if (unit == Unit::times) {
+        std::snprintf(text, sizeof text, "%.2f x", v);
     } else if (unit == Unit::per_second) {
         std::snprintf(text, sizeof text, "%.1f /s", v);
     } else if (v < 1e-6) {
@@ -272,7 +287,8 @@ std::vector<Row> rows_of(const Results& results) {
 int print_figures(const Results& results, std::ostream& out) {
     int met = 0, missed = 0, skipped = 0;
     char line[400];
-    out << "\nkorvel performance figures, each against its baseline from this run\n\n";
+    out << "\nkorvel performance figures, each against its baseline from this run, built as "
+        << KORVEL_BUILD << "\n\n";
     std::snprintf(line, sizeof line, "%-44s %-11s %-34s %-10s %-9s %s\n", "figure", "value",
                   "baseline", "ratio", "target", "");
     out << line;
@@ -301,7 +317,8 @@ int print_figures(const Results& results, std::ostream& out) {
 }
 
 void print_figures_markdown(const Results& results, std::ostream& out) {
-    out << "| figure | value | baseline in the same run | ratio | target |\n"
+    out << "Built as " << KORVEL_BUILD << ".\n\n"
+        << "| figure | value | baseline in the same run | ratio | target |\n"
            "|---|---|---|---|---|\n";
     for (const Row& r : rows_of(results)) {
         if (!r.measured) {

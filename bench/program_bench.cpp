@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "bench/figures.h"
 #include "bench/run_length.h"
 #include "bench/screen.h"
+#include "bench/starfield_frames.h"
 #include "bench/xvfb.h"
 #include "pc/machine/machine.h"
 #include <korvel/korvel.h>
@@ -274,24 +276,46 @@ BENCHMARK_CAPTURE(real_time_window, bulge_recording_1080_h264, "bulge", 3, Pictu
 BENCHMARK_CAPTURE(real_time_window, static_picture, "modes", 3, Picture::standing, {"1"})
     ->Apply(one_run_ms);
 
-// The floor of the window figures, in the same run: a minimal SDL2 program
-// (bench/window_floor.cpp) showing as many frames in a window of the same
-// size, measured the same way.
+// The floors of the window figures, in the same run: a minimal SDL2 program
+// (bench/window_floor.cpp) and a plain Xlib one (bench/xlib_floor.cpp)
+// showing as many frames in a window of the same size, measured the same
+// way; in the stars mode, drawing what the starfield changes, from its own
+// captures (bench/starfield_frames.h).
+void floor_in_window(benchmark::State& state, const char* floor, const char* mode, int scale,
+                     Picture picture) {
+    std::string changes;
+    if (std::strcmp(mode, "stars") == 0) {
+        std::string problem;
+        changes = bench::starfield_changes_file(problem);
+        if (changes.empty()) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
+    }
+    auto start = [&](const std::string& display, uint32_t frames) {
+        std::vector<std::string> args = {mode, std::to_string(320 * scale),
+                                         std::to_string(240 * scale), std::to_string(frames)};
+        if (!changes.empty()) args.push_back(changes);
+        return bench::run_program(floor, bin_dir, {{"DISPLAY", display}}, 60, args);
+    };
+    measure_in_window(state, scale, picture, start,
+                      [&](const bench::ProgramRun& run) { return ran_cleanly(state, run, floor); });
+}
 void window_floor(benchmark::State& state, const char* mode, int scale,
                   Picture picture = Picture::moving) {
-    auto start = [&](const std::string& display, uint32_t frames) {
-        return bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir, {{"DISPLAY", display}}, 60,
-                                  {mode, std::to_string(320 * scale), std::to_string(240 * scale),
-                                   std::to_string(frames)});
-    };
-    measure_in_window(state, scale, picture, start, [&](const bench::ProgramRun& run) {
-        return ran_cleanly(state, run, "window_floor");
-    });
+    floor_in_window(state, KORVEL_WINDOW_FLOOR, mode, scale, picture);
+}
+void xlib_floor(benchmark::State& state, const char* mode, int scale,
+                Picture picture = Picture::moving) {
+    floor_in_window(state, KORVEL_XLIB_FLOOR, mode, scale, picture);
 }
 BENCHMARK_CAPTURE(window_floor, stars, "stars", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(window_floor, stars_3840x2880, "stars", 12)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(window_floor, lens, "lens", 3)->Apply(one_run_ms);
 BENCHMARK_CAPTURE(window_floor, static_picture, "static", 3, Picture::standing)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(xlib_floor, stars, "stars", 3)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(xlib_floor, stars_3840x2880, "stars", 12)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(xlib_floor, static_picture, "static", 3, Picture::standing)->Apply(one_run_ms);
 // Below any window: a process that only wakes once a frame, the least a
 // picture that stands can cost the host.
 BENCHMARK_CAPTURE(window_floor, wake_only, "wake", 3, Picture::standing)->Apply(one_run_ms);
@@ -349,7 +373,12 @@ template <typename Run> double median_of_runs(benchmark::State& state, const Run
     return times[times.size() / 2];
 }
 
-void first_frame_window(benchmark::State& state, bool floor) {
+enum class FirstFrameOf { starfield, sdl_floor, xlib_floor };
+
+void first_frame_window(benchmark::State& state, FirstFrameOf of) {
+    const bool floor = of != FirstFrameOf::starfield;
+    const char* floor_program =
+        of == FirstFrameOf::xlib_floor ? KORVEL_XLIB_FLOOR : KORVEL_WINDOW_FLOOR;
     bench::VirtualDisplay x;
     if (!x.ready()) {
         state.SkipWithError(
@@ -359,8 +388,8 @@ void first_frame_window(benchmark::State& state, bool floor) {
     for (auto _ : state) {
         double t = median_of_runs(state, [&]() -> double {
             bench::ProgramRun run =
-                floor ? bench::run_program(KORVEL_WINDOW_FLOOR, bin_dir, {{"DISPLAY", x.display()}},
-                                           30, {"first", "960", "720", "1"})
+                floor ? bench::run_program(floor_program, bin_dir, {{"DISPLAY", x.display()}}, 30,
+                                           {"first", "960", "720", "1"})
                       : bench::run_program(path_of("starfield"), bin_dir,
                                            {{"DISPLAY", x.display()},
                                             {"KORVEL_DISPLAY", "window"},
@@ -369,7 +398,7 @@ void first_frame_window(benchmark::State& state, bool floor) {
                                             {"KORVEL_FRAMES", "1"},
                                             fixed_clock},
                                            30);
-            if (!(floor ? ran_cleanly(state, run, "window_floor")
+            if (!(floor ? ran_cleanly(state, run, floor_program)
                         : window_ran(state, run, "starfield")))
                 return -1;
             return run.wall_seconds;
@@ -378,7 +407,8 @@ void first_frame_window(benchmark::State& state, bool floor) {
         state.SetIterationTime(t);
     }
 }
-BENCHMARK_CAPTURE(first_frame_window, starfield, false)->Apply(one_run_ms);
-BENCHMARK_CAPTURE(first_frame_window, floor, true)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(first_frame_window, starfield, FirstFrameOf::starfield)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(first_frame_window, floor, FirstFrameOf::sdl_floor)->Apply(one_run_ms);
+BENCHMARK_CAPTURE(first_frame_window, xlib_floor, FirstFrameOf::xlib_floor)->Apply(one_run_ms);
 
 } // namespace

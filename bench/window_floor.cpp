@@ -1,4 +1,4 @@
-// window_floor MODE WIDTH HEIGHT FRAMES
+// window_floor MODE WIDTH HEIGHT FRAMES [CHANGES]
 //
 // The least a program can do to show frames in an SDL2 window, the floor the
 // window figures are set against in the same run: a WIDTH x HEIGHT window
@@ -13,9 +13,14 @@
 //            rectangle
 //   wake     opens no window: FRAMES frame periods, each one timed wait on a
 //            socket as the window's is, the least a standing picture costs
-//   stars    FRAMES frames in which 31 points of a 320 x 240 picture move, each
-//            point a block of WIDTH / 320 pixels: 62 blocks change a frame, as
-//            many as the starfield changes, each sent as a rectangle of its own
+//   stars    FRAMES frames of the starfield's own changes, read from CHANGES
+//            (a line a frame of "x y colour" for each 320 x 240 pixel that
+//            changed, as bench/starfield_frames.cpp writes them from its
+//            captures; taken round again when FRAMES is more): each pixel a
+//            block of WIDTH / 320 pixels in that grey, the blocks of a row
+//            that touch sent as one rectangle, every other as one of its own
+//
+// bench/xlib_floor.cpp does the same on plain Xlib.
 #include <SDL.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +29,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,6 +42,22 @@ constexpr auto frame_period = std::chrono::nanoseconds(16'748'000); // mode 1
 struct Point {
     int x, y;
 };
+
+struct Change {
+    int x, y, colour;
+};
+
+// The lines of a changes file, each a frame's changes; none when unreadable.
+std::vector<std::vector<Change>> read_changes(const char* path) {
+    std::vector<std::vector<Change>> frames;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<Change>& frame = frames.emplace_back();
+        for (Change c; words >> c.x >> c.y >> c.colour;) frame.push_back(c);
+    }
+    return frames;
+}
 
 // FRAMES frame periods, each ended by one timed wait for a connection that
 // stays quiet, to the nanosecond.
@@ -57,7 +81,7 @@ int wake_only(int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) return 125;
+    if (argc != 5 && argc != 6) return 125;
     const char* mode = argv[1];
     const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
     const int frames = std::atoi(argv[4]);
@@ -82,25 +106,27 @@ int main(int argc, char** argv) {
     constexpr int lens_size = 140;
     Point lens_at{0, 0}, lens_step{2, 1};
     const int block = width / 320 > 0 ? width / 320 : 1;
-    std::vector<Point> points(31);
-    for (size_t i = 0; i < points.size(); ++i) points[i] = {int(i * 97 % 320), int(i * 53 % 240)};
+    const std::vector<std::vector<Change>> changes =
+        stars && argc == 6 ? read_changes(argv[5]) : std::vector<std::vector<Change>>{};
+    if (stars && changes.empty()) return 1;
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 40);
-    const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
     std::vector<SDL_Rect> changed;
     auto next = Clock::now() + frame_period;
     for (int f = 0; f < frames; ++f) {
         if (stars) {
             changed.clear();
-            for (Point& p : points) {
-                SDL_Rect was{p.x * block, p.y * block, block, block};
-                SDL_FillRect(surface, &was, black);
-                changed.push_back(was);
-                p.x = (p.x + 1 + (p.y & 3)) % 320;
-                SDL_Rect now{p.x * block, p.y * block, block, block};
-                SDL_FillRect(surface, &now, white);
-                changed.push_back(now);
+            for (const Change& c : changes[size_t(f) % changes.size()]) {
+                SDL_Rect pixel{c.x * block, c.y * block, block, block};
+                const Uint8 grey = Uint8(c.colour);
+                SDL_FillRect(surface, &pixel, SDL_MapRGB(surface->format, grey, grey, grey));
+                if (!changed.empty() && changed.back().y == pixel.y &&
+                    changed.back().x + changed.back().w == pixel.x)
+                    changed.back().w += block;
+                else
+                    changed.push_back(pixel);
             }
-            SDL_UpdateWindowSurfaceRects(window, changed.data(), int(changed.size()));
+            if (!changed.empty())
+                SDL_UpdateWindowSurfaceRects(window, changed.data(), int(changed.size()));
         }
         if (lens) {
             // Bounces off the edges, as the lens does; every pixel of it

@@ -3,6 +3,14 @@
 option(KORVEL_WERROR "Treat compiler warnings as errors (the scripts turn it on)" OFF)
 
 add_compile_options(-Wall -Wextra)
+# GCC 12 reports overlapping copies that cannot happen inside libstdc++'s own
+# std::string insert, which `"text" + std::string(...)` inlines at -O3 (GCC
+# bugs 105329 and 105651, mended in GCC 13): the warning says nothing about
+# our code there, and would make every such line in every file an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
 if(KORVEL_WERROR)
     add_compile_options(-Werror)
 endif()

@@ -19,6 +19,23 @@ struct Frame {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;        // width x height colour indexes, rows top to bottom
     std::array<uint8_t, 768> palette{}; // the DAC at this retrace, 6-bit values
+
+    // What the scan-out knew as it composed the pixels over the picture this
+    // frame held before: the number of the frame that picture was composed
+    // for (0 when there was none of this size, or the pixels came from
+    // elsewhere), and the rows that differ from it, top to bottom. A front
+    // end with that picture on show need look at no other row.
+    uint32_t compared_with = 0;
+    std::vector<uint32_t> changed_rows;
+    // The number the scan-out last composed the pixels for.
+    uint32_t composed_for = 0;
+
+    // Whether the rows that differ from `shown`, a picture of the same size
+    // and colours, are just changed_rows.
+    bool changes_known_from(const Frame& shown) const {
+        return compared_with != 0 && shown.number == compared_with && shown.width == width &&
+               shown.height == height;
+    }
 };
 
 } // namespace pc

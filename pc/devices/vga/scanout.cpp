@@ -4,6 +4,8 @@
 
 #include "pc/devices/vga/crtc_decode.h"
 
+#include <cstring>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -73,31 +75,45 @@ void compose_frame(const Vga& vga, uint32_t start_address, Frame& out) {
     out.start_address = start_address;
     out.palette = vga.dac();
     ScanoutGeometry g = ScanoutGeometry::from(vga);
+    // The picture the frame holds, when it is one this composition can be
+    // compared with: each row is composed aside and written over it only
+    // where it differs, so that what is drawn from it next need only look
+    // at those rows.
+    const bool compare = out.composed_for != 0 && out.width == g.width && out.height == g.height &&
+                         out.pixels.size() == size_t(g.width) * g.height;
+    out.compared_with = compare ? out.composed_for : 0;
+    out.composed_for = out.number;
+    out.changed_rows.clear();
     out.width = g.width;
     out.height = g.height;
     out.pixels.resize(size_t(g.width) * g.height);
 
     const uint8_t* planes[4] = {vga.plane(0), vga.plane(1), vga.plane(2), vga.plane(3)};
     const uint32_t clocks = g.width / 4;
+    uint8_t aside[largest_frame_width];
     uint8_t* to = out.pixels.data();
     uint32_t row_counter = start_address;
     for (uint32_t y = 0; y < g.height; ++y, to += g.width, row_counter += g.row_pitch) {
+        uint8_t* row = compare ? aside : to;
         const uint32_t first = row_counter & 0xFFFF;
         // Byte mode, a row that does not wrap: four runs of bytes to
         // interleave, the way Mode-X is shown.
         if (g.address_step == 1 && first + clocks <= Vga::plane_size) {
-            interleave_planes(planes, first, clocks, to);
-            continue;
+            interleave_planes(planes, first, clocks, row);
+        } else {
+            uint32_t counter = row_counter;
+            for (uint32_t c = 0; c < clocks; ++c, ++counter) {
+                // Video memory addresses wrap within the 64 KiB of a plane.
+                uint32_t at = (counter * g.address_step) & 0xFFFF;
+                row[4 * c + 0] = planes[0][at];
+                row[4 * c + 1] = planes[1][at];
+                row[4 * c + 2] = planes[2][at];
+                row[4 * c + 3] = planes[3][at];
+            }
         }
-        uint32_t counter = row_counter;
-        for (uint32_t c = 0; c < clocks; ++c, ++counter) {
-            // Video memory addresses wrap within the 64 KiB of a plane.
-            uint32_t at = (counter * g.address_step) & 0xFFFF;
-            to[4 * c + 0] = planes[0][at];
-            to[4 * c + 1] = planes[1][at];
-            to[4 * c + 2] = planes[2][at];
-            to[4 * c + 3] = planes[3][at];
-        }
+        if (!compare || std::memcmp(to, aside, g.width) == 0) continue;
+        std::memcpy(to, aside, g.width);
+        out.changed_rows.push_back(y);
     }
 }
 

@@ -25,6 +25,9 @@ struct ScanoutGeometry {
 };
 
 // Fills out's size, pixels and palette for the given latched start address.
+// Over a picture of the same size that it composed (for a frame numbered
+// other than 0), it writes only the rows that differ and lists them (see
+// Frame::changed_rows).
 void compose_frame(const Vga& vga, uint32_t start_address, Frame& out);
 
 // The frame in host colours, as a window shows it: one 0x00RRGGBB word per

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace pc {
 
@@ -126,31 +127,43 @@ const uint32_t* SharpScaler::cached_row(const Frame& frame, const HostColours& c
     return cache_[slot].data();
 }
 
-void SharpScaler::find_output_runs(const Tap& t, uint32_t source_width) {
+void SharpScaler::find_output_runs(const Tap& t) {
     output_runs_.clear();
     output_runs_row_ = t.weight == 0 ? int64_t(t.first) : -1;
-    // A row that blends two source rows is drawn over both rows' runs, as
-    // one run from the first to the last.
-    Columns blended{};
     const Columns* first = runs_.data() + row_runs_[t.first];
     const Columns* last = runs_.data() + row_runs_[t.first + 1];
     if (t.weight != 0 && t.second != t.first) {
+        // A row that blends two source rows changed where either did: the
+        // runs of both, in order, those that meet made one.
         const Columns* first_b = runs_.data() + row_runs_[t.second];
         const Columns* last_b = runs_.data() + row_runs_[t.second + 1];
         if (first == last && first_b == last_b) return;
-        blended = {source_width, 0};
-        for (const Columns* c = first; c != last; ++c)
-            blended = {std::min(blended.c0, c->c0), std::max(blended.c1, c->c1)};
-        for (const Columns* c = first_b; c != last_b; ++c)
-            blended = {std::min(blended.c0, c->c0), std::max(blended.c1, c->c1)};
-        first = &blended;
-        last = first + 1;
+        blended_.clear();
+        std::merge(first, last, first_b, last_b, std::back_inserter(blended_),
+                   [](const Columns& a, const Columns& b) { return a.c0 < b.c0; });
+        size_t kept = 0;
+        for (const Columns& c : blended_) {
+            if (kept > 0 && c.c0 <= blended_[kept - 1].c1)
+                blended_[kept - 1].c1 = std::max(blended_[kept - 1].c1, c.c1);
+            else
+                blended_[kept++] = c;
+        }
+        blended_.resize(kept);
+        first = blended_.data();
+        last = first + kept;
     }
     for (const Columns* c = first; c != last; ++c) {
         auto [begin, end] = spans_of(*c);
         if (begin >= end) continue;
-        output_runs_.push_back(
-            {begin, end, spans_[begin].at, spans_[end - 1].at + spans_[end - 1].count});
+        const uint32_t x0 = spans_[begin].at, x1 = spans_[end - 1].at + spans_[end - 1].count;
+        // Runs a column apart can share the blended pixel between them:
+        // drawn and sent once, as one run.
+        if (!output_runs_.empty() && begin <= output_runs_.back().end) {
+            output_runs_.back().end = std::max(output_runs_.back().end, end);
+            output_runs_.back().x1 = std::max(output_runs_.back().x1, x1);
+            continue;
+        }
+        output_runs_.push_back({begin, end, x0, x1});
     }
 }
 
@@ -184,26 +197,35 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
     cached_row_[0] = cached_row_[1] = -1;
 
     // What differs from the picture on show, row by row, as runs of
-    // columns: changes far apart in one row (two stars) are runs of their
-    // own, not one run across the row.
+    // columns: changes apart in one row (two stars) are runs of their own,
+    // not one run across the row, and an unchanged pixel is neither drawn
+    // nor sent (rectangles are joined later only where that is cheaper).
     const bool partial = before && before->width == frame.width && before->height == frame.height &&
                          before->palette == frame.palette &&
                          before->pixels.size() == frame.pixels.size();
-    const uint32_t run_gap = std::max<uint32_t>(1, run_gap_pixels * frame.width / width);
     runs_.clear();
     row_runs_.assign(size_t(frame.height) + 1, 0);
+    // The rows the scan-out found changed, when it compared them with the
+    // picture on show: no other row is looked at.
+    const bool listed = partial && frame.changes_known_from(*before);
+    const uint32_t* next_listed = frame.changed_rows.data();
+    const uint32_t* end_listed = next_listed + frame.changed_rows.size();
     for (uint32_t r = 0; r < frame.height; ++r) {
         row_runs_[r] = uint32_t(runs_.size());
         if (!partial) {
             runs_.push_back({0, frame.width});
             continue;
         }
+        if (listed) {
+            if (next_listed == end_listed || *next_listed != r) continue;
+            ++next_listed;
+        }
         const uint8_t* now = frame.pixels.data() + size_t(r) * frame.width;
         const uint8_t* was = before->pixels.data() + size_t(r) * frame.width;
-        if (std::memcmp(now, was, frame.width) == 0) continue;
+        if (!listed && std::memcmp(now, was, frame.width) == 0) continue;
         for (uint32_t x = first_difference(now, was, 0, frame.width); x < frame.width;
              x = first_difference(now, was, x + 1, frame.width)) {
-            if (runs_.size() > row_runs_[r] && x - runs_.back().c1 < run_gap)
+            if (runs_.size() > row_runs_[r] && x == runs_.back().c1)
                 runs_.back().c1 = x + 1;
             else
                 runs_.push_back({x, x + 1});
@@ -217,7 +239,7 @@ Drawn SharpScaler::draw(const Frame& frame, const HostColours& colours, uint32_t
     const Tap* above = nullptr; // the output row just above, if it was drawn
     for (uint32_t y = 0; y < height; ++y) {
         const Tap& t = rows_[y];
-        if (t.weight != 0 || int64_t(t.first) != output_runs_row_) find_output_runs(t, frame.width);
+        if (t.weight != 0 || int64_t(t.first) != output_runs_row_) find_output_runs(t);
         uint32_t* to = out + size_t(y) * pitch;
         for (const OutputRun& o : output_runs_) {
             drawn = {std::min(drawn.x0, o.x0), std::min(drawn.y0, y), std::max(drawn.x1, o.x1),

@@ -67,7 +67,7 @@ class SharpScaler {
         uint32_t x0, x1;
     };
     // The changed runs of output row `t` shows, into output_runs_.
-    void find_output_runs(const Tap& t, uint32_t source_width);
+    void find_output_runs(const Tap& t);
     void expand(const uint8_t* source_row, const HostColours& colours, uint32_t* out, size_t begin,
                 size_t end) const;
     const uint32_t* cached_row(const Frame& frame, const HostColours& colours, uint32_t row);
@@ -86,9 +86,8 @@ class SharpScaler {
     // enlarge a source row share them.
     std::vector<OutputRun> output_runs_;
     int64_t output_runs_row_ = -1;
-    // Unchanged output pixels between two changes that still join them in
-    // one run: fewer source columns the more each is enlarged.
-    static constexpr uint32_t run_gap_pixels = 48;
+    // The runs of both source rows a blended output row shows.
+    std::vector<Columns> blended_;
     // Source rows expanded to the output width, for rows that blend two.
     std::vector<uint32_t> cache_[2];
     int64_t cached_row_[2] = {-1, -1};

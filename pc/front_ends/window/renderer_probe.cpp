@@ -3,12 +3,18 @@
 #include <SDL.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "pc/front_ends/window/video_start.h"
+
+#if defined(KORVEL_WINDOW_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#define KORVEL_ASK_X_SERVER 1
+#endif
 
 namespace pc {
 
@@ -62,7 +68,7 @@ bool renderer_is_accelerated() {
 // program holds its own connection (an X server that resets when its last
 // client leaves would drop a connection made just as the probe's went). A
 // program that ends sooner closes `go` unsent, and the probe goes too.
-int start_renderer_probe(int& go) {
+int start_renderer_probe(int& go, int not_its_own) {
     go = -1;
     int ready[2], answer[2];
     if (pipe2(ready, O_CLOEXEC) != 0) return -1;
@@ -78,6 +84,7 @@ int start_renderer_probe(int& go) {
         // at once: the probe's accounts (a software OpenGL's threads) stay
         // out of the program's, and nothing needs reaping.
         if (fork() != 0) _exit(0);
+        if (not_its_own >= 0) ::close(not_its_own);
         ::close(ready[1]);
         ::close(answer[0]);
         char byte = 0;
@@ -107,6 +114,29 @@ int start_renderer_probe(int& go) {
     waitpid(child, nullptr, 0);
     go = ready[1];
     return answer[0];
+}
+
+DisplayOffer::DisplayOffer() {
+#if defined(KORVEL_ASK_X_SERVER)
+    // Only where SDL is to take the X server DISPLAY names.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (probe_whatever_the_display_offers || !environment_has("DISPLAY") ||
+        (driver && *driver && std::strcmp(driver, "x11") != 0))
+        return;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    display_ = display;
+    descriptor_ = ConnectionNumber(display);
+    int opcode = 0, event = 0, error = 0;
+    no_gpu_ = !XQueryExtension(display, "DRI3", &opcode, &event, &error) &&
+              !XQueryExtension(display, "DRI2", &opcode, &event, &error);
+#endif
+}
+
+DisplayOffer::~DisplayOffer() {
+#if defined(KORVEL_ASK_X_SERVER)
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+#endif
 }
 
 } // namespace pc

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include "pc/front_ends/window/renderer_path.h"
@@ -44,13 +45,16 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     // only a real one. A software OpenGL (a virtual X server, a host without
     // a GPU driver) would cost a whole core, and asking the driver which it
     // is loads it into the process for good, with its threads, or crashes
-    // or hangs in a broken one. So the question goes to a process of its
+    // or hangs in a broken one. So the question, unless the display's offer
+    // answers it (an X server without direct rendering), goes to a process of its
     // own, made now, before SDL holds a display connection a child would
     // share, and let start once the first frame is on the screen; its
     // answer is taken as frames are presented (take_probe_answer), and a
     // yes moves the drawing to the GPU from then on.
+    std::optional<DisplayOffer> offer;
     if (chosen.path == WindowOptions::Path::automatic) {
-        probe = start_renderer_probe(go);
+        offer.emplace();
+        if (!offer->rules_out_gpu()) probe = start_renderer_probe(go, offer->descriptor());
         chosen.path = WindowOptions::Path::surface;
     }
     // Without this SDL would probe OpenGL itself each time the window's
@@ -58,6 +62,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     if (chosen.path == WindowOptions::Path::surface)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     error = start_video_retrying();
+    offer.reset();
     if (!error.empty()) {
         if (go >= 0) ::close(go);
         if (probe >= 0) ::close(probe);

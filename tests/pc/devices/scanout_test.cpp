@@ -184,3 +184,46 @@ TEST(Scanout, HostColoursComeThroughThePaletteIntoRowsOfTheGivenPitch) {
 }
 
 } // namespace
+
+// Composed over the picture it composed before, the scan-out lists the rows
+// that differ from it and no other: a row written with what it already
+// showed is not one, and the page flipped to is compared with the page
+// shown before. What it composes is what a fresh composition gives.
+TEST(Scanout, OverItsLastPictureListsTheRowsThatDiffer) {
+    test::set_unchained_320x240();
+    const uint32_t page_1 = test::unchained_page_bytes;
+    for (uint32_t y = 0; y < 240; ++y)
+        for (uint32_t x = 0; x < 320; ++x) {
+            test::put_unchained_pixel(0, x, y, uint8_t(y));
+            test::put_unchained_pixel(page_1, x, y, uint8_t(y));
+        }
+    pc::Frame f;
+    f.number = 7;
+    pc::compose_frame(vga(), 0, f);
+    EXPECT_EQ(f.compared_with, 0u); // nothing to compare with yet
+    struct Step {
+        const char* what;
+        uint32_t start;
+        std::vector<std::pair<uint32_t, uint32_t>> pixels; // x, y set to 255
+        std::vector<uint32_t> rows;
+    };
+    const Step steps[] = {
+        {"two rows written", 0, {{5, 10}, {300, 20}, {301, 20}}, {10, 20}},
+        {"nothing written", 0, {}, {}},
+        {"the other page, one row apart", page_1, {{0, 239}}, {10, 20, 239}},
+        {"back, unchanged", page_1, {}, {}},
+    };
+    uint32_t number = f.number;
+    for (const Step& s : steps) {
+        for (auto [x, y] : s.pixels) test::put_unchained_pixel(s.start, x, y, 255);
+        f.number = ++number;
+        pc::compose_frame(vga(), s.start, f);
+        EXPECT_EQ(f.compared_with, number - 1) << s.what;
+        EXPECT_EQ(f.changed_rows, s.rows) << s.what;
+        pc::Frame fresh;
+        pc::compose_frame(vga(), s.start, fresh);
+        EXPECT_EQ(f.pixels, fresh.pixels) << s.what;
+        EXPECT_EQ(fresh.compared_with, 0u);
+    }
+    set_bios_mode(0x03);
+}

@@ -18,6 +18,7 @@
 
 #include "pc/core/exit_sequence.h"
 #include "pc/devices/vga/dac_colour.h"
+#include "pc/front_ends/window/renderer_probe.h"
 #include "pc/front_ends/window/window.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/machine_host_port.h"
@@ -990,6 +991,7 @@ TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
             m.audit_at_exit = false;
             pc::MachineHostPort port(m);
             prctl(PR_SET_CHILD_SUBREAPER, 1);
+            pc::probe_whatever_the_display_offers = true;
             errno = EINTR;
             std::string error;
             auto window =
@@ -1031,12 +1033,14 @@ TEST_F(WindowTest, AWindowClosedBeforeItsFirstFrameLeavesNoProbeRunning) {
 // of the next calls to fail, as they do when the system has no process or
 // no descriptor to spare.
 int forks_to_fail = 0; // the next fork fails when 1
-int pipe_to_fail = 0;  // which of the next pipe2 calls fails, from 1
+int forks_made = 0;
+int pipe_to_fail = 0; // which of the next pipe2 calls fails, from 1
 int pipes_since_asked = 0;
 
 } // namespace
 
 extern "C" pid_t fork() {
+    ++forks_made;
     if (forks_to_fail > 0) {
         --forks_to_fail;
         errno = EAGAIN;
@@ -1079,6 +1083,7 @@ TEST_P(ProbeNotStarted, TheWindowDrawsOnTheCpuAndKeepsStandardInput) {
             pc::MachineHostPort port(m);
             int null = open("/dev/null", O_RDONLY);
             dup2(null, 0);
+            pc::probe_whatever_the_display_offers = true;
             forks_to_fail = GetParam().fork_fails;
             pipe_to_fail = GetParam().pipe_fails;
             pipes_since_asked = 0;
@@ -1104,6 +1109,42 @@ TEST_P(ProbeNotStarted, TheWindowDrawsOnTheCpuAndKeepsStandardInput) {
         env());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "surface, standard input open\n");
+}
+
+// An X server without direct rendering, as the virtual one of these tests
+// is, offers no GPU: the window draws on the CPU and makes no process to
+// ask a driver, which would load a software OpenGL to say no.
+TEST_F(WindowTest, ADisplayWithoutDirectRenderingGetsNoProbe) {
+    auto r = test::run_in_child(
+        [&] {
+            setenv("KORVEL_DISPLAY", "headless", 1);
+            pc::Machine& m = pc::Machine::get();
+            m.audit_at_exit = false;
+            pc::MachineHostPort port(m);
+            // SDL's D-Bus would start a session bus (a process) where there
+            // is none; this one is there to refuse it.
+            setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+            forks_made = 0;
+            std::string error;
+            auto window =
+                pc::Window::open({"asked", 3u, false, pc::WindowOptions::Path::automatic}, error);
+            if (!window) {
+                std::printf("no window: %s\n", error.c_str());
+                return;
+            }
+            window->attach(port);
+            window->graphics_mode_started();
+            window->present(test_card(0));
+            window->present(test_card(1));
+            std::printf("%s, %d processes made\n", window->uses_renderer() ? "renderer" : "surface",
+                        forks_made);
+            std::fflush(stdout);
+            window.reset();
+            _exit(0);
+        },
+        env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "surface, 0 processes made\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, ProbeNotStarted,
