@@ -15,7 +15,7 @@ constexpr std::array machine_settings = {
     "KORVEL_RECORD_INPUT",   "KORVEL_CLOCK",         "KORVEL_FPU",           "KORVEL_MOUSE",
     "KORVEL_MEMORY",         "KORVEL_SCALE",         "KORVEL_FULLSCREEN",    "KORVEL_TRACE",
     "KORVEL_INSPECT",        "KORVEL_WINDOW_MODULE", "KORVEL_RECORD_HEIGHT", "KORVEL_RECORD_RATE",
-    "KORVEL_RECORD_FORMAT",  "KORVEL_BREAK",
+    "KORVEL_RECORD_FORMAT",  "KORVEL_BREAK",         "KORVEL_PANEL",
 };
 
 // Set by the project's scripts and test harnesses for their own use; a

@@ -250,6 +250,8 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
          }},
         {"KORVEL_TRACE", [](Settings& s, const std::string& n,
                             const std::string& v) { s.trace_file = parse_new_file(n, v); }},
+        {"KORVEL_PANEL", [](Settings& s, const std::string& n,
+                            const std::string& v) { s.panel = parse_bool(n, v); }},
         {"KORVEL_BREAK",
          [](Settings& s, const std::string& n, const std::string& v) {
              std::string problem;

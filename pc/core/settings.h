@@ -47,6 +47,7 @@ struct Settings {
     std::optional<std::string> inspect_dir;        // KORVEL_INSPECT: snapshots of the VGA
     std::optional<std::string> trace_file;         // KORVEL_TRACE: the port trace
     std::vector<WriteBreak> breaks;                // KORVEL_BREAK: writes to stop at
+    bool panel = false; // KORVEL_PANEL: the window's inspector from the start
 
     // Whether frame `frame` is captured (and inspected): KORVEL_CAPTURE_FRAMES.
     bool captures(uint32_t frame) const;

@@ -56,6 +56,7 @@ WindowOptions window_options(const Settings& s) {
     o.title = program_invocation_short_name;
     o.scale = s.scale;
     o.fullscreen = s.fullscreen;
+    o.inspector = s.panel;
     return o;
 }
 } // namespace

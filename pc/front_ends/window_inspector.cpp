@@ -9,9 +9,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Four times a second: live to the eye, and a snapshot (the four planes
-// copied and drawn) costs little that often.
-constexpr auto refresh = 250ms;
+// Twice a second: live to the eye, while a snapshot (the four planes copied
+// and drawn, the panel laid out and drawn anew) costs little that often.
+constexpr auto refresh = 500ms;
 
 class InspectorFeed final : public WindowFrontEnd {
   public:

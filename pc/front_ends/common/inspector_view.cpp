@@ -83,9 +83,10 @@ std::vector<InspectorSection> inspector_view(const VgaSnapshot& s, const VgaSnap
 
     InspectorSection moment{"Moment", {}};
     if (hit)
-        moment.rows.push_back({"held at", hit->write + " (" + hit->condition + "), frame " +
-                                              std::to_string(hit->frame) + ", scan line " +
-                                              std::to_string(hit->line),
+        moment.rows.push_back({"held at",
+                               hit->write + " (" + hit->condition + "), frame " +
+                                   std::to_string(hit->frame) + ", scan line " +
+                                   std::to_string(hit->line),
                                true});
     moment.rows.push_back({"frame", std::to_string(s.frame)});
     moment.rows.push_back({"time", decimal(double(s.time) / 1e9, 3) + " ms"});
@@ -102,9 +103,8 @@ std::vector<InspectorSection> inspector_view(const VgaSnapshot& s, const VgaSnap
                                         std::to_string(s.fields.retrace_start) + "-" +
                                         std::to_string(s.fields.retrace_end) + ")"});
     // As the snapshot's line_rate_hz, which the window module does not carry.
-    const double line_rate = s.timing.dots_per_line
-                                 ? double(s.timing.dot_clock_hz) / double(s.timing.dots_per_line)
-                                 : 0;
+    const double line_rate =
+        s.timing.dots_per_line ? double(s.timing.dot_clock_hz) / double(s.timing.dots_per_line) : 0;
     timing.rows.push_back({"line rate", decimal(line_rate, 3) + " Hz"});
     timing.rows.push_back(
         {"refresh",
@@ -156,19 +156,21 @@ std::vector<InspectorSection> inspector_view(const VgaSnapshot& s, const VgaSnap
         writes.rows.push_back({"writes", std::to_string(f.writes)});
         for (size_t i = 0; i < f.group_count; ++i) {
             const PortWriteLog::Group& g = f.groups[i];
-            const char* reg =
-                g.register_index < 0 ? nullptr : vga::register_name(g.port, unsigned(g.register_index));
+            const char* reg = g.register_index < 0
+                                  ? nullptr
+                                  : vga::register_name(g.port, unsigned(g.register_index));
             writes.rows.push_back({port_text(g.port) + (reg ? std::string(" ") + reg : ""),
                                    std::to_string(g.count) + " x, last " + hex(g.last_value, 2)});
         }
         for (size_t i = 0; i < f.log_size(); ++i) {
             const PortWrite& w = f.log_entry(i);
-            const char* reg =
-                w.register_index < 0 ? nullptr : vga::register_name(w.port, unsigned(w.register_index));
-            writes.rows.push_back({"line " + std::to_string(scan_line_at(s, w.time)) + "  " +
-                                       decimal(double(w.time) / 1e6, 3) + " us",
-                                   port_text(w.port) + (reg ? std::string(" ") + reg : "") + "=" +
-                                       hex(w.value, 2)});
+            const char* reg = w.register_index < 0
+                                  ? nullptr
+                                  : vga::register_name(w.port, unsigned(w.register_index));
+            writes.rows.push_back(
+                {"line " + std::to_string(scan_line_at(s, w.time)) + "  " +
+                     decimal(double(w.time) / 1e6, 3) + " us",
+                 port_text(w.port) + (reg ? std::string(" ") + reg : "") + "=" + hex(w.value, 2)});
         }
     } else {
         writes.rows.push_back({"frame", "not watched yet"});

@@ -14,15 +14,19 @@ bool Window::inspector_chord(Key k) {
         return true;
     }
     if (k != Key::i) return false;
+    toggle_panel();
+    return true;
+}
+
+void Window::toggle_panel() {
     if (panel_) {
         panel_.reset();
     } else {
         std::string why;
-        panel_ = InspectorPanel::open(options_.title + " inspector", why);
+        panel_ = InspectorPanel::open(options_.title + " inspector", uses_renderer(), why);
         if (!panel_) std::fprintf(stderr, "korvel: no inspector panel: %s\n", why.c_str());
     }
     events_may_wait_unseen_ = true;
-    return true;
 }
 
 void Window::show_inspection(const VgaSnapshot& snapshot) {

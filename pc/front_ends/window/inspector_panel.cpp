@@ -33,7 +33,7 @@ class UseContext {
 
 } // namespace
 
-std::unique_ptr<InspectorPanel> InspectorPanel::open(const std::string& title,
+std::unique_ptr<InspectorPanel> InspectorPanel::open(const std::string& title, bool on_gpu,
                                                      std::string& error) {
     std::unique_ptr<InspectorPanel> p(new InspectorPanel);
     p->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -43,7 +43,8 @@ std::unique_ptr<InspectorPanel> InspectorPanel::open(const std::string& title,
         return nullptr;
     }
     p->window_id_ = SDL_GetWindowID(p->window_);
-    p->renderer_ = SDL_CreateRenderer(p->window_, -1, 0);
+    p->renderer_ = SDL_CreateRenderer(p->window_, -1,
+                                      on_gpu ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
     if (!p->renderer_) {
         error = SDL_GetError();
         return nullptr;
@@ -93,7 +94,11 @@ bool InspectorPanel::takes(const SDL_Event& e) {
         UseContext use(context_);
         ImGui_ImplSDL2_ProcessEvent(&e);
     }
-    draw();
+    // Drawn again for what a person does and for a window shown anew; the
+    // window's other events change nothing on it.
+    if (e.type != SDL_WINDOWEVENT || e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        draw();
     return true;
 }
 
@@ -123,7 +128,8 @@ void InspectorPanel::update_planes() {
         if (SDL_LockTexture(planes_[size_t(p)], nullptr, &pixels, &pitch) != 0) continue;
         const uint8_t* bytes = s.plane(p);
         for (uint32_t y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch));
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                    size_t(y) * size_t(pitch));
             for (uint32_t x = 0; x < w; ++x) {
                 const size_t at = size_t(y) * w + x;
                 row[x] = at < Vga::plane_size ? colours[bytes[at]] : 0xFF000000u;
@@ -146,7 +152,8 @@ void InspectorPanel::draw_planes() {
         ImDrawList* d = ImGui::GetWindowDrawList();
         if (s.page_bytes && s.plane_row_bytes)
             for (uint32_t page = 0; page < s.page_count; ++page) {
-                const float top = at.y + float(page * s.page_bytes / s.plane_row_bytes) * plane_scale_y;
+                const float top =
+                    at.y + float(page * s.page_bytes / s.plane_row_bytes) * plane_scale_y;
                 const float bottom =
                     at.y + float((page + 1) * s.page_bytes / s.plane_row_bytes) * plane_scale_y;
                 const bool shown = s.displayed_page == page, drawn = s.drawn_page == page;
@@ -156,7 +163,9 @@ void InspectorPanel::draw_planes() {
                 d->AddRect(ImVec2(at.x, top), ImVec2(at.x + w, bottom - 1), colour);
                 char label[32];
                 std::snprintf(label, sizeof label, "%u%s", page,
-                              shown ? " shown" : drawn ? " drawn" : "");
+                              shown   ? " shown"
+                              : drawn ? " drawn"
+                                      : "");
                 d->AddText(ImVec2(at.x + 2, top + 2), colour, label);
             }
         ImGui::EndGroup();

@@ -27,8 +27,11 @@ namespace pc {
 
 class InspectorPanel {
   public:
-    // Opens the panel's window, or null with why not.
-    static std::unique_ptr<InspectorPanel> open(const std::string& title, std::string& error);
+    // Opens the panel's window, or null with why not; drawn on the GPU when
+    // `on_gpu` (the picture's window found one), else by SDL's software
+    // renderer (a software OpenGL would cost a core).
+    static std::unique_ptr<InspectorPanel> open(const std::string& title, bool on_gpu,
+                                                std::string& error);
     ~InspectorPanel();
     InspectorPanel(const InspectorPanel&) = delete;
     InspectorPanel& operator=(const InspectorPanel&) = delete;

@@ -143,6 +143,7 @@ bool Window::create(const Frame& first) {
     motion_.forget();
     buttons_.focus_gained(host_now());
     shown_.lose();
+    if (options_.inspector && !panel_) toggle_panel();
     return true;
 }
 

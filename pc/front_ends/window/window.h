@@ -46,6 +46,8 @@ struct WindowOptions {
     enum class Path { automatic, surface, renderer } path = Path::automatic;
     // Tests: the renderer can make no texture, as one out of video memory.
     bool refuse_textures = false;
+    // KORVEL_PANEL: the inspector panel opens with the window.
+    bool inspector = false;
 };
 
 // The window's own chords besides Alt+Enter; none reaches the program.
@@ -126,6 +128,7 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     // inspector_chords.cpp: the chords of a break and of the inspector
     // panel, true when `k` is one.
     bool inspector_chord(Key k);
+    void toggle_panel();
     // An event of the panel's window, taken by it.
     bool panel_takes(const SDL_Event& e);
 

@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KORVEL_RECORD_INPUT", "", false}, Case{"KORVEL_CLOCK", "13:45:07.25", true},
         Case{"KORVEL_CLOCK", "24:00:00.00", false}, Case{"KORVEL_CLOCK", "1:45:07.25", false},
         Case{"KORVEL_FPU", "0", true}, Case{"KORVEL_FPU", "yes", false},
+        Case{"KORVEL_PANEL", "1", true}, Case{"KORVEL_PANEL", "open", false},
         Case{"KORVEL_MOUSE", "2", false}, Case{"KORVEL_MEMORY", "640K", true},
         Case{"KORVEL_MEMORY", "64M", true}, Case{"KORVEL_MEMORY", "123456", true},
         Case{"KORVEL_MEMORY", "0", false}, Case{"KORVEL_MEMORY", "12G", false},

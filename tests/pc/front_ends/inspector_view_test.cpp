@@ -74,8 +74,9 @@ struct Row {
 
 TEST(InspectorPanel, ShowsWhatTheDumpOfTheSameFrameHolds) {
     test::TempDir dir;
-    auto run = test::run_in_child([] { flip_and_show_rows(); },
-                                  {{"KORVEL_INSPECT", dir.path()}, {"KORVEL_CAPTURE_FRAMES", "1-50"}});
+    auto run =
+        test::run_in_child([] { flip_and_show_rows(); },
+                           {{"KORVEL_INSPECT", dir.path()}, {"KORVEL_CAPTURE_FRAMES", "1-50"}});
     ASSERT_EQ(run.status, 0) << run.err;
     std::istringstream out(run.out);
     uint32_t frame = 0;
@@ -119,7 +120,8 @@ TEST(InspectorPanel, ShowsWhatTheDumpOfTheSameFrameHolds) {
             ++registers;
         }
     }
-    EXPECT_EQ(registers, size_t(seq::count) + size_t(gc::count) + size_t(crtc::count) + size_t(attr::count));
+    EXPECT_EQ(registers,
+              size_t(seq::count) + size_t(gc::count) + size_t(crtc::count) + size_t(attr::count));
 
     auto dump = [&](const std::string& key) {
         std::smatch m;
@@ -178,12 +180,15 @@ TEST(InspectorPanel, MarksTheWriteABreakStoppedAtWithItsFrameAndLine) {
               std::string::npos)
         << text;
     // The register it wrote, and no other.
-    EXPECT_TRUE(std::regex_search(text, std::regex("\nCRT controller\\|crtc\\.start_address_high\\|00[^|\n]*\\|1\n")))
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("\nCRT controller\\|crtc\\.start_address_high\\|00[^|\n]*\\|1\n")))
         << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex("\nCRT controller\\|crtc\\.start_address_low\\|00[^|\n]*\\|0\n")))
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex("\nCRT controller\\|crtc\\.start_address_low\\|00[^|\n]*\\|0\n")))
         << text;
     size_t marked = 0;
-    for (size_t at = text.find("|1\n"); at != std::string::npos; at = text.find("|1\n", at + 1)) ++marked;
+    for (size_t at = text.find("|1\n"); at != std::string::npos; at = text.find("|1\n", at + 1))
+        ++marked;
     EXPECT_EQ(marked, 2u) << "the moment's line and the register";
 }
 
