@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "bench/child_run.h"
+#include "bench/figures.h"
 #include "bench/run_length.h"
+#include "bench/xvfb.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ const Encode h264_1080{"1080_h264",
                        "mp4",
                        "1080",
                        "scale=1440:1080:flags=neighbor",
-                       {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune",
+                       {"-c:v", "libx264", "-preset", "superfast", "-crf", "16", "-tune",
                         "animation", "-pix_fmt", "yuv420p"},
                        false};
 
@@ -141,6 +143,46 @@ void video_ffmpeg(benchmark::State& state, const char* demo, const Encode& e) {
     }
 }
 
+// The window's frames while it records: a window at 960 x 720 in real time
+// runs a short and a long run, and the frames between them take, each, the
+// time the long run took more over the frames it showed more. On time, that
+// is the mode's frame, 2108 / 125 875 s (16.747 ms); a machine held up by
+// the encoder (its queue full) shows them later, and the figure grows.
+// Beside it, the same window not recording, in the same run.
+void video_window_pace(benchmark::State& state, const char* demo, bool recording) {
+    bench::VirtualDisplay x(1280, 1024);
+    if (!x.ready()) {
+        state.SkipWithError(
+            (bench::deliberate_skip + std::string("no virtual display: ") + x.problem()).c_str());
+        return;
+    }
+    Scratch dir;
+    const int short_frames = 60, long_frames = bench::quick ? 180 : 600;
+    auto run_for = [&](int n) {
+        bench::Settings s = {{"DISPLAY", x.display()},        {"KORVEL_DISPLAY", "window"},
+                             {"KORVEL_TIME", "real"},         {"KORVEL_SCALE", "3"},
+                             {"KORVEL_CLOCK", "12:00:00.00"}, {"KORVEL_FRAMES", std::to_string(n)}};
+        if (recording) {
+            s.push_back({"KORVEL_RECORD", dir.path + "/run.mp4"});
+            s.push_back({"KORVEL_RECORD_HEIGHT", "1080"});
+        }
+        return bench::run_program(bin_dir + "/" + demo, bin_dir, s, 120);
+    };
+    for (auto _ : state) {
+        bench::ProgramRun short_run = run_for(short_frames);
+        if (!ran(state, short_run, demo)) return;
+        bench::ProgramRun long_run = run_for(long_frames);
+        if (!ran(state, long_run, demo)) return;
+        const double frame_s =
+            (long_run.wall_seconds - short_run.wall_seconds) / double(long_frames - short_frames);
+        state.SetIterationTime(frame_s);
+        state.counters["frame_ms"] = frame_s * 1000;
+        state.counters["late_share"] = frame_s / frame_seconds - 1;
+        state.counters["cpu_share"] = (long_run.cpu_seconds - short_run.cpu_seconds) /
+                                      (long_run.wall_seconds - short_run.wall_seconds);
+    }
+}
+
 void one_run(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 }
@@ -155,4 +197,15 @@ BENCHMARK_CAPTURE(video_ffmpeg, bulge_2160_ffv1, "bulge", ffv1_2160)->Apply(one_
 BENCHMARK_CAPTURE(video_ffmpeg, starfield_1080_h264, "starfield", h264_1080)->Apply(one_run);
 BENCHMARK_CAPTURE(video_ffmpeg, bulge_1080_h264, "bulge", h264_1080)->Apply(one_run);
 
+} // namespace
+
+namespace {
+void one_pace(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_CAPTURE(video_window_pace, starfield, "starfield", false)->Apply(one_pace);
+BENCHMARK_CAPTURE(video_window_pace, starfield_recording_1080_h264, "starfield", true)
+    ->Apply(one_pace);
+BENCHMARK_CAPTURE(video_window_pace, bulge, "bulge", false)->Apply(one_pace);
+BENCHMARK_CAPTURE(video_window_pace, bulge_recording_1080_h264, "bulge", true)->Apply(one_pace);
 } // namespace

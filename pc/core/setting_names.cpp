@@ -15,20 +15,21 @@ constexpr std::array machine_settings = {
     "KORVEL_RECORD_INPUT",   "KORVEL_CLOCK",         "KORVEL_FPU",           "KORVEL_MOUSE",
     "KORVEL_MEMORY",         "KORVEL_SCALE",         "KORVEL_FULLSCREEN",    "KORVEL_TRACE",
     "KORVEL_INSPECT",        "KORVEL_WINDOW_MODULE", "KORVEL_RECORD_HEIGHT", "KORVEL_RECORD_RATE",
-    "KORVEL_RECORD_FORMAT",  "KORVEL_BREAK",         "KORVEL_PANEL",
+    "KORVEL_RECORD_FORMAT",  "KORVEL_RECORD_ASPECT", "KORVEL_BREAK",         "KORVEL_PANEL",
 };
 
 // Set by the project's scripts and test harnesses for their own use; a
 // program started under them must not stop because of it. Names of the build
 // (CMake variables) never reach the environment and are not listed.
 constexpr std::array tool_variables = {
-    "KORVEL_WEB_DIR",         // the page's tests: the built page
-    "KORVEL_NATIVE_BIN_DIR",  // the page's tests: the Linux build's programs
-    "KORVEL_CHROMIUM",        // the page's tests: the browser
-    "KORVEL_UPDATE_GOLDEN",   // tests that compare with stored results: store anew
-    "KORVEL_USER_WEB_DIR",    // the test of a user's page: the built page
-    "KORVEL_USER_GOLDEN",     // the test of a user's page: its stored frames
-    "KORVEL_WEB_SCREENSHOTS", // the page's tests: write README's pictures
+    "KORVEL_WEB_DIR",           // the page's tests: the built page
+    "KORVEL_NATIVE_BIN_DIR",    // the page's tests: the Linux build's programs
+    "KORVEL_CHROMIUM",          // the page's tests: the browser
+    "KORVEL_UPDATE_GOLDEN",     // tests that compare with stored results: store anew
+    "KORVEL_USER_WEB_DIR",      // the test of a user's page: the built page
+    "KORVEL_USER_GOLDEN",       // the test of a user's page: its stored frames
+    "KORVEL_WEB_SCREENSHOTS",   // the page's tests: write README's pictures
+    "KORVEL_TEST_HIDDEN_CODEC", // the video tests: the codec their preloaded library hides
 };
 
 } // namespace

@@ -242,6 +242,15 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
              if (!r || *r == 0) bad(n, v, "a whole number of frames a second from 1 to 240");
              s.record_rate = uint32_t(*r);
          }},
+        {"KORVEL_RECORD_ASPECT",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             if (v == "16:9")
+                 s.record_wide = true;
+             else if (v == "4:3")
+                 s.record_wide = false;
+             else
+                 bad(n, v, "4:3, or 16:9 for the 4:3 picture between black bars");
+         }},
         {"KORVEL_RECORD_FORMAT",
          [](Settings& s, const std::string& n, const std::string& v) {
              auto f = record_format_of("recording." + v);
@@ -368,6 +377,11 @@ Settings settings_from_environment() {
     }
     if (std::string problem = files_in_conflict(s); !problem.empty())
         stop_with_setting_error(problem);
+    // Unscaled, a video keeps the mode's own pixels, which are not square:
+    // there is no picture of a height to put between the bars.
+    if (s.record_wide && !s.record_height && !s.record_factor)
+        stop_with_setting_error("KORVEL_RECORD_ASPECT=\"16:9\" needs KORVEL_RECORD_HEIGHT: only "
+                                "a scaled picture is pillarboxed");
     return s;
 }
 

@@ -43,6 +43,7 @@ struct Settings {
     std::optional<uint32_t> record_factor;    // KORVEL_RECORD_HEIGHT as a whole factor
     std::optional<uint32_t> record_height;    // KORVEL_RECORD_HEIGHT in lines
     std::optional<uint32_t> record_rate;      // KORVEL_RECORD_RATE: frames a second
+    bool record_wide = false;                 // KORVEL_RECORD_ASPECT=16:9: pillarboxed
     RecordFormat chord_format = RecordFormat::gif; // KORVEL_RECORD_FORMAT: the window's chord
     std::optional<std::string> inspect_dir;        // KORVEL_INSPECT: snapshots of the VGA
     std::optional<std::string> trace_file;         // KORVEL_TRACE: the port trace

@@ -16,6 +16,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -58,6 +59,15 @@ std::string av_problem(int code) {
     return text;
 }
 
+// The slices of an FFV1 frame for `cores` threads: the fewest of the counts
+// its encoder makes of a frame (2 x 2, 2 x 3, 3 x 3, ...) that give each core
+// one, at most 24.
+int ffv1_slices(int cores) {
+    for (int n : {4, 6, 9, 12, 16, 20, 24})
+        if (n >= cores) return n;
+    return 24;
+}
+
 uint32_t even(uint32_t v) {
     return std::max<uint32_t>(2, v & ~1u);
 }
@@ -70,13 +80,21 @@ VideoOptions video_options(const Settings& s, RecordFormat format) {
     o.factor = s.record_factor;
     o.height = s.record_height;
     o.rate = s.record_rate;
+    o.wide = s.record_wide && (o.factor || o.height);
     return o;
 }
 
 VideoSize video_size(const VideoOptions& o, const Frame& frame) {
-    if (!o.factor && !o.height) return {even(frame.width), even(frame.height)};
-    uint32_t h = o.height ? *o.height : *o.factor * std::max(window_lines, frame.height);
-    return {even(h * 4 / 3), even(h)};
+    if (!o.factor && !o.height) {
+        const uint32_t w = even(frame.width);
+        return {w, even(frame.height), 0, w};
+    }
+    const uint32_t h =
+        even(o.height ? *o.height : *o.factor * std::max(window_lines, frame.height));
+    const uint32_t picture = even(h * 4 / 3);
+    if (!o.wide) return {picture, h, 0, picture};
+    const uint32_t w = even(h * 16 / 9);
+    return {w, h, (w - picture) / 2, picture};
 }
 
 std::string video_codec_problem(RecordFormat format) {
@@ -114,6 +132,7 @@ struct VideoRecorder::Encoder {
     AVPacket* packet = nullptr;
     bool header_written = false;
     int64_t next_pts = 0;
+    VideoSize size;
 
     SharpScaler scaler;
     Frame before;
@@ -192,7 +211,7 @@ struct VideoRecorder::Encoder {
     // and the time base are known.
     std::string open(const Frame& first) {
         const Codec c = codec_of(options.format);
-        const VideoSize size = video_size(options, first);
+        size = video_size(options, first);
         const AVCodec* encoder = avcodec_find_encoder_by_name(c.encoder);
         if (!encoder) return video_codec_problem(options.format);
         if (avformat_alloc_output_context2(&muxer, nullptr, c.muxer, nullptr) < 0 || !muxer)
@@ -235,14 +254,22 @@ struct VideoRecorder::Encoder {
         if (options.format == RecordFormat::mkv) {
             av_dict_set(&settings, "level", "3", 0);
             av_dict_set(&settings, "slicecrc", "1", 0);
+            // FFV1 shares a frame among threads by its slices, four unless
+            // told: as many as there are cores, so that a 4K master uses
+            // them all. On one core more slices only cost (5 % at 2160
+            // lines), and the four stay.
+            av_dict_set(&settings, "slices", std::to_string(ffv1_slices(av_cpu_count())).c_str(),
+                        0);
         } else {
             codec->color_range = AVCOL_RANGE_MPEG;
             codec->colorspace = AVCOL_SPC_BT709;
             codec->color_primaries = AVCOL_PRI_BT709;
             codec->color_trc = AVCOL_TRC_BT709;
             if (options.format == RecordFormat::mp4) {
-                av_dict_set(&settings, "preset", "veryfast", 0);
-                av_dict_set(&settings, "crf", "18", 0);
+                // The encoder is nearly all of a recording's cost: superfast
+                // takes two thirds of veryfast's time at this quality.
+                av_dict_set(&settings, "preset", "superfast", 0);
+                av_dict_set(&settings, "crf", "16", 0);
                 av_dict_set(&settings, "tune", "animation", 0);
             } else {
                 av_dict_set(&settings, "crf", "30", 0);
@@ -277,6 +304,9 @@ struct VideoRecorder::Encoder {
         rgb->width = codec->width;
         rgb->height = codec->height;
         if (av_frame_get_buffer(rgb, 0) < 0) return "out of memory";
+        // The bars of a wide frame are drawn once, here; the picture between
+        // them is drawn at each frame.
+        std::memset(rgb->data[0], 0, size_t(rgb->linesize[0]) * size_t(rgb->height));
         if (c.pixels != AV_PIX_FMT_BGR0) {
             yuv = av_frame_alloc();
             if (!yuv) return "out of memory";
@@ -311,8 +341,8 @@ struct VideoRecorder::Encoder {
             has_before = false; // every pixel may take another colour
         }
         // 0x00RRGGBB words are the bytes B, G, R, 0 on a little-endian host.
-        scaler.draw(frame, colours, reinterpret_cast<uint32_t*>(rgb->data[0]),
-                    size_t(rgb->linesize[0]) / 4, uint32_t(rgb->width), uint32_t(rgb->height),
+        scaler.draw(frame, colours, reinterpret_cast<uint32_t*>(rgb->data[0]) + size.picture_x,
+                    size_t(rgb->linesize[0]) / 4, size.picture_width, size.height,
                     has_before ? &before : nullptr);
         before = frame;
         has_before = true;

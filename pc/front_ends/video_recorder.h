@@ -36,16 +36,21 @@ struct VideoOptions {
     std::optional<uint32_t> factor; // the window's whole factor of 240 lines
     std::optional<uint32_t> height; // lines
     std::optional<uint32_t> rate;   // re-timed to this many frames a second
+    bool wide = false;              // 16:9, the 4:3 picture centred between black bars
 };
 
-// The options of KORVEL_RECORD_HEIGHT and KORVEL_RECORD_RATE for `format`.
+// The options of KORVEL_RECORD_HEIGHT, KORVEL_RECORD_RATE and
+// KORVEL_RECORD_ASPECT for `format`.
 VideoOptions video_options(const Settings& s, RecordFormat format);
 
 // The size of the video of `frame`: the frame's own without a height, else
 // the 4:3 picture of that height (a factor: that many times the window's
-// 240 lines, or the mode's own height when taller), both even.
+// 240 lines, or the mode's own height when taller), both even; wide, the
+// frame is 16:9 and the picture is `picture_width` wide from column
+// `picture_x`, black on either side.
 struct VideoSize {
     uint32_t width = 0, height = 0;
+    uint32_t picture_x = 0, picture_width = 0;
 };
 VideoSize video_size(const VideoOptions& o, const Frame& frame);
 

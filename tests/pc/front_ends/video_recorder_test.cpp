@@ -173,6 +173,38 @@ TEST(ScaledVideo, AWholeFactorIsThatManyTimesTheWindowsLines) {
     EXPECT_TRUE(run.video.frames[0].rgb == scaled_rgb_of(run.captured[0], 960, 720));
 }
 
+// 16:9 around the 4:3 picture: 240 black columns either side of 1080
+// lines, and between them the scaler's picture exactly, not moved by a
+// column nor stretched to the frame's width.
+TEST(ScaledVideo, AWideFrameHasThePictureCentredBetweenBlackBars) {
+    test::TempDir dir;
+    RecordedRun run = record(dir, "starfield", "run.mkv", 6,
+                             {{"KORVEL_RECORD_HEIGHT", "1080"}, {"KORVEL_RECORD_ASPECT", "16:9"}});
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    ASSERT_TRUE(run.video.ok) << run.video.error;
+    EXPECT_EQ(run.video.width, 1920u);
+    EXPECT_EQ(run.video.height, 1080u);
+    EXPECT_EQ(run.video.aspect_num, run.video.aspect_den);
+    ASSERT_EQ(run.video.frames.size(), run.captured.size());
+    ASSERT_FALSE(run.video.frames.empty());
+    for (size_t k = 0; k < run.captured.size(); ++k) {
+        const std::vector<uint8_t> picture = scaled_rgb_of(run.captured[k], 1440, 1080);
+        const std::vector<uint8_t>& rgb = run.video.frames[k].rgb;
+        size_t lit_bars = 0, wrong = 0;
+        for (size_t y = 0; y < 1080; ++y)
+            for (size_t x = 0; x < 1920; ++x)
+                for (size_t c = 0; c < 3; ++c) {
+                    const uint8_t v = rgb[(y * 1920 + x) * 3 + c];
+                    if (x < 240 || x >= 1680)
+                        lit_bars += v != 0;
+                    else
+                        wrong += v != picture[(y * 1440 + x - 240) * 3 + c];
+                }
+        EXPECT_EQ(lit_bars, 0u) << "frame " << k;
+        EXPECT_EQ(wrong, 0u) << "frame " << k;
+    }
+}
+
 // --- the files for sites ---------------------------------------------------------
 
 struct LossyCase {
@@ -395,6 +427,12 @@ TEST(VideoRunEnds, WhatCannotBeRecordedIsRefusedAtStartInOneLine) {
          "second from 1 to 240\n"},
         {{{"KORVEL_RECORD_FORMAT", "avi"}},
          "korvel: KORVEL_RECORD_FORMAT=\"avi\" is not valid: expected gif, mkv, mp4 or webm\n"},
+        {{{"KORVEL_RECORD", "/tmp/run.mkv"}, {"KORVEL_RECORD_ASPECT", "16/9"}},
+         "korvel: KORVEL_RECORD_ASPECT=\"16/9\" is not valid: expected 4:3, or 16:9 for the 4:3 "
+         "picture between black bars\n"},
+        {{{"KORVEL_RECORD", "/tmp/run.mkv"}, {"KORVEL_RECORD_ASPECT", "16:9"}},
+         "korvel: KORVEL_RECORD_ASPECT=\"16:9\" needs KORVEL_RECORD_HEIGHT: only a scaled picture "
+         "is pillarboxed\n"},
     };
     for (const Case& c : cases) {
         test::Environment env = c.env;
@@ -403,6 +441,42 @@ TEST(VideoRunEnds, WhatCannotBeRecordedIsRefusedAtStartInOneLine) {
         auto r = test::run_program(bin_dir + "/starfield", {}, env, bin_dir);
         EXPECT_EQ(r.status, 2) << c.line;
         EXPECT_EQ(r.err, c.line);
+    }
+}
+
+// The installed libraries without a codec a format needs: the preloaded
+// library hides that one, and the program must refuse the file before it
+// runs, naming what is missing, rather than stop at the first frame.
+TEST(VideoRunEnds, ACodecTheLibrariesLackIsRefusedAtStartInOneLine) {
+    struct Case {
+        const char* file;
+        const char* hidden;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"run.mkv", "ffv1", "the installed libavcodec has no ffv1 encoder"},
+        {"run.mp4", "libx264", "the installed libavcodec has no libx264 encoder"},
+        {"run.webm", "libvpx-vp9", "the installed libavcodec has no libvpx-vp9 encoder"},
+        {"run.mkv", "matroska", "the installed libavformat has no matroska muxer"},
+    };
+    // The sanitizer's runtime would otherwise ask to be loaded first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::string path = dir.file(c.file);
+        auto r = test::run_program(bin_dir + "/starfield", {},
+                                   {{"KORVEL_DISPLAY", "headless"},
+                                    {"KORVEL_FRAMES", "5"},
+                                    {"KORVEL_RECORD", path},
+                                    {"LD_PRELOAD", KORVEL_VIDEO_HIDDEN_CODEC},
+                                    {"ASAN_OPTIONS", asan_options},
+                                    {"KORVEL_TEST_HIDDEN_CODEC", c.hidden}},
+                                   bin_dir);
+        EXPECT_EQ(r.status, 2) << c.hidden;
+        EXPECT_EQ(r.err,
+                  "korvel: KORVEL_RECORD=\"" + path + "\" cannot be written: " + c.problem + "\n");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << c.hidden;
     }
 }
 

@@ -1,0 +1,40 @@
+// Preloaded into a program, this makes the installed FFmpeg libraries look
+// as if they had been built without one encoder or muxer, the one named by
+// KORVEL_TEST_HIDDEN_CODEC: the lookups the recorder makes at start answer
+// "none" for it, and pass every other name on to the real libraries. The
+// machine's refusal of a codec the libraries lack is tested through it on
+// the real program, with no switch of its own in the machine.
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+bool hidden(const char* name) {
+    const char* h = std::getenv("KORVEL_TEST_HIDDEN_CODEC");
+    return name && h && std::strcmp(name, h) == 0;
+}
+
+template <typename F> F next(const char* symbol) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
+}
+
+} // namespace
+
+extern "C" [[gnu::visibility("default")]] const AVCodec*
+avcodec_find_encoder_by_name(const char* name) {
+    static auto real = next<const AVCodec* (*)(const char*)>("avcodec_find_encoder_by_name");
+    return hidden(name) ? nullptr : real(name);
+}
+
+extern "C" [[gnu::visibility("default")]] const AVOutputFormat*
+av_guess_format(const char* short_name, const char* filename, const char* mime_type) {
+    static auto real =
+        next<const AVOutputFormat* (*)(const char*, const char*, const char*)>("av_guess_format");
+    return hidden(short_name) ? nullptr : real(short_name, filename, mime_type);
+}
