@@ -12,6 +12,9 @@ using namespace std::chrono_literals;
 // Twice a second: live to the eye, while a snapshot (the four planes copied
 // and drawn, the panel laid out and drawn anew) costs little that often.
 constexpr auto refresh = 500ms;
+// Frames further apart than this in host time come one by one (a machine
+// paused and stepped, or held): each is shown as it comes.
+constexpr auto stepped = 100ms;
 
 class InspectorFeed final : public WindowFrontEnd {
   public:
@@ -58,17 +61,20 @@ class InspectorFeed final : public WindowFrontEnd {
         }
         if (!inspection_) {
             inspection_ = host()->inspect();
-            last_ = {};
+            last_ = last_frame_ = {};
         }
         const HostTime now = host_now();
-        if (last_ != HostTime{} && now - last_ < refresh) return;
+        const bool one_by_one = last_frame_ != HostTime{} && now - last_frame_ > stepped;
+        last_frame_ = now;
+        if (!one_by_one && last_ != HostTime{} && now - last_ < refresh) return;
         last_ = now;
         window_->show_inspection(inspection_->snapshot());
     }
 
     std::unique_ptr<WindowFrontEnd> window_;
     std::unique_ptr<Inspection> inspection_;
-    HostTime last_{};
+    HostTime last_{};       // the latest snapshot shown
+    HostTime last_frame_{}; // the latest frame presented
 };
 
 } // namespace
