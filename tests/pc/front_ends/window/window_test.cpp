@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1240,16 +1241,21 @@ TEST_F(WindowTest, TheInspectorPanelOpensOnAltIAndClosesAlone) {
     xdotool({"key", "alt+i"});
     unsigned long panel = x_->wait_for_window("starfield inspector", 10);
     ASSERT_NE(panel, 0u) << "no panel";
-    // Drawn while held: not one colour all over.
+    // Drawn while held: the planes' and the DAC's colours, the text.
+    size_t colours = 0;
     EXPECT_TRUE(test::eventually(
         [&] {
             auto p = x_->screenshot(panel);
             if (!p || p->rgb.empty()) return false;
-            for (size_t i = 3; i < p->rgb.size(); i += 3)
-                if (p->rgb[i] != p->rgb[0]) return true;
-            return false;
+            std::set<uint32_t> seen;
+            for (size_t i = 0; i + 2 < p->rgb.size(); i += 3)
+                seen.insert(uint32_t(p->rgb[i]) << 16 | uint32_t(p->rgb[i + 1]) << 8 |
+                            p->rgb[i + 2]);
+            colours = seen.size();
+            return colours >= 32;
         },
-        5));
+        5))
+        << colours << " colours";
     x_->request_close(panel);
     EXPECT_TRUE(test::eventually([&] { return x_->find_window("starfield inspector") == 0; }, 5));
     EXPECT_TRUE(test::running(child_)) << "closing the panel ends nothing";
