@@ -274,6 +274,12 @@ BENCHMARK_CAPTURE(real_time_window, starfield_recording_1080_h264, "starfield", 
 BENCHMARK_CAPTURE(real_time_window, bulge_recording_1080_h264, "bulge", 3, Picture::moving, {},
                   recording_1080_h264)
     ->Apply(one_run_ms);
+// The same window with its inspector panel open beside it (a snapshot and a
+// panel drawn four times a second): against real_time_window/starfield, the
+// panel's cost.
+BENCHMARK_CAPTURE(real_time_window, starfield_inspector_panel, "starfield", 3, Picture::moving, {},
+                  {{"KORVEL_PANEL", "1"}})
+    ->Apply(one_run_ms);
 // A picture that stands: the modes example showing mode 1 until a key,
 // which comes at the last frame; mode 1, so that its frames come as often as
 // the floor's.

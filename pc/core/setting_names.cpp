@@ -16,7 +16,7 @@ constexpr std::array machine_settings = {
     "KORVEL_MEMORY",         "KORVEL_SCALE",         "KORVEL_FULLSCREEN",    "KORVEL_TRACE",
     "KORVEL_INSPECT",        "KORVEL_WINDOW_MODULE", "KORVEL_RECORD_HEIGHT", "KORVEL_RECORD_RATE",
     "KORVEL_RECORD_FORMAT",  "KORVEL_RECORD_ASPECT", "KORVEL_TRACE_FRAMES",  "KORVEL_TRACE_FILTER",
-    "KORVEL_TRACE_LINES",
+    "KORVEL_TRACE_LINES",    "KORVEL_BREAK",         "KORVEL_PANEL",
 };
 
 // Set by the project's scripts and test harnesses for their own use; a
@@ -33,7 +33,9 @@ constexpr std::array tool_variables = {
     "KORVEL_TEST_HIDDEN_CODEC", // the video tests: the codec their preloaded library hides
 };
 
-size_t edit_distance(std::string_view a, std::string_view b) {
+} // namespace
+
+size_t name_distance(std::string_view a, std::string_view b) {
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
@@ -48,8 +50,6 @@ size_t edit_distance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-} // namespace
-
 bool is_known_setting_name(std::string_view name) {
     auto is = [&](const char* known) { return name == known; };
     return std::any_of(machine_settings.begin(), machine_settings.end(), is) ||
@@ -58,9 +58,9 @@ bool is_known_setting_name(std::string_view name) {
 
 std::string nearest_setting_name(std::string_view name) {
     const char* best = machine_settings.front();
-    size_t best_distance = edit_distance(name, best);
+    size_t best_distance = name_distance(name, best);
     for (const char* known : machine_settings) {
-        size_t d = edit_distance(name, known);
+        size_t d = name_distance(name, known);
         if (d < best_distance) {
             best = known;
             best_distance = d;

@@ -313,6 +313,16 @@ const std::vector<std::pair<const char*, Parser>>& parsers() {
              if (!k || *k == 0) bad(n, v, "a number of lines from 1 to 1000000000");
              s.trace_lines = *k;
          }},
+        {"KORVEL_PANEL", [](Settings& s, const std::string& n,
+                            const std::string& v) { s.panel = parse_bool(n, v); }},
+        {"KORVEL_BREAK",
+         [](Settings& s, const std::string& n, const std::string& v) {
+             std::string problem;
+             s.breaks = parse_write_breaks(v, problem);
+             if (!problem.empty())
+                 throw BadSetting{quoted_setting(n, v) +
+                                  " is not valid: " + printable(problem, shown_value_length)};
+         }},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/core/scripted_input.h"
+#include "pc/core/write_breaks.h"
 
 namespace pc {
 
@@ -51,6 +52,8 @@ struct Settings {
     // ("crtc.start_address", "dac", "call"); empty: every access.
     std::vector<std::string> trace_filter;
     std::optional<uint64_t> trace_lines; // KORVEL_TRACE_LINES: the file's line limit
+    std::vector<WriteBreak> breaks;      // KORVEL_BREAK: writes to stop at
+    bool panel = false;                  // KORVEL_PANEL: the window's inspector from the start
 
     // Whether frame `frame` is captured (and inspected): KORVEL_CAPTURE_FRAMES.
     bool captures(uint32_t frame) const;

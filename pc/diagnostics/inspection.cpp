@@ -21,11 +21,11 @@ double VgaSnapshot::line_rate_hz() const {
 }
 
 Inspection::Inspection(Machine& machine) : machine_(machine) {
-    machine_.set_port_observer(this);
+    machine_.add_port_observer(*this);
 }
 
 Inspection::~Inspection() {
-    if (machine_.port_observer() == this) machine_.set_port_observer(nullptr);
+    machine_.remove_port_observer(*this);
 }
 
 void Inspection::frame_started(uint32_t number) {

@@ -16,10 +16,10 @@ namespace pc {
 
 namespace {
 
-std::string frame_name(uint32_t frame, const char* suffix) {
-    char name[48];
-    std::snprintf(name, sizeof name, "frame_%06u%s", frame, suffix);
-    return name;
+std::string frame_name(const char* name, uint32_t frame, const char* suffix) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s_%06u%s", name, frame, suffix);
+    return text;
 }
 
 // One file of a set, made whole in its temporary.
@@ -64,7 +64,11 @@ class InspectFiles final : public FrameTap {
 
 } // namespace
 
-std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& s) {
+std::string snapshot_json_name(uint32_t frame, const char* name) {
+    return frame_name(name, frame, ".json");
+}
+
+std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& s, const char* name) {
     // All five files are made before any is given its name, the JSON last:
     // a set whose JSON is there is whole, and one that cannot be written
     // leaves nothing.
@@ -76,14 +80,14 @@ std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& s) {
     for (int p = 0; p < 4; ++p) {
         std::memcpy(picture.data(), s.plane(p), Vga::plane_size);
         const std::string suffix = "_plane" + std::to_string(p) + ".png";
-        paths[size_t(p)] = dir + "/" + frame_name(s.frame, suffix.c_str());
+        paths[size_t(p)] = dir + "/" + frame_name(name, s.frame, suffix.c_str());
         std::string problem =
             indexed_png_bytes(bytes, width, height, picture.data(), s.dac, std::nullopt);
         if (!problem.empty()) return "cannot write " + paths[size_t(p)] + ": " + problem;
         problem = make(files[size_t(p)], paths[size_t(p)], bytes);
         if (!problem.empty()) return problem;
     }
-    paths[4] = dir + "/" + frame_name(s.frame, ".json");
+    paths[4] = dir + "/" + snapshot_json_name(s.frame, name);
     if (std::string problem = make(files[4], paths[4], snapshot_json(s)); !problem.empty())
         return problem;
     for (size_t i = 0; i < files.size(); ++i) {

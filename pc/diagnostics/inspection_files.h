@@ -15,11 +15,17 @@ namespace pc {
 
 class FrontEnd;
 
-// Writes one snapshot's files into `dir`, each whole (WholeFile), the planes
-// given their names first and the JSON last: a set whose JSON is there is
-// whole, and a set that cannot be written leaves none of its files. Empty on
-// success, else what went wrong.
-std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& snapshot);
+// Writes one snapshot's files into `dir` as NAME_000123.json and
+// NAME_000123_plane0.png .. _plane3.png (NAME "frame", or "break" for the
+// moment of a KORVEL_BREAK), each whole (WholeFile), the planes given their
+// names first and the JSON last: a set whose JSON is there is whole, and a
+// set that cannot be written leaves none of its files. Empty on success,
+// else what went wrong.
+std::string write_snapshot_files(const std::string& dir, const VgaSnapshot& snapshot,
+                                 const char* name = "frame");
+
+// The name of a snapshot set's JSON file in its directory ("frame_000123.json").
+std::string snapshot_json_name(uint32_t frame, const char* name = "frame");
 
 // Wraps a front end so that the chosen frames are inspected into the
 // KORVEL_INSPECT directory (the settings made sure at start that it takes

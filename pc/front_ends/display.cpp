@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
 #include "pc/diagnostics/inspection_files.h"
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/gif_recorder.h"
+#include "pc/front_ends/window_inspector.h"
 #include "pc/front_ends/window_keepsakes.h"
 #include "pc/front_ends/window_module.h"
 
@@ -21,7 +23,10 @@ namespace {
 // it takes them at the retrace, where every waiting program comes by.
 class Headless final : public FrontEnd {
   public:
-    Headless() { catch_leave_signals(); }
+    // A KORVEL_BREAK's snapshot goes to `break_dir`.
+    explicit Headless(std::string break_dir) : break_dir_(std::move(break_dir)) {
+        catch_leave_signals();
+    }
     void retrace_started() override {
         if (!leave_signal_waiting() && !leave_.deadline()) return;
         HostTime now = host_now();
@@ -29,8 +34,21 @@ class Headless final : public FrontEnd {
         leave_.tick(*host(), now);
     }
 
+    // Nothing holds the program: the run ends at the write, with the
+    // moment's snapshot in KORVEL_INSPECT's form.
+    void held_at_break(const BreakHit& hit, const VgaSnapshot& moment) override {
+        std::string problem = write_snapshot_files(break_dir_, moment, "break");
+        if (!problem.empty()) stop_run("KORVEL_BREAK: " + problem, lost_output_status);
+        stop_run(quoted_setting("KORVEL_BREAK", hit.condition) + ": stopped at " + hit.write +
+                     ", frame " + std::to_string(hit.frame) + ", scan line " +
+                     std::to_string(hit.line) + "; the VGA then: " + break_dir_ + "/" +
+                     snapshot_json_name(moment.frame, "break"),
+                 break_status);
+    }
+
   private:
     LeaveByEscape leave_;
+    std::string break_dir_;
 };
 
 WindowOptions window_options(const Settings& s) {
@@ -38,6 +56,7 @@ WindowOptions window_options(const Settings& s) {
     o.title = program_invocation_short_name;
     o.scale = s.scale;
     o.fullscreen = s.fullscreen;
+    o.inspector = s.panel;
     return o;
 }
 } // namespace
@@ -50,10 +69,10 @@ Display open_display(const Settings& s) {
         bool no_display = false;
         if (auto window = open_window(window_options(s), why, no_display)) {
             d.front_end = with_inspection(
-                with_record(
-                    with_capture(
-                        with_keepsakes(std::move(window), s, program_invocation_short_name), s),
-                    s),
+                with_record(with_capture(with_keepsakes(with_inspector(std::move(window)), s,
+                                                        program_invocation_short_name),
+                                         s),
+                            s),
                 s);
             d.real_time = true;
             return d;
@@ -65,7 +84,9 @@ Display open_display(const Settings& s) {
         std::fprintf(stderr, "korvel: %s (%s); running headless\n",
                      no_display ? "no display to open a window on" : "no window", why.c_str());
     }
-    d.front_end = with_inspection(with_record(with_capture(std::make_unique<Headless>(), s), s), s);
+    d.front_end = with_inspection(
+        with_record(with_capture(std::make_unique<Headless>(s.inspect_dir.value_or(".")), s), s),
+        s);
     d.real_time = false;
     d.takes_host_events = false;
     return d;

@@ -39,6 +39,9 @@ class FrameTap : public FrontEnd {
     void wait_until(std::chrono::steady_clock::time_point until) override {
         shown_->wait_until(until);
     }
+    void held_at_break(const BreakHit& hit, const VgaSnapshot& moment) override {
+        shown_->held_at_break(hit, moment);
+    }
 
   protected:
     // Whether the tap takes the frame of retrace `number`, and taking it.

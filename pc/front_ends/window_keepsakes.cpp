@@ -91,6 +91,9 @@ class Keepsakes final : public FrontEnd {
         pace_.retrace_started();
         window_->retrace_started();
     }
+    void held_at_break(const BreakHit& hit, const VgaSnapshot& moment) override {
+        window_->held_at_break(hit, moment);
+    }
     void wait_until(std::chrono::steady_clock::time_point until) override {
         window_->wait_until(until);
     }

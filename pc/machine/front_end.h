@@ -6,12 +6,30 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "pc/devices/vga/frame.h"
 #include "pc/machine/host_port.h"
 
 namespace pc {
+
+struct VgaSnapshot;
+
+// Exit status of a run that stopped at a write KORVEL_BREAK names (without a
+// window to hold it in).
+inline constexpr int break_status = 7;
+
+// A write that KORVEL_BREAK names has reached its device.
+struct BreakHit {
+    std::string condition; // as the setting gave it: "crtc.start_address_high"
+    std::string write;     // what it reached, as the trace says: "crtc.start_address_high=4B"
+    uint16_t port = 0;
+    uint8_t value = 0;
+    uint32_t frame = 0; // frames shown so far
+    uint32_t line = 0;  // the beam's scan line
+    Picoseconds time = 0;
+};
 
 class FrontEnd {
   public:
@@ -45,6 +63,12 @@ class FrontEnd {
     virtual void wait_until(std::chrono::steady_clock::time_point until) {
         std::this_thread::sleep_until(until);
     }
+
+    // The program is at a write KORVEL_BREAK names, the VGA as `moment`
+    // shows it with the write taken. A window holds the program here until
+    // it is told to go on; a front end without one ends the run. The
+    // default lets the program go on.
+    virtual void held_at_break(const BreakHit& /*hit*/, const VgaSnapshot& /*moment*/) {}
 
   protected:
     // The machine's side, once attached; null before.

@@ -73,6 +73,11 @@ Machine::Machine(Settings settings, Display display, std::function<std::tm()> ho
                                     " cannot be written: " + problem);
         tracing_ = watched_ = true;
     }
+    if (!settings_.breaks.empty()) {
+        breaks_ = settings_.breaks;
+        break_view_ = std::make_unique<Inspection>(*this);
+        update_watched();
+    }
     bios_keyboard_reset(*this);
     // DOS left the screen in 80 x 25 colour text.
     set_video_mode(*this, bios_mode::text_80x25);
@@ -128,11 +133,25 @@ void Machine::trace_call(std::string what) {
 
 void Machine::watched_output(uint8_t width, uint16_t port, uint16_t v) {
     if (tracing_) trace_output(width, port, v);
-    if (port_observer_) observe_port_write(port, uint8_t(v));
+    Vga::Selection before = board_.vga().selection();
+    if (!port_observers_.empty()) observe_port_write(port, uint8_t(v));
     board_.write_port(port, uint8_t(v));
+    if (!breaks_.empty()) check_breaks(port, uint8_t(v), before);
     if (width == 8) return;
-    if (port_observer_) observe_port_write(uint16_t(port + 1), uint8_t(v >> 8));
+    before = board_.vga().selection();
+    if (!port_observers_.empty()) observe_port_write(uint16_t(port + 1), uint8_t(v >> 8));
     board_.write_port(uint16_t(port + 1), uint8_t(v >> 8));
+    if (!breaks_.empty()) check_breaks(uint16_t(port + 1), uint8_t(v >> 8), before);
+}
+
+void Machine::add_port_observer(PortObserver& observer) {
+    port_observers_.push_back(&observer);
+    update_watched();
+}
+
+void Machine::remove_port_observer(PortObserver& observer) {
+    std::erase(port_observers_, &observer);
+    update_watched();
 }
 
 void Machine::observe_port_write(uint16_t port, uint8_t v) {
@@ -142,7 +161,7 @@ void Machine::observe_port_write(uint16_t port, uint8_t v) {
     w.value = v;
     if (Mainboard::vga_port(port))
         w.register_index = int16_t(board_.vga().register_written(port, v));
-    port_observer_->port_written(w);
+    for (PortObserver* o : port_observers_) o->port_written(w);
 }
 
 void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
@@ -188,7 +207,7 @@ void Machine::on_retrace_start() {
     if (front_end_) front_end_->retrace_started();
     if (!timebase_.count_frame()) return;
     const uint32_t frame = timebase_.frame_number();
-    if (port_observer_) port_observer_->frame_started(frame);
+    for (PortObserver* o : port_observers_) o->frame_started(frame);
     if (front_end_ && !is_text_mode(video_mode_) && front_end_->wants_frame(frame))
         presenter_.present(*front_end_, board_.vga(), frame, timebase_.displayed_start());
     if (tracing_) [[unlikely]]

@@ -26,6 +26,7 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/crtc_timing.h"
+#include "pc/diagnostics/inspection.h"
 #include "pc/diagnostics/port_observer.h"
 #include "pc/diagnostics/port_trace.h"
 #include "pc/firmware/board.h"
@@ -144,13 +145,11 @@ class Machine final : public ClientPort, public Board {
     void run_until(Picoseconds t) { timebase_.run_until(t); }
 
     // --- diagnostics --------------------------------------------------------
-    // What watches the port writes (the inspector), or null: told of every
-    // port write and every counted retrace start while attached.
-    void set_port_observer(PortObserver* observer) {
-        port_observer_ = observer;
-        watched_ = tracing_ || port_observer_;
-    }
-    PortObserver* port_observer() const { return port_observer_; }
+    // What watches the port writes (the inspectors: the files', the
+    // window's, a break's), each told of every port write and every counted
+    // retrace start while attached.
+    void add_port_observer(PortObserver& observer);
+    void remove_port_observer(PortObserver& observer);
     // Records every port access from now on, the first `limit` of them (the
     // record starts empty); KORVEL_TRACE writes the same trace to a file.
     void record_ports(size_t limit = PortTrace::default_limit) {
@@ -176,6 +175,10 @@ class Machine final : public ClientPort, public Board {
     uint8_t traced_in8(uint16_t port) override;
     void watched_output(uint8_t width, uint16_t port, uint16_t v) override;
     void observe_port_write(uint16_t port, uint8_t v);
+    // KORVEL_BREAK: after a byte reached its device, whether a condition
+    // names it, and if so the run is held there (write_break_watch.cpp).
+    void check_breaks(uint16_t port, uint8_t v, const Vga::Selection& before);
+    void update_watched() { watched_ = tracing_ || !port_observers_.empty() || !breaks_.empty(); }
     void trace_output(uint8_t width, uint16_t port, uint16_t v);
     void trace_call(std::string what);
     void deliver_interrupts();
@@ -198,7 +201,9 @@ class Machine final : public ClientPort, public Board {
     uint32_t start_time_of_day_;
     FrameInput input_{settings_, start_time_of_day_, controller_, keyboard_, mouse_};
     MachineHostPort host_port_{*this}; // what the front end acts on
-    PortObserver* port_observer_ = nullptr;
+    std::vector<PortObserver*> port_observers_;
+    std::vector<WriteBreak> breaks_;         // KORVEL_BREAK
+    std::unique_ptr<Inspection> break_view_; // the snapshot of a break's moment
 
     uint8_t video_mode_ = 0x03;
     int interrupt_depth_ = 0;

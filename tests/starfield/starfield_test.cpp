@@ -2,7 +2,11 @@
 // scripted input and captured frames, checked by what it leaves behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -332,3 +336,92 @@ TEST(StarfieldArguments, HelpAndVersionAnswerAtOnceAndOthersAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+std::string whole_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The number after "key": in a snapshot's JSON (its first such member).
+long json_number(const std::string& json, const std::string& key) {
+    std::smatch m;
+    if (!std::regex_search(json, m, std::regex("\"" + key + "\":(-?[0-9]+)"))) return -1;
+    return std::stol(m[1]);
+}
+
+// Every member name of a JSON text, once each: the shape of the snapshot.
+std::set<std::string> member_names(const std::string& json) {
+    std::set<std::string> names;
+    const std::regex member("\"([a-z_0-9]+)\":");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), member);
+         it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+} // namespace
+
+// The starfield shows page 1 at its first retrace and flips on every one
+// after: the first write to the start address's high byte is that flip, of
+// 4B (page 1 starts at 19200 = 4B00h), at frame 1 in the 320 x 240 mode's
+// retrace, which starts at scan line 490.
+TEST(StarfieldBreak, StopsHeadlessAtTheFirstFlipWithTheMomentsSnapshot) {
+    test::TempDir dir;
+    auto r = harness::run_program(program, {},
+                                  {{"KORVEL_DISPLAY", "headless"},
+                                   {"KORVEL_CLOCK", "12:00:00.00"},
+                                   {"KORVEL_BREAK", "crtc.start_address_high"},
+                                   {"KORVEL_INSPECT", dir.path()},
+                                   {"KORVEL_CAPTURE_FRAMES", "1"}});
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.err, "korvel: KORVEL_BREAK=\"crtc.start_address_high\": stopped at "
+                     "crtc.start_address_high=4B, frame 1, scan line 490; the VGA then: " +
+                         dir.path() + "/break_000001.json\n");
+    const std::string moment = whole_file(dir.file("break_000001.json"));
+    EXPECT_EQ(json_number(moment, "frame"), 1);
+    EXPECT_EQ(json_number(moment, "beam_line"), 490);
+    EXPECT_EQ(json_number(moment, "start_address_high"), 0x4B) << "the write is in the snapshot";
+    for (int p = 0; p < 4; ++p)
+        EXPECT_TRUE(fs::exists(dir.file("break_000001_plane" + std::to_string(p) + ".png")));
+    // In the form of KORVEL_INSPECT's own snapshot of the same run.
+    const std::string dump = whole_file(dir.file("frame_000001.json"));
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(member_names(moment), member_names(dump));
+}
+
+TEST(StarfieldBreak, GoesOnPastWritesOfAnotherValue) {
+    // Page 0's flip (00) comes at frame 2: a break on it passes frame 1's 4B.
+    test::TempDir dir;
+    auto r = harness::run_program(program, {},
+                                  {{"KORVEL_DISPLAY", "headless"},
+                                   {"KORVEL_CLOCK", "12:00:00.00"},
+                                   {"KORVEL_BREAK", "dac[300], crtc.start_address_high=00"},
+                                   {"KORVEL_SHOTS", dir.path()}},
+                                  dir.path());
+    EXPECT_EQ(r.status, 2) << "dac[300] is no entry";
+    r = harness::run_program(program, {},
+                             {{"KORVEL_DISPLAY", "headless"},
+                              {"KORVEL_CLOCK", "12:00:00.00"},
+                              {"KORVEL_BREAK", "crtc.start_address_high=00, 3D5=4B"}},
+                             dir.path());
+    // By its port: the CRTC's data port, of no other 4B before the flip.
+    EXPECT_EQ(r.status, 7);
+    EXPECT_NE(r.err.find("\"3D5=4B\": stopped at crtc.start_address_high=4B, frame 1, scan line "
+                         "490; the VGA then: ./break_000001.json"),
+              std::string::npos)
+        << r.err;
+    r = harness::run_program(program, {},
+                             {{"KORVEL_DISPLAY", "headless"},
+                              {"KORVEL_CLOCK", "12:00:00.00"},
+                              {"KORVEL_BREAK", "crtc.start_address_high=00"}},
+                             dir.path());
+    EXPECT_EQ(r.status, 7);
+    EXPECT_NE(r.err.find("stopped at crtc.start_address_high=00, frame 2, scan line 490"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(dir.file("break_000002.json")));
+}

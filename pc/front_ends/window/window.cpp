@@ -1,4 +1,5 @@
 #include "pc/front_ends/window/window.h"
+#include "pc/front_ends/window/inspector_panel.h"
 
 #include <SDL.h>
 #include <cerrno>
@@ -145,10 +146,12 @@ bool Window::create(const Frame& first) {
     motion_.forget();
     buttons_.focus_gained(host_now());
     shown_.lose();
+    if (options_.inspector && !panel_) toggle_panel();
     return true;
 }
 
 void Window::close() {
+    panel_.reset();
     if (!window_) return;
     // Keys and buttons held as the window goes would stay down for good.
     keys_.window_closed(host_now());
@@ -274,6 +277,7 @@ void Window::toggle_fullscreen() {
 }
 
 bool Window::chord(Key k) {
+    if (inspector_chord(k)) return true;
     if (!act_) return false;
     std::optional<WindowChord> chord = window_chord_for(k);
     if (!chord) return false;

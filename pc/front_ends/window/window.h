@@ -35,6 +35,8 @@ union SDL_Event;
 
 namespace pc {
 
+class InspectorPanel;
+
 struct WindowOptions {
     std::string title;
     std::optional<uint32_t> scale; // window size multiple
@@ -45,6 +47,8 @@ struct WindowOptions {
     enum class Path { automatic, surface, renderer } path = Path::automatic;
     // Tests: the renderer can make no texture, as one out of video memory.
     bool refuse_textures = false;
+    // KORVEL_PANEL: the inspector panel opens with the window.
+    bool inspector = false;
 };
 
 // What the front ends around the window ask of it besides what every front
@@ -59,6 +63,10 @@ class WindowFrontEnd : public FrontEnd {
     // The frame whose picture the window shows, as the adapter sent it;
     // none when it shows none.
     virtual const Frame* frame_on_show() const = 0;
+    // The inspector panel (Alt+I): whether it is open, and a snapshot for
+    // it to show. Closed, nothing watches the machine for it.
+    virtual bool inspector_open() const = 0;
+    virtual void show_inspection(const VgaSnapshot& snapshot) = 0;
 };
 
 // The window's jobs, a file each: making and closing the window and
@@ -83,10 +91,15 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     void present_same(const Frame& frame) override;
     void poll() override;
     void wait_until(Time until) override;
+    // KORVEL_BREAK: the program is held here, the window taking its events
+    // and drawing, until Alt+G (break_hold.cpp).
+    void held_at_break(const BreakHit& hit, const VgaSnapshot& moment) override;
 
     void on_chord(std::function<void(WindowChord)> act) override { act_ = std::move(act); }
     void set_title_note(const std::string& note) override;
     const Frame* frame_on_show() const override { return shown_.last(); }
+    bool inspector_open() const override { return panel_ != nullptr; }
+    void show_inspection(const VgaSnapshot& snapshot) override;
 
     bool is_open() const { return window_ != nullptr; }
     bool uses_renderer() const { return path_ && path_->on_gpu(); }
@@ -106,6 +119,13 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     bool chord(Key k) override;
     std::string title() const;
     void grow_for(const Frame& frame);
+
+    // inspector_chords.cpp: the chords of a break and of the inspector
+    // panel, true when `k` is one.
+    bool inspector_chord(Key k);
+    void toggle_panel();
+    // An event of the panel's window, taken by it.
+    bool panel_takes(const SDL_Event& e);
 
     // window_events.cpp
     void pump();
@@ -145,6 +165,12 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     std::optional<std::pair<int32_t, int32_t>> pending_motion_;
     PointerButtons buttons_;
     LeaveByEscape leave_;
+
+    // Held at a KORVEL_BREAK until Alt+G.
+    bool held_ = false;
+    // The inspector panel's window, while open; what it shows of a break.
+    std::unique_ptr<InspectorPanel> panel_;
+    std::optional<BreakHit> held_hit_;
 
     uint32_t polls_ = 0;
     Time last_pump_{};

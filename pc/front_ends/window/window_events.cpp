@@ -39,6 +39,7 @@ void Window::take_motion() {
 }
 
 void Window::handle(const SDL_Event& e) {
+    if (panel_takes(e)) return;
     Time now = host_now();
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)
         pending_motion_.reset();

@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KORVEL_RECORD_INPUT", "", false}, Case{"KORVEL_CLOCK", "13:45:07.25", true},
         Case{"KORVEL_CLOCK", "24:00:00.00", false}, Case{"KORVEL_CLOCK", "1:45:07.25", false},
         Case{"KORVEL_FPU", "0", true}, Case{"KORVEL_FPU", "yes", false},
+        Case{"KORVEL_PANEL", "1", true}, Case{"KORVEL_PANEL", "open", false},
         Case{"KORVEL_MOUSE", "2", false}, Case{"KORVEL_MEMORY", "640K", true},
         Case{"KORVEL_MEMORY", "64M", true}, Case{"KORVEL_MEMORY", "123456", true},
         Case{"KORVEL_MEMORY", "0", false}, Case{"KORVEL_MEMORY", "12G", false},
@@ -451,3 +452,56 @@ TEST_F(StopLines, OneRowPerRule) {
 }
 
 } // namespace
+
+// KORVEL_BREAK: each condition names a register as the port trace does, a
+// port, or a DAC entry; a name that is none is refused with the nearest that
+// is, and a value that cannot be written there with the form it takes.
+struct BreakCase {
+    const char* value;
+    const char* refusal; // empty: taken
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << c.value;
+}
+
+class BreakConditions : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(BreakConditions, AreTakenOrRefusedNamingTheNearestRegister) {
+    const BreakCase& c = GetParam();
+    const std::string error = pc::check_setting("KORVEL_BREAK", c.value);
+    if (*c.refusal == 0) {
+        EXPECT_EQ(error, "");
+    } else {
+        EXPECT_EQ(error,
+                  std::string("KORVEL_BREAK=\"") + c.value + "\" is not valid: " + c.refusal);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BreakConditions,
+    testing::Values(
+        BreakCase{"crtc.start_address_high", ""}, BreakCase{"3C9", ""}, BreakCase{"dac[7]", ""},
+        BreakCase{"seq.map_mask=0F", ""}, BreakCase{"attr.mode_control=41, misc_output", ""},
+        BreakCase{"dac[255]=3F0000", ""},
+        BreakCase{"crtc.start_adress_high",
+                  "condition 1: it names no register or port (did you mean "
+                  "crtc.start_address_high?)"},
+        BreakCase{"3C9; seq.mapmask=0F",
+                  "condition 2: it names no register or port (did you mean seq.map_mask?)"},
+        BreakCase{"gc.bitmask", "condition 1: it names no register or port (did you mean "
+                                "gc.bit_mask?)"},
+        BreakCase{"seq.map_mask=100", "condition 1: the value is a byte in hex, 00 to FF"},
+        BreakCase{"dac[256]", "condition 1: a DAC entry is dac[0] to dac[255]"},
+        BreakCase{"dac[7]=40", "condition 1: a DAC entry's colour is six hex digits RRGGBB, "
+                               "each pair 00 to 3F"},
+        BreakCase{"", "no condition: expected a register, a port or dac[N]"}),
+    [](const testing::TestParamInfo<BreakCase>& info) { return std::to_string(info.index); });
+
+TEST(Settings, AMisspeltBreakStopsTheRunAtStartWithTheNearestName) {
+    auto r = harness::run_in_child([] { test::machine(); },
+                                   {{"KORVEL_BREAK", "crtc.start_adress_high"}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "korvel: KORVEL_BREAK=\"crtc.start_adress_high\" is not valid: condition 1: "
+                     "it names no register or port (did you mean crtc.start_address_high?)\n");
+}

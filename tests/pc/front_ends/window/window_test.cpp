@@ -13,6 +13,7 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <set>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -1409,3 +1410,83 @@ TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
 }
 
 } // namespace
+
+// --- a break on a register write -------------------------------------------
+
+// Esc, then Alt+G until the program has taken it and left: on its way out it
+// may come by the write the break names again.
+void leave_past_breaks(const std::function<void(const std::vector<std::string>&)>& xdotool,
+                       const harness::Started& child) {
+    // The starfield flies on through its fade-out, a break every other
+    // frame: a second or two of Alt+G.
+    xdotool({"key", "Escape"});
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (harness::running(child) && std::chrono::steady_clock::now() < until)
+        xdotool({"key", "alt+g"});
+}
+
+// The starfield flips back to page 0 (a start address high byte of 00) at
+// every even frame, in the retrace, which starts at scan line 490. Held at
+// frame 2, it draws and captures nothing more until Alt+G; then it runs to
+// the next such write, frame 4, and is held there.
+TEST_F(WindowTest, ABreakHoldsTheProgramAtTheWriteUntilAltG) {
+    test::TempDir captures;
+    child_ = harness::start_program(
+        bin_dir + "/starfield", {},
+        env({{"KORVEL_BREAK", "crtc.start_address_high=00"}, {"KORVEL_CAPTURE", captures.path()}}),
+        bin_dir);
+    const std::string held = "starfield held at crtc.start_address_high=00, frame ";
+    unsigned long w = x_->wait_for_window(held + "2, line 490 (Alt+G goes on)", 20);
+    ASSERT_NE(w, 0u) << "no window held at frame 2";
+    sleep_ms(1000);
+    EXPECT_EQ(files_in(captures.path(), ".png").size(), 2u) << "a frame came while held";
+    EXPECT_TRUE(harness::running(child_));
+    xdotool({"key", "alt+g"});
+    EXPECT_NE(x_->wait_for_window(held + "4, line 490 (Alt+G goes on)", 10), 0u);
+    sleep_ms(500);
+    EXPECT_EQ(files_in(captures.path(), ".png").size(), 4u);
+    leave_past_breaks([&](const std::vector<std::string>& a) { xdotool(a); }, child_);
+    auto r = harness::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("korvel: KORVEL_BREAK: held at crtc.start_address_high=00, frame 2, "
+                         "line 490 (Alt+G goes on)\n"),
+              std::string::npos)
+        << r.err;
+}
+
+// Alt+I opens the inspector panel beside the picture, also while the
+// program is held at a break, and draws it there; its close button closes it
+// alone, and the program goes on at Alt+G.
+TEST_F(WindowTest, TheInspectorPanelOpensOnAltIAndClosesAlone) {
+    child_ = harness::start_program(bin_dir + "/starfield", {},
+                                    env({{"KORVEL_BREAK", "crtc.start_address_high=00"}}), bin_dir);
+    unsigned long w = x_->wait_for_window(
+        "starfield held at crtc.start_address_high=00, frame 2, line 490 (Alt+G goes on)", 20);
+    ASSERT_NE(w, 0u);
+    xdotool({"key", "alt+i"});
+    unsigned long panel = x_->wait_for_window("starfield inspector", 10);
+    ASSERT_NE(panel, 0u) << "no panel";
+    // Drawn while held: the planes' and the DAC's colours, the text.
+    size_t colours = 0;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            auto p = x_->screenshot(panel);
+            if (!p || p->rgb.empty()) return false;
+            std::set<uint32_t> seen;
+            for (size_t i = 0; i + 2 < p->rgb.size(); i += 3)
+                seen.insert(uint32_t(p->rgb[i]) << 16 | uint32_t(p->rgb[i + 1]) << 8 |
+                            p->rgb[i + 2]);
+            colours = seen.size();
+            return colours >= 32;
+        },
+        5))
+        << colours << " colours";
+    x_->request_close(panel);
+    EXPECT_TRUE(test::eventually([&] { return x_->find_window("starfield inspector") == 0; }, 5));
+    EXPECT_TRUE(harness::running(child_)) << "closing the panel ends nothing";
+    // No window manager gives the picture the focus back.
+    xdotool({"windowfocus", std::to_string(w)});
+    leave_past_breaks([&](const std::vector<std::string>& a) { xdotool(a); }, child_);
+    auto r = harness::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
