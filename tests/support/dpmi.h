@@ -1,10 +1,12 @@
-// The machine's DPMI services as a client program calls them: each call is a
-// bus access first, as the service interrupt is on a PC.
+// The machine's DPMI services as a client program calls them, through the
+// machine's client port (as lib/platform.cpp does, for tests of the machine
+// without the library): each call is a bus access first, as the service
+// interrupt is on a PC.
 #pragma once
 #include <cstdint>
 #include <optional>
 
-#include "pc/machine/machine.h"
+#include "pc/machine/client_port.h"
 #include "platform/dpmi.h"
 
 namespace test {
