@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <unistd.h>
 
 #include "pc/core/decimal.h"
@@ -176,6 +178,21 @@ std::string parse_output_dir(const std::string& name, const std::string& v) {
     return v;
 }
 
+// Whether a filter's name can begin a name the port trace writes
+// (pc/diagnostics/port_trace.cpp names every access under one of these), or
+// be "call". A name under none of them would pass nothing and leave an empty
+// trace without a word, so it is refused like any other bad value.
+bool could_name_an_access(const std::string& item) {
+    static constexpr std::string_view families[] = {
+        "seq.",          "gc.", "crtc.", "attr.",     "misc_output",
+        "input_status_", "dac", "pic.",  "keyboard.", "port_",
+    };
+    if (item == "call") return true;
+    return std::any_of(std::begin(families), std::end(families), [&](std::string_view f) {
+        return item.rfind(f, 0) == 0 || f.rfind(item, 0) == 0;
+    });
+}
+
 // KORVEL_TRACE_FILTER: a comma-separated list, each a port in hex (one to
 // four digits, given back as four: "3c9" is "03C9") or the beginning of a
 // register's name as the trace writes it ("crtc.start_address", "dac[7]").
@@ -208,7 +225,7 @@ std::vector<std::string> parse_filter(const std::string& name, const std::string
             std::string port(4 - item.size(), '0');
             for (char c : item) port += char(std::toupper(static_cast<unsigned char>(c)));
             items.push_back(port);
-        } else if (named) {
+        } else if (named && could_name_an_access(item)) {
             items.push_back(item);
         } else {
             bad(name, v, expected);

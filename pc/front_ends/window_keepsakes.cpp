@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unistd.h>
 
 #include "pc/core/exit_sequence.h"
@@ -194,13 +195,19 @@ class Keepsakes final : public FrontEnd {
     }
 
     void show_help() {
+        // One column for what each key does, two spaces past the longest name
+        // ("Alt+Enter", "Alt+Pause").
+        auto entry = [](std::string_view name, std::string_view does) {
+            return "  " + std::string(name) +
+                   std::string(name.size() < 9 ? 11 - name.size() : 2, ' ') + std::string(does) +
+                   "\n";
+        };
         std::string list = "the window's keys (none reaches the program):\n";
-        list += "  Alt+Enter  fullscreen or a window\n";
-        for (const auto& c : window_chord_keys) {
-            std::string name(c.name);
-            list += "  " + name + std::string(name.size() < 9 ? 9 - name.size() : 1, ' ') +
-                    std::string(c.does) + "\n";
-        }
+        list += entry("Alt+Enter", "fullscreen or a window");
+        for (const auto& c : window_chord_keys) list += entry(c.name, c.does);
+        // The inspector's chords are the window's too (inspector_chords.cpp).
+        list += entry("Alt+I", "open or close the inspector panel");
+        list += entry("Alt+G", "go on from a stop at a KORVEL_BREAK condition");
         std::fprintf(stderr, "korvel: %s", list.c_str());
         std::fflush(stderr);
         note_for_a_moment("keys listed on the terminal");

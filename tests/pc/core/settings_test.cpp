@@ -90,8 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KORVEL_TRACE_FILTER", "3c9,crtc.start_address,dac[7],call", true},
         Case{"KORVEL_TRACE_FILTER", "", false}, Case{"KORVEL_TRACE_FILTER", "3C9,,seq", false},
         Case{"KORVEL_TRACE_FILTER", "crtc start", false},
-        Case{"KORVEL_TRACE_FILTER", "3C9A0", false}, Case{"KORVEL_TRACE_LINES", "5000", true},
-        Case{"KORVEL_TRACE_LINES", "0", false}, Case{"KORVEL_TRACE_LINES", "many", false}),
+        Case{"KORVEL_TRACE_FILTER", "3C9A0", false}, Case{"KORVEL_TRACE_FILTER", "nonsense", false},
+        Case{"KORVEL_TRACE_FILTER", "10000", false},
+        Case{"KORVEL_TRACE_FILTER", "crtc,zzz.foo", false},
+        Case{"KORVEL_TRACE_FILTER", "calls", false},
+        Case{"KORVEL_TRACE_FILTER", "misc,input_status_1,pic,keyboard.data,port_0061", true},
+        Case{"KORVEL_TRACE_FILTER", "s,g,attr.index,dac.pel_mask", true},
+        Case{"KORVEL_TRACE_LINES", "5000", true}, Case{"KORVEL_TRACE_LINES", "0", false},
+        Case{"KORVEL_TRACE_LINES", "many", false}),
     [](const testing::TestParamInfo<Case>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });

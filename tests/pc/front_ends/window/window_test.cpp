@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -695,8 +696,17 @@ TEST_F(WindowTest, TheHelpChordIsNamedAtATerminalAndListsTheKeys) {
     const std::string hint = "korvel: Alt+/ lists the window's keys\r\n";
     EXPECT_EQ(said.rfind(hint, 0), 0u) << said;
     EXPECT_EQ(said.find(hint, 1), std::string::npos) << said;
-    for (const char* key : {"Alt+Enter", "Alt+F12", "Alt+F11", "Alt+F9"})
-        EXPECT_NE(said.find(std::string("\r\n  ") + key + " "), std::string::npos) << key << said;
+    // Every chord the window takes, the inspector's too, each with what it
+    // does in one column.
+    size_t column = 0;
+    for (const char* key : {"Alt+Enter", "Alt+/", "Alt+Pause", "Alt+.", "Alt+-", "Alt+=", "Alt+F12",
+                            "Alt+F11", "Alt+F9", "Alt+I", "Alt+G"}) {
+        const size_t at = said.find(std::string("\r\n  ") + key + " ");
+        ASSERT_NE(at, std::string::npos) << key << said;
+        const size_t does = said.find_first_not_of(' ', at + 4 + std::strlen(key)) - at;
+        if (column == 0) column = does;
+        EXPECT_EQ(does, column) << key << said;
+    }
 }
 
 // With KORVEL_RECORD_FORMAT, the chord records a video: every frame the
