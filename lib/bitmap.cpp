@@ -34,6 +34,7 @@ void free_bitmap(Bitmap* bitmap) {
 }
 
 void copy_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y) {
+    if (!source || !dest) fatal_error("No bitmap given.");
     if (source->width <= 0 || source->height <= 0) return;
     // The copy does not clip, so a placement past an edge would write past the
     // destination's rows, or into the next row. It is a mistake of the
@@ -52,6 +53,7 @@ void copy_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y) {
 }
 
 void blit_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y) {
+    if (!source || !dest) fatal_error("No bitmap given.");
     int64_t sw = source->width, sh = source->height;
     int64_t dw = dest->width, dh = dest->height;
     int64_t px = x, py = y;

@@ -131,6 +131,7 @@ inline bool clip_bitmap(int32_t width, int32_t height, int32_t x, int32_t y, Cli
 // Both bitmap routines: four passes, one per plane, each streaming every
 // fourth source column into consecutive bytes of its plane.
 void put_bitmap_planes(const Bitmap* bitmap, int32_t x, int32_t y, bool skip_zero) {
+    if (!bitmap) fatal_error("No bitmap given.");
     const int32_t width = bitmap->width;
     Clipped part;
     if (!clip_bitmap(width, bitmap->height, x, y, part)) return; // nothing to draw
@@ -257,6 +258,7 @@ void put_bitmap_masked(const Bitmap* bitmap, int32_t x, int32_t y) {
 }
 
 void grab_bitmap(Bitmap* bitmap, int32_t x, int32_t y) {
+    if (!bitmap) fatal_error("No bitmap given.");
     // Only the part on the screen is read; the rest of the bitmap keeps what
     // it held.
     const int32_t width = bitmap->width;

@@ -43,6 +43,7 @@ int32_t has_coprocessor() {
 }
 
 void path_join(const char* path, const char* name, char* out, size_t out_size) {
+    if (!path || !name || (!out && out_size != 0)) fatal_error("No file name given.");
     char executable[PATH_MAX];
     const char* full_path = program_path_as_dos_gave_it(path, executable, sizeof executable);
     size_t dir = 0;

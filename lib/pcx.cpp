@@ -191,6 +191,7 @@ void read_pcx_palette(const char* name, uint8_t* palette) {
 }
 
 void set_palette(const uint8_t* palette) {
+    if (!palette) fatal_error("No palette given.");
     bus::out8(pc::vga::port::dac_write_index, 0);
     gfx.wait_retrace();
     platform::out_block8(pc::vga::port::dac_data, palette, 768);

@@ -272,6 +272,51 @@ const Row rows[] = {
         "mouse_setting_before_mouse_init", [] { mouse.set_position(10, 10); },
         "Mouse function call failed. Mouse was not initialized."),
 
+    // A null pointer where the call needs something: one line, never a crash.
+    fatal(
+        "copy_of_no_bitmap", [] { copy_bitmap(nullptr, create_bitmap(10, 10), 0, 0); },
+        "No bitmap given."),
+    fatal(
+        "copy_into_no_bitmap", [] { copy_bitmap(filled_bitmap(4, 2, 1), nullptr, 0, 0); },
+        "No bitmap given."),
+    fatal(
+        "blit_of_no_bitmap", [] { blit_bitmap(nullptr, nullptr, 0, 0); }, "No bitmap given."),
+    fatal(
+        "put_no_bitmap",
+        [] {
+            init_modex(1);
+            gfx.put_bitmap(nullptr, 0, 0);
+        },
+        "No bitmap given."),
+    fatal(
+        "put_no_bitmap_masked",
+        [] {
+            init_modex(1);
+            gfx.put_bitmap_masked(nullptr, 0, 0);
+        },
+        "No bitmap given."),
+    fatal(
+        "grab_into_no_bitmap",
+        [] {
+            init_modex(1);
+            gfx.grab_bitmap(nullptr, 0, 0);
+        },
+        "No bitmap given."),
+    fatal(
+        "no_palette",
+        [] {
+            init_modex(1);
+            set_palette(nullptr);
+        },
+        "No palette given."),
+    fatal(
+        "path_join_of_no_name",
+        [] {
+            char out[64];
+            path_join("starfield", nullptr, out, sizeof out);
+        },
+        "No file name given."),
+
     // Bitmaps and tracked memory.
     fatal(
         "copy_into_a_smaller_bitmap",

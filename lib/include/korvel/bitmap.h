@@ -41,13 +41,15 @@ void free_bitmap(Bitmap* bitmap);
 /// placement that does not fit stops the program with "Bitmap does not fit."
 /// before anything is copied; blit_bitmap is the copy for placements that may
 /// reach past the edges. A source with no rows or no columns copies nothing,
-/// wherever it is placed.
+/// wherever it is placed. A null bitmap stops the program with "No bitmap
+/// given.".
 void copy_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y);
 
 /// Copies `source` into `dest` at (x, y), clipped against the whole of `dest`.
 ///
 /// Any position is allowed; only the part that overlaps `dest` is copied, and
-/// a source entirely outside copies nothing.
+/// a source entirely outside copies nothing. A null bitmap stops the program
+/// with "No bitmap given.".
 void blit_bitmap(const Bitmap* source, Bitmap* dest, int32_t x, int32_t y);
 
 } // namespace korvel

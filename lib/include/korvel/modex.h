@@ -77,7 +77,8 @@ void fill_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
 void clear_page(uint32_t colour);
 /// Draws `bitmap` with its top-left pixel at (x, y) of the draw page.
 ///
-/// An empty bitmap (no rows or no columns) draws nothing.
+/// An empty bitmap (no rows or no columns) draws nothing; a null one stops the
+/// program with "No bitmap given.", as in put_bitmap_masked and grab_bitmap.
 void put_bitmap(const Bitmap* bitmap, int32_t x, int32_t y);
 /// The same, leaving the page's pixel where the bitmap's is colour 0 (a sprite).
 void put_bitmap_masked(const Bitmap* bitmap, int32_t x, int32_t y);

@@ -24,8 +24,8 @@ int32_t has_coprocessor();
 /// as on DOS, which gave the full path (not in the browser build, where the
 /// files lie beside the page). Any other path without '/' gives `name`
 /// alone, found in the current directory. A result that would not fit stops
-/// the program with "File name too long.". Neither `path` nor `name` may be
-/// null.
+/// the program with "File name too long."; a null `path` or `name`, or a null
+/// `out` with room, with "No file name given.".
 void path_join(const char* path, const char* name, char* out, size_t out_size);
 
 } // namespace korvel

@@ -54,7 +54,7 @@ void read_pcx_palette(const char* name, uint8_t* palette);
 ///
 /// Waiting for the retrace (through gfx.wait_retrace) keeps the change from
 /// showing halfway down a frame; so before a mode this stops with the graphics
-/// fatal error.
+/// fatal error. A null palette stops the program with "No palette given.".
 void set_palette(const uint8_t* palette);
 /// Returns at the start of the next vertical retrace.
 ///
