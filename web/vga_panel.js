@@ -3,7 +3,7 @@
 // the drawn page named), the DAC's 256 colours, the register files with
 // their meaning, the timing they make, the beam, and the port writes of the
 // last frame. Every value comes from the machine's one snapshot
-// (pc/diagnostics/inspection.h), the JSON that KORVEL_INSPECT writes natively.
+// (pc/diagnostics/vga_watch.h), the JSON that KORVEL_INSPECT writes natively.
 //
 // The panel registers itself with the player (web/player.js), its toggle
 // in the player's bar. It watches the machine only while open: closed, it

@@ -7,13 +7,13 @@
 
 #include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
-#include "pc/diagnostics/inspection_files.h"
+#include "pc/diagnostics/vga_snapshot_files.h"
 #include "pc/front_ends/capture.h"
 #include "pc/front_ends/common/leave_by_escape.h"
 #include "pc/front_ends/gif_recorder.h"
-#include "pc/front_ends/window_inspector.h"
 #include "pc/front_ends/window_keepsakes.h"
 #include "pc/front_ends/window_module.h"
+#include "pc/front_ends/window_vga_watch.h"
 
 namespace pc {
 

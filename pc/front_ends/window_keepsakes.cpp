@@ -205,7 +205,7 @@ class Keepsakes final : public FrontEnd {
         std::string list = "the window's keys (none reaches the program):\n";
         list += entry("Alt+Enter", "fullscreen or a window");
         for (const auto& c : window_chord_keys) list += entry(c.name, c.does);
-        // The inspector's chords are the window's too (inspector_chords.cpp).
+        // The inspector's chords are the window's too (vga_panel_chords.cpp).
         list += entry("Alt+I", "open or close the inspector panel");
         list += entry("Alt+G", "go on from a stop at a KORVEL_BREAK condition");
         std::fprintf(stderr, "korvel: %s", list.c_str());

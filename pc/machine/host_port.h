@@ -20,7 +20,7 @@
 
 namespace pc {
 
-class Inspection;
+class VgaWatch;
 
 // The status of a run whose display connection was lost.
 inline constexpr int display_lost_status = 5;
@@ -76,7 +76,7 @@ class HostPort {
 
     // --- the inspector --------------------------------------------------------
     // Starts watching the VGA's port writes and pages, for snapshots.
-    virtual std::unique_ptr<Inspection> inspect() = 0;
+    virtual std::unique_ptr<VgaWatch> inspect() = 0;
 };
 
 } // namespace pc

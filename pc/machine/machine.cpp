@@ -75,7 +75,7 @@ Machine::Machine(Settings settings, Display display, std::function<std::tm()> ho
     }
     if (!settings_.breaks.empty()) {
         breaks_ = settings_.breaks;
-        break_view_ = std::make_unique<Inspection>(*this);
+        break_view_ = std::make_unique<VgaWatch>(*this);
         update_watched();
     }
     bios_keyboard_reset(*this);

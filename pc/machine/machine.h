@@ -26,9 +26,9 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/crtc_timing.h"
-#include "pc/diagnostics/inspection.h"
 #include "pc/diagnostics/port_observer.h"
 #include "pc/diagnostics/port_trace.h"
+#include "pc/diagnostics/vga_watch.h"
 #include "pc/firmware/board.h"
 #include "pc/firmware/dpmi_host.h"
 #include "pc/firmware/heap.h"
@@ -202,8 +202,8 @@ class Machine final : public ClientPort, public Board {
     FrameInput input_{settings_, start_time_of_day_, controller_, keyboard_, mouse_};
     MachineHostPort host_port_{*this}; // what the front end acts on
     std::vector<PortObserver*> port_observers_;
-    std::vector<WriteBreak> breaks_;         // KORVEL_BREAK
-    std::unique_ptr<Inspection> break_view_; // the snapshot of a break's moment
+    std::vector<WriteBreak> breaks_;       // KORVEL_BREAK
+    std::unique_ptr<VgaWatch> break_view_; // the snapshot of a break's moment
 
     uint8_t video_mode_ = 0x03;
     int interrupt_depth_ = 0;

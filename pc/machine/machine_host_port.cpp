@@ -1,7 +1,7 @@
 #include "pc/machine/machine_host_port.h"
 
 #include "pc/core/stop.h"
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 #include "pc/firmware/teletype.h"
 #include "pc/machine/machine.h"
 
@@ -67,8 +67,8 @@ TextScreen MachineHostPort::text_screen() {
     return read_text_screen(m_, m_.vga());
 }
 
-std::unique_ptr<Inspection> MachineHostPort::inspect() {
-    return std::make_unique<Inspection>(m_);
+std::unique_ptr<VgaWatch> MachineHostPort::inspect() {
+    return std::make_unique<VgaWatch>(m_);
 }
 
 } // namespace pc

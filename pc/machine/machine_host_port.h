@@ -25,7 +25,7 @@ class MachineHostPort final : public HostPort {
     void set_pace(double machine_per_host) override;
     void console_write(std::string_view text) override;
     TextScreen text_screen() override;
-    std::unique_ptr<Inspection> inspect() override;
+    std::unique_ptr<VgaWatch> inspect() override;
 
   private:
     Machine& m_;

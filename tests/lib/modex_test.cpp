@@ -11,7 +11,7 @@
 
 #include "harness/child_process.h"
 #include "pc/devices/vga/scanout.h"
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 #include "pc/machine/machine.h"
 #include "platform/vga.h"
 #include "tests/support/fatal_error.h"
@@ -752,7 +752,7 @@ class InspectorPages : public testing::TestWithParam<PageCase> {};
 
 TEST_P(InspectorPages, AreTheLibrarysPages) {
     const PageCase& c = GetParam();
-    pc::Inspection inspection(machine());
+    pc::VgaWatch inspection(machine());
     korvel::init_modex(c.mode);
     for (int32_t page = 0; page <= c.last_page; ++page) gfx.show_page(page);
     gfx.wait_retrace();

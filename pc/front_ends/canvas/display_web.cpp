@@ -1,6 +1,6 @@
 // The browser build's display: the page's canvas, paced by the page's clock.
 // Captures are for the Linux build; the page's settings name none.
-#include "pc/diagnostics/inspection_export.h"
+#include "pc/diagnostics/vga_snapshot_export.h"
 #include "pc/front_ends/canvas/canvas.h"
 #include "pc/front_ends/display.h"
 

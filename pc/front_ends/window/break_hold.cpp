@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include <poll.h>
 
-#include "pc/front_ends/window/inspector_panel.h"
+#include "pc/front_ends/window/vga_panel.h"
 #include "pc/front_ends/window/window.h"
 
 namespace pc {

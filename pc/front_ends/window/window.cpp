@@ -1,5 +1,5 @@
 #include "pc/front_ends/window/window.h"
-#include "pc/front_ends/window/inspector_panel.h"
+#include "pc/front_ends/window/vga_panel.h"
 
 #include <SDL.h>
 #include <cerrno>

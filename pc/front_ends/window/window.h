@@ -35,7 +35,7 @@ union SDL_Event;
 
 namespace pc {
 
-class InspectorPanel;
+class VgaPanel;
 
 struct WindowOptions {
     std::string title;
@@ -120,7 +120,7 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     std::string title() const;
     void grow_for(const Frame& frame);
 
-    // inspector_chords.cpp: the chords of a break and of the inspector
+    // vga_panel_chords.cpp: the chords of a break and of the inspector
     // panel, true when `k` is one.
     bool inspector_chord(Key k);
     void toggle_panel();
@@ -169,7 +169,7 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     // Held at a KORVEL_BREAK until Alt+G.
     bool held_ = false;
     // The inspector panel's window, while open; what it shows of a break.
-    std::unique_ptr<InspectorPanel> panel_;
+    std::unique_ptr<VgaPanel> panel_;
     std::optional<BreakHit> held_hit_;
 
     uint32_t polls_ = 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 #include "pc/firmware/mouse_driver.h"
 #include "pc/front_ends/common/alt_enter.h"
 #include "pc/front_ends/common/key_taps.h"
@@ -325,7 +325,7 @@ class KeyboardLog final : public pc::HostPort {
     void set_pace(double) override {}
     void console_write(std::string_view) override {}
     pc::TextScreen text_screen() override { return {}; }
-    std::unique_ptr<pc::Inspection> inspect() override { return nullptr; }
+    std::unique_ptr<pc::VgaWatch> inspect() override { return nullptr; }
 
   private:
     std::function<void(Key, bool)> seen_;

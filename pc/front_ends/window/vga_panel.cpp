@@ -1,4 +1,4 @@
-#include "pc/front_ends/window/inspector_panel.h"
+#include "pc/front_ends/window/vga_panel.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -33,9 +33,9 @@ class UseContext {
 
 } // namespace
 
-std::unique_ptr<InspectorPanel> InspectorPanel::open(const std::string& title, bool on_gpu,
-                                                     std::string& error) {
-    std::unique_ptr<InspectorPanel> p(new InspectorPanel);
+std::unique_ptr<VgaPanel> VgaPanel::open(const std::string& title, bool on_gpu,
+                                         std::string& error) {
+    std::unique_ptr<VgaPanel> p(new VgaPanel);
     p->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   panel_width, panel_height, SDL_WINDOW_RESIZABLE);
     if (!p->window_) {
@@ -59,7 +59,7 @@ std::unique_ptr<InspectorPanel> InspectorPanel::open(const std::string& title, b
     return p;
 }
 
-InspectorPanel::~InspectorPanel() {
+VgaPanel::~VgaPanel() {
     for (SDL_Texture*& t : planes_)
         if (t) SDL_DestroyTexture(t);
     if (context_) {
@@ -72,7 +72,7 @@ InspectorPanel::~InspectorPanel() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-bool InspectorPanel::takes(const SDL_Event& e) {
+bool VgaPanel::takes(const SDL_Event& e) {
     uint32_t id = 0;
     switch (e.type) {
     case SDL_WINDOWEVENT: id = e.window.windowID; break;
@@ -102,13 +102,13 @@ bool InspectorPanel::takes(const SDL_Event& e) {
     return true;
 }
 
-void InspectorPanel::show(const VgaSnapshot& s, const BreakHit* hit) {
-    view_ = inspector_view(s, now_ ? &*now_ : nullptr, hit);
+void VgaPanel::show(const VgaSnapshot& s, const BreakHit* hit) {
+    view_ = vga_panel_rows(s, now_ ? &*now_ : nullptr, hit);
     now_ = s;
     update_planes();
 }
 
-void InspectorPanel::update_planes() {
+void VgaPanel::update_planes() {
     const VgaSnapshot& s = *now_;
     const uint32_t w = s.plane_row_bytes, h = s.plane_rows();
     if (w != plane_width_ || h != plane_height_) {
@@ -139,7 +139,7 @@ void InspectorPanel::update_planes() {
     }
 }
 
-void InspectorPanel::draw_planes() {
+void VgaPanel::draw_planes() {
     const VgaSnapshot& s = *now_;
     const float w = float(plane_width_) * plane_scale_x, h = float(plane_height_) * plane_scale_y;
     for (int p = 0; p < 4; ++p) {
@@ -175,7 +175,7 @@ void InspectorPanel::draw_planes() {
                 s.drawn_page ? std::to_string(*s.drawn_page).c_str() : "none");
 }
 
-void InspectorPanel::draw_dac() {
+void VgaPanel::draw_dac() {
     const VgaSnapshot& s = *now_;
     ImDrawList* d = ImGui::GetWindowDrawList();
     const float cell = 14.0f;
@@ -198,7 +198,7 @@ void InspectorPanel::draw_dac() {
     }
 }
 
-void InspectorPanel::draw() {
+void VgaPanel::draw() {
     if (closed_) return;
     UseContext use(context_);
     ImGui_ImplSDLRenderer_NewFrame();

@@ -2,7 +2,7 @@
 // ImGui on an SDL renderer of its own, showing a snapshot of the VGA as the
 // page's inspector does: the four planes with the pages marked and the
 // displayed and drawn page named, the DAC's 256 colours, and the rows of
-// inspector_view (the moment, the timing, the pages, every register by its
+// vga_panel_rows (the moment, the timing, the pages, every register by its
 // fields, changes and a break's write marked, the last frame's port writes
 // with their scan lines). It draws when it is given a snapshot and when its
 // own events come; it watches nothing itself.
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/diagnostics/inspection.h"
-#include "pc/front_ends/common/inspector_view.h"
+#include "pc/diagnostics/vga_watch.h"
+#include "pc/front_ends/common/vga_panel_rows.h"
 #include "pc/machine/front_end.h"
 
 struct SDL_Window;
@@ -25,16 +25,16 @@ union SDL_Event;
 
 namespace pc {
 
-class InspectorPanel {
+class VgaPanel {
   public:
     // Opens the panel's window, or null with why not; drawn on the GPU when
     // `on_gpu` (the picture's window found one), else by SDL's software
     // renderer (a software OpenGL would cost a core).
-    static std::unique_ptr<InspectorPanel> open(const std::string& title, bool on_gpu,
-                                                std::string& error);
-    ~InspectorPanel();
-    InspectorPanel(const InspectorPanel&) = delete;
-    InspectorPanel& operator=(const InspectorPanel&) = delete;
+    static std::unique_ptr<VgaPanel> open(const std::string& title, bool on_gpu,
+                                          std::string& error);
+    ~VgaPanel();
+    VgaPanel(const VgaPanel&) = delete;
+    VgaPanel& operator=(const VgaPanel&) = delete;
 
     // Whether `e` is the panel's (its window's); it takes it, and a close
     // request closes the panel (closed() then says so).
@@ -51,7 +51,7 @@ class InspectorPanel {
     uint64_t draws() const { return draws_; }
 
   private:
-    InspectorPanel() = default;
+    VgaPanel() = default;
     void update_planes();
     void draw_planes();
     void draw_dac();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 #include "pc/machine/front_end.h"
 
 namespace pc {
@@ -27,7 +27,7 @@ struct InspectorSection {
 
 // `before` is the snapshot shown before (null: nothing is marked); `hit` the
 // break the program is held at, if any.
-std::vector<InspectorSection> inspector_view(const VgaSnapshot& now, const VgaSnapshot* before,
+std::vector<InspectorSection> vga_panel_rows(const VgaSnapshot& now, const VgaSnapshot* before,
                                              const BreakHit* hit);
 
 // The scan line the beam was on at `time`, from the snapshot's own beam and

@@ -1,4 +1,4 @@
-#include "pc/front_ends/common/inspector_view.h"
+#include "pc/front_ends/common/vga_panel_rows.h"
 
 #include <bit>
 #include <cmath>
@@ -77,7 +77,7 @@ uint32_t scan_line_at(const VgaSnapshot& s, Picoseconds time) {
     return uint32_t(line);
 }
 
-std::vector<InspectorSection> inspector_view(const VgaSnapshot& s, const VgaSnapshot* before,
+std::vector<InspectorSection> vga_panel_rows(const VgaSnapshot& s, const VgaSnapshot* before,
                                              const BreakHit* hit) {
     std::vector<InspectorSection> view;
 

@@ -6,7 +6,7 @@
 #include "pc/devices/keyboard_controller.h"
 #include "pc/devices/pic.h"
 #include "pc/devices/vga/register_names.h"
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 
 namespace pc {
 

@@ -3,14 +3,14 @@
 // program nothing; while it is open it asks a few times a second for a
 // snapshot (korvel_inspect), which reaches the page as the one JSON text
 // the Linux build's KORVEL_INSPECT writes, and the four planes.
-#include "pc/diagnostics/inspection_export.h"
+#include "pc/diagnostics/vga_snapshot_export.h"
 
 #include <emscripten.h>
 #include <memory>
 #include <string>
 
 #include "pc/devices/vga/register_fields.h"
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 #include "pc/front_ends/canvas/canvas.h"
 
 // clang-format off
@@ -31,7 +31,7 @@ EM_JS(void, korvel_inspect_deliver_fields, (const char* json, int json_length), 
 // clang-format on
 
 namespace {
-std::unique_ptr<pc::Inspection> inspection;
+std::unique_ptr<pc::VgaWatch> inspection;
 }
 
 // Starts (on != 0) or stops watching the machine's port writes. Returns

@@ -1,6 +1,6 @@
-#include "pc/front_ends/window_inspector.h"
+#include "pc/front_ends/window_vga_watch.h"
 
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 #include "pc/front_ends/common/host_clock.h"
 
 namespace pc {
@@ -72,7 +72,7 @@ class InspectorFeed final : public WindowFrontEnd {
     }
 
     std::unique_ptr<WindowFrontEnd> window_;
-    std::unique_ptr<Inspection> inspection_;
+    std::unique_ptr<VgaWatch> inspection_;
     HostTime last_{};       // the latest snapshot shown
     HostTime last_frame_{}; // the latest frame presented
 };

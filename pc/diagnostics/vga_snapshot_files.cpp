@@ -1,4 +1,4 @@
-#include "pc/diagnostics/inspection_files.h"
+#include "pc/diagnostics/vga_snapshot_files.h"
 #include "pc/front_ends/frame_tap.h"
 
 #include <array>
@@ -59,7 +59,7 @@ class InspectFiles final : public FrameTap {
 
     std::string dir_;
     Settings selection_; // only its frame list
-    std::unique_ptr<Inspection> inspection_;
+    std::unique_ptr<VgaWatch> inspection_;
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-// The window's inspector panel shows the rows of inspector_view: checked
+// The window's inspector panel shows the rows of vga_panel_rows: checked
 // against KORVEL_INSPECT's dump of the same frame of the same run, value for
 // value (the registers, the pages, the moment, the port writes), and the
 // marks of what changed and of a break's write against what the program did.
@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "harness/child_process.h"
-#include "pc/diagnostics/inspection.h"
-#include "pc/front_ends/common/inspector_view.h"
+#include "pc/diagnostics/vga_watch.h"
+#include "pc/front_ends/common/vga_panel_rows.h"
 #include "platform/vga.h"
 #include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
@@ -48,7 +48,7 @@ void flip_and_show_rows() {
     test::put_unchained_pixel(0, 6, 3, 5);
     test::wait_for_retrace();
     test::set_start_address(uint16_t(test::unchained_page_bytes));
-    pc::Inspection panel_source(test::machine());
+    pc::VgaWatch panel_source(test::machine());
     test::wait_for_retrace();
     // What the panel showed before: page 1, at the frame before.
     const pc::VgaSnapshot before = panel_source.snapshot();
@@ -60,7 +60,7 @@ void flip_and_show_rows() {
     {
         test::FrameWatch watch(test::machine(), [&](const pc::Machine& m) {
             if (m.frame_number() == inspected)
-                rows = rows_text(pc::inspector_view(panel_source.snapshot(), &before, nullptr));
+                rows = rows_text(pc::vga_panel_rows(panel_source.snapshot(), &before, nullptr));
         });
         test::wait_for_retrace();
         test::wait_for_retrace();
@@ -74,7 +74,7 @@ struct Row {
     bool changed = false;
 };
 
-TEST(InspectorPanel, ShowsWhatTheDumpOfTheSameFrameHolds) {
+TEST(VgaPanel, ShowsWhatTheDumpOfTheSameFrameHolds) {
     test::TempDir dir;
     auto run =
         harness::run_in_child([] { flip_and_show_rows(); },
@@ -169,14 +169,14 @@ TEST(InspectorPanel, ShowsWhatTheDumpOfTheSameFrameHolds) {
     EXPECT_FALSE(rows["seq.memory_mode"].changed);
 }
 
-TEST(InspectorPanel, MarksTheWriteABreakStoppedAtWithItsFrameAndLine) {
+TEST(VgaPanel, MarksTheWriteABreakStoppedAtWithItsFrameAndLine) {
     pc::VgaSnapshot s;
     pc::BreakHit hit;
     hit.condition = "crtc.start_address_high";
     hit.write = "crtc.start_address_high=4B";
     hit.frame = 1;
     hit.line = 490;
-    std::string text = rows_text(pc::inspector_view(s, nullptr, &hit));
+    std::string text = rows_text(pc::vga_panel_rows(s, nullptr, &hit));
     EXPECT_NE(text.find("Moment|held at|crtc.start_address_high=4B (crtc.start_address_high), "
                         "frame 1, scan line 490|1\n"),
               std::string::npos)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pc/core/settings.h"
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 
 namespace pc {
 

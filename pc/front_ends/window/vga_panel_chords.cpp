@@ -3,7 +3,7 @@
 // KORVEL_BREAK go on. The panel's own events go to it, not to the program.
 #include <SDL.h>
 
-#include "pc/front_ends/window/inspector_panel.h"
+#include "pc/front_ends/window/vga_panel.h"
 #include "pc/front_ends/window/window.h"
 
 namespace pc {
@@ -23,7 +23,7 @@ void Window::toggle_panel() {
         panel_.reset();
     } else {
         std::string why;
-        panel_ = InspectorPanel::open(options_.title + " inspector", uses_renderer(), why);
+        panel_ = VgaPanel::open(options_.title + " inspector", uses_renderer(), why);
         if (!panel_) std::fprintf(stderr, "korvel: no inspector panel: %s\n", why.c_str());
     }
     events_may_wait_unseen_ = true;

@@ -1,4 +1,4 @@
-#include "pc/diagnostics/inspection.h"
+#include "pc/diagnostics/vga_watch.h"
 
 #include <cstring>
 #include <numeric>
@@ -20,15 +20,15 @@ double VgaSnapshot::line_rate_hz() const {
     return timing.dots_per_line ? double(timing.dot_clock_hz) / double(timing.dots_per_line) : 0;
 }
 
-Inspection::Inspection(Machine& machine) : machine_(machine) {
+VgaWatch::VgaWatch(Machine& machine) : machine_(machine) {
     machine_.add_port_observer(*this);
 }
 
-Inspection::~Inspection() {
+VgaWatch::~VgaWatch() {
     machine_.remove_port_observer(*this);
 }
 
-void Inspection::frame_started(uint32_t number) {
+void VgaWatch::frame_started(uint32_t number) {
     writes_.frame_started(number);
     const uint32_t start = machine_.displayed_start();
     if (!shown_start_ || *shown_start_ != start) {
@@ -54,7 +54,7 @@ std::optional<uint32_t> page_at(uint32_t plane_offset, uint32_t page_bytes, uint
 
 } // namespace
 
-VgaSnapshot Inspection::snapshot() const {
+VgaSnapshot VgaWatch::snapshot() const {
     Machine& m = machine_;
     const Vga& vga = m.vga();
     VgaSnapshot s;

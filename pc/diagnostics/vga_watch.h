@@ -73,12 +73,12 @@ struct VgaSnapshot {
 
 // The inspection of a machine while it is attached: it watches the port
 // writes and the pages shown, and takes snapshots.
-class Inspection final : public PortObserver {
+class VgaWatch final : public PortObserver {
   public:
-    explicit Inspection(Machine& machine);
-    ~Inspection() override;
-    Inspection(const Inspection&) = delete;
-    Inspection& operator=(const Inspection&) = delete;
+    explicit VgaWatch(Machine& machine);
+    ~VgaWatch() override;
+    VgaWatch(const VgaWatch&) = delete;
+    VgaWatch& operator=(const VgaWatch&) = delete;
 
     void port_written(const PortWrite& write) override { writes_.port_written(write); }
     void frame_started(uint32_t number) override;
