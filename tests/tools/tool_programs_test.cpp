@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -56,11 +57,7 @@ harness::ChildResult run_tool(const std::string& tool, const std::vector<std::st
     return harness::run_in_child([&] {
         if (chdir(dir.c_str()) != 0) _exit(126);
         umask(limits.umask);
-        // A file grown past the limit fails its write with EFBIG rather than
-        // ending the process: a full disk, as seen by the writer.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limits.file_size, limits.file_size};
-        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+        test::disk_full_after(limits.file_size);
         const std::string path = std::string(KORVEL_TOOLS_DIR) + "/korvel-" + tool;
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

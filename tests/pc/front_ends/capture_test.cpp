@@ -17,6 +17,7 @@
 #include "pc/machine/machine.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/png_file.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -100,9 +101,7 @@ TEST(CapturePng, AFullDiskIsReportedWithTheSystemsReasonAndLeavesNoPartialFile) 
             seed = seed * 1103515245u + 12345u;
             f.pixels.push_back(uint8_t(seed >> 24));
         }
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{4096, 4096};
-        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+        test::disk_full_after(4096);
         std::printf("%s", pc::write_frame_png(path, f).c_str());
     });
     EXPECT_EQ(r.status, 0);

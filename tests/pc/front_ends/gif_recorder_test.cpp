@@ -19,6 +19,7 @@
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
 #include "tests/support/real_mode.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -289,20 +290,11 @@ TEST(RecordedRunEnds, AFullDiskStopsTheRecordingInOneLineAndTheRunGoesOnToFail) 
     const std::string gif_path = dir.file("run.gif");
     const rlim_t room = 200'000;
     // A file size limit stands for a full disk: writes past it fail.
-    auto r = harness::run_in_child(
-        [&] {
-            rlimit limit{room, room};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
-            std::string program = bin_dir + "/starfield";
-            if (chdir(bin_dir.c_str()) != 0) _exit(126);
-            execl(program.c_str(), program.c_str(), nullptr);
-            _exit(127);
-        },
-        {{"KORVEL_DISPLAY", "headless"},
-         {"KORVEL_CLOCK", "12:00:00.00"},
-         {"KORVEL_FRAMES", "600"},
-         {"KORVEL_RECORD", gif_path}});
+    auto r = test::run_on_a_full_disk(bin_dir + "/starfield", bin_dir, room,
+                                      {{"KORVEL_DISPLAY", "headless"},
+                                       {"KORVEL_CLOCK", "12:00:00.00"},
+                                       {"KORVEL_FRAMES", "600"},
+                                       {"KORVEL_RECORD", gif_path}});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "korvel: cannot write " + gif_path + ": " + std::strerror(EFBIG) +
                          "; the recording stops here, with the frames before\n");

@@ -16,6 +16,7 @@
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/front_ends/common/sharp_scaler.h"
 #include "tests/support/png_file.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/video_file.h"
 
@@ -387,20 +388,11 @@ TEST(VideoRunEnds, ASignalFinishesTheFileWithEveryFrameAndAKillLeavesNothing) {
 TEST(VideoRunEnds, AFullDiskStopsTheRecordingInOneLineAndLeavesNoFile) {
     test::TempDir dir;
     const std::string path = dir.file("run.mkv");
-    auto r = harness::run_in_child(
-        [&] {
-            rlimit limit{60'000, 60'000};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
-            std::string program = bin_dir + "/starfield";
-            if (chdir(bin_dir.c_str()) != 0) _exit(126);
-            execl(program.c_str(), program.c_str(), nullptr);
-            _exit(127);
-        },
-        {{"KORVEL_DISPLAY", "headless"},
-         {"KORVEL_CLOCK", "12:00:00.00"},
-         {"KORVEL_FRAMES", "300"},
-         {"KORVEL_RECORD", path}});
+    auto r = test::run_on_a_full_disk(bin_dir + "/starfield", bin_dir, 60'000,
+                                      {{"KORVEL_DISPLAY", "headless"},
+                                       {"KORVEL_CLOCK", "12:00:00.00"},
+                                       {"KORVEL_FRAMES", "300"},
+                                       {"KORVEL_RECORD", path}});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, "korvel: cannot write " + path + ": " + std::strerror(EFBIG) +
                          "; the recording stops here, and leaves no file\n");
