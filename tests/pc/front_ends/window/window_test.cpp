@@ -320,6 +320,30 @@ std::string read_text(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// `program` run headless on `recording` with the clock its header names,
+// capturing into `replay`: every frame is the frame of the same number
+// captured live, pixel for pixel and colour for colour.
+void expect_the_replay_to_be_the_live_run(const std::string& program, const std::string& recording,
+                                          const test::TempDir& live, const test::TempDir& replay) {
+    const std::string text = read_text(recording);
+    const std::string header = "# KORVEL_CLOCK=";
+    ASSERT_EQ(text.rfind(header, 0), 0u) << text;
+    auto played = harness::run_program(bin_dir + "/" + program, {},
+                                       {{"KORVEL_DISPLAY", "headless"},
+                                        {"KORVEL_CLOCK", text.substr(header.size(), 11)},
+                                        {"KORVEL_INPUT", "@" + recording},
+                                        {"KORVEL_CAPTURE", replay.path()}},
+                                       bin_dir);
+    ASSERT_EQ(played.status, 0) << played.err;
+    const std::vector<std::string> names = file_names(live.path());
+    ASSERT_EQ(file_names(replay.path()), names) << text;
+    for (const std::string& name : names) {
+        test::PngFile a = test::read_png(live.file(name)), b = test::read_png(replay.file(name));
+        ASSERT_TRUE(a.ok && b.ok) << name;
+        ASSERT_TRUE(a.pixels == b.pixels && a.palette == b.palette) << name << "\n" << text;
+    }
+}
+
 // A person's keys and pointer in the window, recorded, then given to a
 // headless run of the same program with the recording's clock: every frame
 // of the replay is the live frame of the same number.
@@ -340,28 +364,11 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     const std::string text = read_text(recording);
-    const std::string header = "# KORVEL_CLOCK=";
-    ASSERT_EQ(text.rfind(header, 0), 0u) << text;
-    const std::string clock = text.substr(header.size(), 11);
     // The motion comes first and ends the demo; Shift is in the recording
     // when it reached the program in the same frame, which a busy machine
     // does not promise.
     EXPECT_NE(text.find(":mouse "), std::string::npos) << "the pointer moved\n" << text;
-
-    auto played = harness::run_program(bin_dir + "/bulge", {},
-                                       {{"KORVEL_DISPLAY", "headless"},
-                                        {"KORVEL_CLOCK", clock},
-                                        {"KORVEL_INPUT", "@" + recording},
-                                        {"KORVEL_CAPTURE", replay.path()}},
-                                       bin_dir);
-    ASSERT_EQ(played.status, 0) << played.err;
-    const std::vector<std::string> names = file_names(live.path());
-    ASSERT_EQ(file_names(replay.path()), names) << text;
-    for (const std::string& name : names) {
-        test::PngFile a = test::read_png(live.file(name)), b = test::read_png(replay.file(name));
-        ASSERT_TRUE(a.ok && b.ok) << name;
-        EXPECT_TRUE(a.pixels == b.pixels && a.palette == b.palette) << name << "\n" << text;
-    }
+    expect_the_replay_to_be_the_live_run("bulge", recording, live, replay);
 }
 
 // The frame the title says the window is paused at, or 0.
@@ -424,25 +431,10 @@ TEST_F(WindowTest, PauseStepsAndPacesKeepTheRecordedSessionExact) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     const std::string text = read_text(recording);
-    const std::string header = "# KORVEL_CLOCK=";
-    ASSERT_EQ(text.rfind(header, 0), 0u) << text;
     EXPECT_NE(text.find(std::to_string(held + 1) + ":key 39"), std::string::npos)
         << "the space pressed while paused comes at the next frame\n"
         << text;
-    auto played = harness::run_program(bin_dir + "/modes", {},
-                                       {{"KORVEL_DISPLAY", "headless"},
-                                        {"KORVEL_CLOCK", text.substr(header.size(), 11)},
-                                        {"KORVEL_INPUT", "@" + recording},
-                                        {"KORVEL_CAPTURE", replay.path()}},
-                                       bin_dir);
-    ASSERT_EQ(played.status, 0) << played.err;
-    const std::vector<std::string> names = file_names(live.path());
-    ASSERT_EQ(file_names(replay.path()), names) << text;
-    for (const std::string& name : names) {
-        test::PngFile a = test::read_png(live.file(name)), b = test::read_png(replay.file(name));
-        ASSERT_TRUE(a.ok && b.ok) << name;
-        ASSERT_TRUE(a.pixels == b.pixels && a.palette == b.palette) << name << "\n" << text;
-    }
+    expect_the_replay_to_be_the_live_run("modes", recording, live, replay);
 }
 
 TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
