@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -18,6 +17,7 @@
 #include "pc/machine/machine.h"
 #include "pc/power_on.h"
 #include "tests/support/fatal_error.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/fresh_machine.h"
 #include "tests/support/temp_dir.h"
 #include <korvel/korvel.h>
@@ -561,11 +561,6 @@ INSTANTIATE_TEST_SUITE_P(Counts, OriginalReader,
 
 const std::string mktrigdat = KORVEL_TOOLS_DIR "/korvel-mktrigdat";
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 int32_t le32_at(const std::vector<uint8_t>& b, size_t offset) {
     return int32_t(uint32_t(b[offset]) | uint32_t(b[offset + 1]) << 8 |
                    uint32_t(b[offset + 2]) << 16 | uint32_t(b[offset + 3]) << 24);
@@ -579,7 +574,7 @@ class Mktrigdat : public TrigFile {
         auto r = harness::run_program(mktrigdat, args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        return read_file(file);
+        return test::read_bytes(file);
     }
 };
 
@@ -607,7 +602,7 @@ TEST_F(Mktrigdat, Writes1440RecordsOfTheNearestValuesByDefault) {
     EXPECT_EQ(sine(1440), 0);
     EXPECT_EQ(cosine(1440), 0x40000000);
     // The build ran the tool with its defaults.
-    EXPECT_EQ(read_file(KORVEL_BIN_DIR "/trig.dat"), b);
+    EXPECT_EQ(test::read_bytes(KORVEL_BIN_DIR "/trig.dat"), b);
 }
 
 TEST_F(Mktrigdat, WritesTheRecordCountItIsGiven) {

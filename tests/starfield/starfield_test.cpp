@@ -2,11 +2,9 @@
 // scripted input and captured frames, checked by what it leaves behind.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include <unistd.h>
 
 #include "harness/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/png_file.h"
 #include "tests/support/program_manners.h"
 #include "tests/support/temp_dir.h"
@@ -339,13 +338,6 @@ TEST(StarfieldArguments, HelpAndVersionAnswerAtOnceAndOthersAreRefused) {
 
 namespace {
 
-std::string whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The number after "key": in a snapshot's JSON (its first such member).
 long json_number(const std::string& json, const std::string& key) {
     std::smatch m;
@@ -381,14 +373,14 @@ TEST(StarfieldBreak, StopsHeadlessAtTheFirstFlipWithTheMomentsSnapshot) {
     EXPECT_EQ(r.err, "korvel: KORVEL_BREAK=\"crtc.start_address_high\": stopped at "
                      "crtc.start_address_high=4B, frame 1, scan line 490; the VGA then: " +
                          dir.path() + "/break_000001.json\n");
-    const std::string moment = whole_file(dir.file("break_000001.json"));
+    const std::string moment = test::read_text(dir.file("break_000001.json"));
     EXPECT_EQ(json_number(moment, "frame"), 1);
     EXPECT_EQ(json_number(moment, "beam_line"), 490);
     EXPECT_EQ(json_number(moment, "start_address_high"), 0x4B) << "the write is in the snapshot";
     for (int p = 0; p < 4; ++p)
         EXPECT_TRUE(fs::exists(dir.file("break_000001_plane" + std::to_string(p) + ".png")));
     // In the form of KORVEL_INSPECT's own snapshot of the same run.
-    const std::string dump = whole_file(dir.file("frame_000001.json"));
+    const std::string dump = test::read_text(dir.file("frame_000001.json"));
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(member_names(moment), member_names(dump));
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/graphics.h"
 #include <korvel/korvel.h>
 
@@ -23,11 +23,6 @@ void PrintTo(const WallpaperCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::vector<uint8_t> read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 uint16_t word_at(const std::vector<uint8_t>& f, size_t at) {
     return uint16_t(f[at] | f[at + 1] << 8);
 }
@@ -37,7 +32,7 @@ class Wallpaper : public testing::TestWithParam<WallpaperCase> {};
 TEST_P(Wallpaper, IsAOnePlanePcxWithItsPaletteAndLoads) {
     const WallpaperCase& c = GetParam();
     std::string path = std::string(KORVEL_BIN_DIR) + "/" + c.name;
-    std::vector<uint8_t> file = read_all(path);
+    std::vector<uint8_t> file = test::read_bytes(path);
     ASSERT_GT(file.size(), 128u + 769u) << path;
     EXPECT_EQ(file[0], 0x0A);
     EXPECT_EQ(file[2], 1) << "run-length coded";

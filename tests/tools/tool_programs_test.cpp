@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
@@ -68,17 +68,12 @@ harness::ChildResult run_tool(const std::string& tool, const std::vector<std::st
     });
 }
 
-std::vector<uint8_t> read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every entry under dir, hidden ones included, with what it holds.
 std::map<std::string, std::vector<uint8_t>> contents(const std::string& dir) {
     std::map<std::string, std::vector<uint8_t>> found;
     for (const auto& e : fs::recursive_directory_iterator(dir))
         found[e.path().lexically_relative(dir).string()] =
-            e.is_regular_file() ? read_all(e.path().string()) : std::vector<uint8_t>{};
+            e.is_regular_file() ? test::read_bytes(e.path().string()) : std::vector<uint8_t>{};
     return found;
 }
 
@@ -144,7 +139,8 @@ TEST_P(ToolProgram, ReplacesEarlierFilesWholeAndLeavesNothingElse) {
     EXPECT_EQ(names, c.written);
     for (const std::string& name : c.written) {
         // The build ran the same tool into build/bin.
-        EXPECT_EQ(read_all(dir.file(name)), read_all(std::string(KORVEL_BIN_DIR) + "/" + name))
+        EXPECT_EQ(test::read_bytes(dir.file(name)),
+                  test::read_bytes(std::string(KORVEL_BIN_DIR) + "/" + name))
             << name;
         EXPECT_EQ(mode_of(dir.file(name)), name == replaced ? 0604 : 0640) << name;
     }
@@ -193,7 +189,7 @@ TEST(ToolCommandLine, ADoubleDashLetsAnOutputStartWithADash) {
     auto r = run_tool("mktrigdat", {"--", "-trig.dat", "6"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     // Six records and the one of the full turn.
-    EXPECT_EQ(read_all(dir.file("-trig.dat")).size(), 4u + 8u * 7);
+    EXPECT_EQ(test::read_bytes(dir.file("-trig.dat")).size(), 4u + 8u * 7);
 }
 
 // A link to the output is kept, and the file it leads to replaced.
@@ -205,7 +201,7 @@ TEST(ToolOutput, WritesThroughALinkToTheFileItLeadsTo) {
     auto r = run_tool("mktrigdat", {"trig.dat", "6"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(dir.file("trig.dat")));
-    EXPECT_EQ(read_all(dir.file("data/trig.dat")).size(), 4u + 8u * 7);
+    EXPECT_EQ(test::read_bytes(dir.file("data/trig.dat")).size(), 4u + 8u * 7);
     EXPECT_EQ(contents(dir.path()).size(), 3u) << "data, data/trig.dat and the link";
 }
 

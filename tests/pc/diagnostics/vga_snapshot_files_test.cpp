@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "harness/child_process.h"
 #include "platform/vga.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
@@ -19,13 +18,6 @@
 namespace {
 
 using namespace pc::vga;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A program of the time in 320 x 240: a pixel on page 0 and one on page 1,
 // page 1 shown for a frame and then page 0 again, with a few register writes
@@ -74,9 +66,9 @@ Inspected inspect(const test::TempDir& dir) {
     i.frame = uint32_t(std::strtoul(i.run.out.c_str(), nullptr, 10));
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06u.json", i.frame);
-    i.json = read_file(dir.file(name));
+    i.json = test::read_text(dir.file(name));
     std::snprintf(name, sizeof name, "frame_%06u.json", i.frame + 1);
-    i.next_json = read_file(dir.file(name));
+    i.next_json = test::read_text(dir.file(name));
     return i;
 }
 
@@ -157,7 +149,7 @@ TEST(InspectFiles, ThePlanePicturesAreThePlanesThroughTheDac) {
     test::TempDir dir;
     Inspected i = inspect(dir);
     ASSERT_EQ(i.run.status, 0) << i.run.err;
-    const std::string planes = read_file(dir.file("planes.bin"));
+    const std::string planes = test::read_text(dir.file("planes.bin"));
     ASSERT_EQ(planes.size(), 4u * 0x10000);
     for (int p = 0; p < 4; ++p) {
         char name[40];

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -25,6 +24,7 @@
 #include "pc/core/whole_file.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/front_ends/screenshot.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/png_file.h"
 #include "tests/support/small_disk.h"
@@ -40,11 +40,6 @@ std::vector<std::string> entries(const std::string& dir) {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 using Name = std::function<bool(const std::string&)>;
@@ -139,7 +134,7 @@ std::string whole_lines(const std::string& dir, const std::string& name, const N
             problems += " stray " + n + ";";
             continue;
         }
-        const std::string text = read_text(dir + "/" + n);
+        const std::string text = test::read_text(dir + "/" + n);
         if (text.empty() || text.back() != '\n') problems += " " + n + " ends in a cut line;";
         std::istringstream lines(text);
         std::string l;
@@ -166,7 +161,7 @@ const Check snapshots = [](const std::string& dir) {
         dir, frame_file({"_plane0.png", "_plane1.png", "_plane2.png", "_plane3.png", ".json"}));
     for (const std::string& n : entries(dir)) {
         if (n.size() < 5 || n.substr(n.size() - 5) != ".json") continue;
-        const std::string text = read_text(dir + "/" + n);
+        const std::string text = test::read_text(dir + "/" + n);
         if (text.empty() || text.front() != '{' ||
             text.find_last_not_of("\n") == std::string::npos ||
             text[text.find_last_not_of("\n")] != '}')

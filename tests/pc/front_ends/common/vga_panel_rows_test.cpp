@@ -4,7 +4,6 @@
 // marks of what changed and of a break's write against what the program did.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "pc/diagnostics/vga_watch.h"
 #include "pc/front_ends/common/vga_panel_rows.h"
 #include "platform/vga.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/frame_watch.h"
 #include "tests/support/machine.h"
 #include "tests/support/real_mode.h"
@@ -22,13 +22,6 @@
 namespace {
 
 using namespace pc::vga;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The panel's rows as "section|name|value|changed" lines.
 std::string rows_text(const std::vector<pc::InspectorSection>& view) {
@@ -85,7 +78,7 @@ TEST(VgaPanel, ShowsWhatTheDumpOfTheSameFrameHolds) {
     out >> frame;
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06u.json", frame);
-    const std::string json = read_file(dir.file(name));
+    const std::string json = test::read_text(dir.file(name));
     ASSERT_FALSE(json.empty()) << name;
 
     std::map<std::string, Row> rows;

@@ -29,6 +29,7 @@
 #include "pc/front_ends/window/window.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/machine_host_port.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
@@ -315,17 +316,12 @@ std::vector<std::string> file_names(const std::string& dir) {
     return names;
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // `program` run headless on `recording` with the clock its header names,
 // capturing into `replay`: every frame is the frame of the same number
 // captured live, pixel for pixel and colour for colour.
 void expect_the_replay_to_be_the_live_run(const std::string& program, const std::string& recording,
                                           const test::TempDir& live, const test::TempDir& replay) {
-    const std::string text = read_text(recording);
+    const std::string text = test::read_text(recording);
     const std::string header = "# KORVEL_CLOCK=";
     ASSERT_EQ(text.rfind(header, 0), 0u) << text;
     auto played = harness::run_program(bin_dir + "/" + program, {},
@@ -363,7 +359,7 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessFrameForFrame) {
     auto r = harness::finish(child_, 10);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const std::string text = read_text(recording);
+    const std::string text = test::read_text(recording);
     // The motion comes first and ends the demo; Shift is in the recording
     // when it reached the program in the same frame, which a busy machine
     // does not promise.
@@ -430,7 +426,7 @@ TEST_F(WindowTest, PauseStepsAndPacesKeepTheRecordedSessionExact) {
     auto r = harness::finish(child_, 20);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const std::string text = read_text(recording);
+    const std::string text = test::read_text(recording);
     EXPECT_NE(text.find(std::to_string(held + 1) + ":key 39"), std::string::npos)
         << "the space pressed while paused comes at the next frame\n"
         << text;
