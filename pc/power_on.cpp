@@ -16,8 +16,11 @@ namespace pc {
 
 namespace {
 
-// The machine in use, whose client port running_port is.
-Machine* running = nullptr;
+// The machine in use: running_port is only ever set by run_on, to a
+// machine's own client port.
+Machine* running() {
+    return static_cast<Machine*>(running_port);
+}
 
 // The machine power_on built. Never destroyed by the program: the audit runs
 // inside exit, after static destructors may have run.
@@ -27,7 +30,7 @@ Machine* powered = nullptr;
 // finished, so that its lines come after theirs and a recording is whole
 // whatever it finds. It audits the machine in use at exit.
 int audit_at_exit() {
-    Machine* m = running;
+    Machine* m = running();
     if (!m || !m->audit_at_exit) return 0;
     std::vector<std::string> problems = m->audit();
     for (const std::string& p : problems) std::fprintf(stderr, "korvel machine: %s\n", p.c_str());
@@ -50,22 +53,21 @@ ClientPort& power_on_port() {
 }
 
 Machine* running_machine() {
-    return running;
+    return running();
 }
 
 Machine& program_machine() {
-    return running ? *running : power_on();
+    return running_port ? *running() : power_on();
 }
 
 void run_on(Machine* machine) {
-    running = machine;
     running_port = machine;
     if (machine) set_exit_check(audit_at_exit);
 }
 
 void power_off() {
     if (!powered) return;
-    if (running == powered) run_on(nullptr);
+    if (running() == powered) run_on(nullptr);
     delete powered;
     powered = nullptr;
 }
