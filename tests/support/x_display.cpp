@@ -15,17 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
-namespace test {
+#include "tests/support/eventually.h"
 
-bool eventually(const std::function<bool()>& check, double seconds) {
-    auto give_up =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
-    for (;;) {
-        if (check()) return true;
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
+namespace test {
 
 namespace {
 Display* dpy(void* d) {

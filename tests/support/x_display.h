@@ -61,7 +61,4 @@ class XClient {
     void* display_ = nullptr; // Display*
 };
 
-// Repeats `check` until it holds, at most `seconds`.
-bool eventually(const std::function<bool()>& check, double seconds);
-
 } // namespace test

@@ -15,6 +15,7 @@
 #include "harness/child_process.h"
 #include "pc/front_ends/gif_recorder.h"
 #include "pc/machine/machine.h"
+#include "tests/support/eventually.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
@@ -245,19 +246,22 @@ INSTANTIATE_TEST_SUITE_P(Modes, RecordedRun,
                          });
 
 // Waits (ten seconds at most) until the file at `path` has grown `writes`
-// times after it first appeared: a recording writes each frame as it comes.
+// times after it first appeared: a recording writes each frame as it comes,
+// so it then holds that many frames at least.
 void wait_for_frames_written(const std::string& path, int writes) {
     std::error_code error;
     std::uintmax_t last = 0;
     int grown = -1; // its appearance is not a frame
-    for (int i = 0; i < 10'000 && grown < writes; ++i) {
-        std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size > last) {
-            last = size;
-            ++grown;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    test::eventually(
+        [&] {
+            std::uintmax_t size = std::filesystem::file_size(path, error);
+            if (!error && size > last) {
+                last = size;
+                ++grown;
+            }
+            return grown >= writes;
+        },
+        10);
 }
 
 TEST(RecordedRunEnds, AKilledRunLeavesAGifThatOpens) {

@@ -29,6 +29,7 @@
 #include "pc/front_ends/window/window.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/machine_host_port.h"
+#include "tests/support/eventually.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gif_file.h"
 #include "tests/support/machine.h"
