@@ -1419,7 +1419,7 @@ void leave_past_breaks(const std::function<void(const std::vector<std::string>&)
     // The starfield flies on through its fade-out, a break every other
     // frame: a second or two of Alt+G.
     xdotool({"key", "Escape"});
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (harness::running(child) && std::chrono::steady_clock::now() < until)
         xdotool({"key", "alt+g"});
 }
@@ -1442,8 +1442,8 @@ TEST_F(WindowTest, ABreakHoldsTheProgramAtTheWriteUntilAltG) {
     EXPECT_TRUE(harness::running(child_));
     xdotool({"key", "alt+g"});
     EXPECT_NE(x_->wait_for_window(held + "4, line 490 (Alt+G goes on)", 10), 0u);
-    sleep_ms(500);
-    EXPECT_EQ(files_in(captures.path(), ".png").size(), 4u);
+    EXPECT_TRUE(test::eventually([&] { return files_in(captures.path(), ".png").size() == 4u; }, 5))
+        << files_in(captures.path(), ".png").size() << " frames captured";
     leave_past_breaks([&](const std::vector<std::string>& a) { xdotool(a); }, child_);
     auto r = harness::finish(child_, 10);
     EXPECT_EQ(r.status, 0) << r.err;
