@@ -241,6 +241,13 @@ class KorvelInspector {
     this.wrapper = player.registerPanel("Inspector", this.panel);
     this.wrapper.hidden = true;
     document.getElementById("fullscreen").before(this.toggle);
+    // Fullscreen hides the button (vga_panel.css); the focus it had stays in
+    // the bar, where keys are the page's, rather than falling to the page,
+    // whose keys are the program's.
+    document.addEventListener("fullscreenchange", () => {
+      if (document.fullscreenElement && document.activeElement === this.toggle)
+        document.getElementById("fullscreen").focus({ preventScroll: true });
+    });
     if (player.module) this.attach(player.module);
     player.on("start", () => this.attach(player.module));
     player.on("pause", () => this.isOpen && this.refresh());

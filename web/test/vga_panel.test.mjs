@@ -111,3 +111,39 @@ for (const c of cases) {
     }
   });
 }
+
+// Fullscreen shows the picture and the bar, not the panels: the bar offers
+// no Inspector button there, whose panel would open out of sight, and going
+// fullscreen from that button leaves the focus in the bar, where keys are the
+// page's and not the program's.
+test("fullscreen offers no Inspector button whose panel cannot be seen", async () => {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  try {
+    await page.goto(base + "?demo=starfield");
+    await page.waitForFunction(() => window.korvel.run.started);
+    const toggle = page.locator(".inspector-toggle");
+    await toggle.click();
+    await page.locator(".korvel-inspector").waitFor({ state: "visible" });
+    await toggle.focus();
+    await page.keyboard.press("Alt+Enter");
+    await page.waitForFunction(() => document.fullscreenElement);
+    // A frame for the fullscreen style to apply, and the focus to settle.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const focus = await page.evaluate(() => document.activeElement.closest("#controls") && document.activeElement.id);
+    assert.ok(focus !== null, "the focus left the bar as the page went fullscreen");
+    if (await toggle.isVisible()) {
+      await toggle.click();
+      await toggle.click();
+      assert.ok(
+        await page.locator(".korvel-inspector").isVisible(),
+        "fullscreen offers the Inspector button, and its panel opens out of sight",
+      );
+    }
+    assert.equal(await page.evaluate(() => window.korvel.run.exitStatus), null);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
