@@ -3,6 +3,8 @@
 // a copy that is converted to it) and only the rectangles that changed are
 // sent to the display.
 #pragma once
+#include <SDL_rect.h>
+
 #include <vector>
 
 #include "pc/front_ends/common/sharp_scaler.h"
@@ -10,7 +12,6 @@
 
 struct SDL_Window;
 struct SDL_Surface;
-struct SDL_Rect;
 
 namespace pc {
 
