@@ -27,6 +27,7 @@ const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 const LAPTOP = { name: "1280x800", viewport: { width: 1280, height: 800 } };
 const DESKTOP = { name: "1920x1080", viewport: { width: 1920, height: 1080 } };
 const PHONE = { name: "390x844 phone", viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true };
+const SMALL_PHONE = { ...PHONE, name: "320x640 phone", viewport: { width: 320, height: 640 } };
 const VISITORS = [LAPTOP, DESKTOP, PHONE];
 
 let site, browser, base;
@@ -161,6 +162,51 @@ describe("the inspector beside or under the picture", () => {
       assert.equal(again.width, opened.width);
       assert.ok(closed.width >= again.width);
       await stillRunning(page, "the inspector");
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+});
+
+// What of the inspector runs past the edge of its part, which cuts it off,
+// or past the screen's: each part brought into view in turn, as a visitor
+// scrolls to it, and what it shows there.
+async function inspectorCutOff(page) {
+  const cut = [];
+  for (const part of await page.$$(".inspector-part")) {
+    await part.scrollIntoViewIfNeeded();
+    await page.waitForFunction((p) => p.querySelector("h3 ~ *")?.getBoundingClientRect().height > 0, part);
+    cut.push(
+      ...(await part.evaluate((p) => {
+        const edge = Math.min(p.getBoundingClientRect().right, document.documentElement.clientWidth);
+        const past = [];
+        for (const e of p.querySelectorAll("*")) {
+          const box = e.getBoundingClientRect();
+          if (box.width && box.right > edge + 0.5)
+            past.push(
+              `${p.dataset.part}: ${e.tagName.toLowerCase()} "${e.textContent.slice(0, 40)}" ends at ${box.right}, the part at ${edge}`,
+            );
+        }
+        return past.slice(0, 3);
+      })),
+    );
+  }
+  return cut;
+}
+
+describe("the inspector within the screen", () => {
+  for (const visitor of [LAPTOP, PHONE, SMALL_PHONE]) {
+    test(`${visitor.name}: opened by its button, nothing of it is wider than the screen or cut off at its part's edge`, async () => {
+      const page = await visit(visitor, "?demo=modes&args=8");
+      await framesGoOn(page);
+      await page.click(".inspector-toggle");
+      await page.waitForFunction(() => document.querySelector(".inspector-registers td.inspector-fields"));
+      const { width } = visitor.viewport;
+      const wide = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, window: innerWidth }));
+      assert.deepEqual(wide, { page: width, window: width }, `the page on a screen ${width} px wide`);
+      assert.deepEqual(await inspectorCutOff(page), []);
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await pictureInView(page, "scrolled back to the top");
       assert.deepEqual(page.errors, []);
       await page.done();
     });
