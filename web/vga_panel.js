@@ -213,12 +213,16 @@ class KorvelInspector {
       this.showDacValue();
       this.drawDac();
     };
-    this.dac.addEventListener("pointermove", (e) => {
+    const chooseAt = (e) => {
       const box = this.dac.getBoundingClientRect();
       const x = Math.floor(((e.clientX - box.left) / box.width) * 16);
       const y = Math.floor(((e.clientY - box.top) / box.height) * 16);
       if (x >= 0 && x < 16 && y >= 0 && y < 16) choose(y * 16 + x);
-    });
+    };
+    // The pointer over a colour chooses it; a finger has no pointer over
+    // anything, and chooses by its touch.
+    this.dac.addEventListener("pointermove", chooseAt);
+    this.dac.addEventListener("pointerdown", chooseAt);
     this.dac.addEventListener("keydown", (e) => {
       const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -16, ArrowDown: 16 }[e.code];
       if (step === undefined) return;

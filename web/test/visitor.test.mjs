@@ -544,6 +544,26 @@ describe("axe finds no violation", () => {
 });
 
 describe("the inspector, for a VGA programmer", () => {
+  test("390x844 phone: a tap on a colour of the DAC's grid chooses it, as the pointer over it does", async () => {
+    const page = await visit(PHONE, "?demo=starfield&inspect=1");
+    await page.waitForFunction(() => document.querySelector(".inspector-dac-value")?.textContent);
+    const dac = page.locator(".inspector-dac");
+    await dac.scrollIntoViewIfNeeded();
+    const { width } = await boxOf(page, ".inspector-dac");
+    const cell = width / 16;
+    for (const [column, row, said] of [
+      [5, 3, /^colour 53 \(35\): /],
+      [15, 15, /^colour 255 \(FF\): /],
+      [0, 1, /^colour 16 \(10\): /],
+    ]) {
+      await dac.tap({ position: { x: (column + 0.5) * cell, y: (row + 0.5) * cell } });
+      assert.match(await page.textContent(".inspector-dac-value"), said, `the tap on column ${column}, row ${row}`);
+    }
+    await stillRunning(page, "the taps on the DAC");
+    assert.deepEqual(page.errors, []);
+    await page.done();
+  });
+
   test("mode 8: the library's four pages, the registers' fields, what changed", async () => {
     const page = await visit(DESKTOP, "?demo=modes&args=8&inspect=1");
     await page.waitForFunction(() => document.querySelector(".inspector-pages")?.textContent.includes("library"));
