@@ -108,10 +108,11 @@ function render(text) {
       close();
       const table = document.createElement("table"),
         head = table.createTHead().insertRow();
+      // An empty corner heads nothing: a cell, not a header without words.
       for (const c of cells(line)) {
-        const th = document.createElement("th");
-        inline(th, c);
-        head.append(th);
+        const cell = document.createElement(c.trim() ? "th" : "td");
+        inline(cell, c);
+        head.append(cell);
       }
       const tbody = table.createTBody();
       for (i += 2; i < lines.length && /^\|/.test(lines[i]); ++i) {

@@ -543,6 +543,18 @@ describe("axe finds no violation", () => {
   }
 });
 
+describe("axe finds no violation in the documents read in the page", () => {
+  for (const doc of ["README.md", "reference.md"]) {
+    test(`${LAPTOP.name}: ${doc}`, async () => {
+      const page = await visit(LAPTOP, `?doc=${doc}`);
+      await page.waitForSelector(".document-body h1");
+      const violations = await axeViolations(page);
+      await page.done();
+      assert.deepEqual(violations, []);
+    });
+  }
+});
+
 describe("the inspector, for a VGA programmer", () => {
   test("390x844 phone: a tap on a colour of the DAC's grid chooses it, as the pointer over it does", async () => {
     const page = await visit(PHONE, "?demo=starfield&inspect=1");
