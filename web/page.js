@@ -621,6 +621,12 @@ screen.keyIsThePage = (e) => {
   );
 };
 
+// The button says whether the player is fullscreen, however it went or came
+// back (the browser's own Esc among them).
+document.addEventListener("fullscreenchange", () =>
+  $("fullscreen").setAttribute("aria-pressed", String(document.fullscreenElement === $("player"))),
+);
+
 $("controls").addEventListener("keydown", (e) => {
   if (e.code === "KeyF" && !e.ctrlKey && !e.metaKey && !e.altKey) toggleFullscreen(false);
 });

@@ -287,6 +287,56 @@ describe("a keyboard alone", () => {
   }
 });
 
+// The player fullscreen or not, as `key` made it, and its button saying so:
+// the button hears of it from the browser's fullscreenchange, which comes a
+// moment after the change itself.
+async function fullscreenIs(page, on, key) {
+  await page.waitForFunction((on) => !!document.fullscreenElement === on, on);
+  const said = (on) => document.getElementById("fullscreen").getAttribute("aria-pressed") === String(on);
+  await page.waitForFunction(said, on, { timeout: 2000 }).catch(() => {});
+  const pressed = await page.getAttribute("#fullscreen", "aria-pressed");
+  assert.equal(pressed, String(on), `${key}: fullscreen is ${on ? "on" : "off"}, the button says ${pressed}`);
+  await pictureInView(page, key);
+}
+
+describe("a keyboard alone, fullscreen and the recordings", () => {
+  for (const visitor of [LAPTOP, DESKTOP]) {
+    test(`${visitor.name}: fullscreen and back by F, Enter and Alt+Enter, the button saying which; a screenshot and a GIF by their chords`, async () => {
+      const page = await visit(visitor, "?demo=starfield");
+      await framesGoOn(page);
+      assert.equal(await page.getAttribute("#fullscreen", "aria-pressed"), "false");
+      // From the button: F there, and Enter on it to come back.
+      await tabTo(page, "#fullscreen", true);
+      for (const [key, on] of [
+        ["KeyF", true],
+        ["Enter", false],
+        ["KeyF", true],
+        ["KeyF", false],
+      ]) {
+        await page.keyboard.press(key);
+        await fullscreenIs(page, on, `${key} on Fullscreen`);
+        assert.equal(await active(page), "fullscreen", `${key} took the focus from Fullscreen`);
+      }
+      // From the picture: Alt+Enter, and the chords of the recordings.
+      await tabTo(page, "#screen");
+      await page.keyboard.press("Alt+Enter");
+      await fullscreenIs(page, true, "Alt+Enter on the picture");
+      const [shot] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+Alt+KeyS")]);
+      assert.match(shot.suggestedFilename(), /^starfield-frame_\d{6}\.png$/);
+      await page.keyboard.press("Control+Alt+KeyG");
+      await framesGoOn(page);
+      const [gif] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Control+Alt+KeyG")]);
+      assert.equal(gif.suggestedFilename(), "starfield.gif");
+      await page.keyboard.press("Alt+Enter");
+      await fullscreenIs(page, false, "Alt+Enter again");
+      assert.equal(await active(page), "screen");
+      await stillRunning(page, "fullscreen, the screenshot and the GIF");
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+});
+
 describe("the form's scripted input", () => {
   test("a bad one is refused before the start; a good one is what the program is given", async () => {
     const page = await visit(LAPTOP, "?demo=starfield&clock=12:00:00.00");
