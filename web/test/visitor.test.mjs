@@ -367,6 +367,42 @@ describe("the form's scripted input", () => {
 });
 
 describe("a phone", () => {
+  // Held on its side, a phone's screen is less tall than a picture its width.
+  for (const [width, height] of [
+    [640, 360],
+    [568, 320],
+  ]) {
+    test(`${width} x ${height}, on its side: the picture whole on the screen under the bar, fullscreen too, and nothing beside it`, async () => {
+      const page = await visit({ ...PHONE, viewport: { width, height } }, "?demo=starfield");
+      await framesGoOn(page);
+      const picture = await pictureInView(page, `${width} x ${height}`);
+      const bar = await boxOf(page, "#controls");
+      assert.ok(
+        picture.top >= bar.bottom - 0.5,
+        `the picture at ${picture.top} is under the bar, ending at ${bar.bottom}`,
+      );
+      const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+      assert.ok(wide <= width, `the page is ${wide} px wide on a ${width} px screen`);
+      // Fullscreen, the bar wraps as it does in the page.
+      await page.tap("#fullscreen");
+      await page.waitForFunction(() => document.fullscreenElement);
+      const whole = await pictureInView(page, `${width} x ${height} fullscreen`);
+      const barThere = await boxOf(page, "#controls");
+      assert.ok(
+        whole.top >= barThere.bottom - 0.5,
+        `fullscreen, the picture at ${whole.top} is under the bar, ending at ${barThere.bottom}`,
+      );
+      await page.tap("#fullscreen");
+      await page.waitForFunction(() => !document.fullscreenElement);
+      await page.tap("#pause");
+      await page.waitForFunction(() => window.korvel.run.held !== null);
+      await page.tap("#pause");
+      await stillRunning(page, "Pause and fullscreen on a phone on its side");
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+
   for (const width of [390, 320]) {
     test(`${width} px wide: nothing off the screen, every control by touch, the demo ending only on the picture`, async () => {
       const page = await visit({ ...PHONE, viewport: { width, height: 844 } }, "?demo=starfield");
