@@ -90,13 +90,17 @@ export function startRecording(screen, run) {
         const blob = await recording.takeScreenshot();
         download(blob, `${name}-${frameName(blob.frame)}.png`);
       } else if (e.detail.action === "gif") {
-        if (!recording.recordingGif) recording.startGifRecording();
-        else download(await recording.stopGifRecording(), `${name}.gif`);
+        // As the button, which waits for a frame on show.
+        if (!recording.recordingGif) {
+          if (!(screen.graphics && screen.onScreen)) throw new Error("no frame is on show");
+          recording.startGifRecording();
+        } else download(await recording.stopGifRecording(), `${name}.gif`);
       } else if (e.detail.action === "input") {
         download(new Blob([recording.recordedInput()], { type: "text/plain" }), `${name}-input.txt`);
       }
     } catch (error) {
-      console.warn("page:", error.message);
+      // A chord has no button to be greyed out: it says why it saved nothing.
+      changed(`Nothing was saved: ${error.message}.`);
     }
   });
   return recording;

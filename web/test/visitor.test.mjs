@@ -872,6 +872,36 @@ describe("the smaller things", () => {
     await page.done();
   });
 
+  test("after the end, a chord that would save a picture says there is none, and no GIF starts recording", async () => {
+    const page = await visit(LAPTOP, "?demo=modes");
+    await page.waitForFunction(() => window.shown.last >= 5);
+    await page.focus("#screen");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("body[data-ended]");
+    const downloads = [];
+    page.on("download", (d) => downloads.push(d.suggestedFilename()));
+    for (const chord of ["Control+Alt+KeyS", "Control+Alt+KeyG", "Control+Alt+KeyG"]) {
+      await page.evaluate(() => (document.getElementById("status").textContent = ""));
+      await page.keyboard.press(chord);
+      await page
+        .waitForFunction(() => document.getElementById("status").textContent, null, { timeout: 2000 })
+        .catch(() => {});
+      const after = await page.evaluate(() => ({
+        status: document.getElementById("status").textContent,
+        gif: document.getElementById("gif").textContent,
+        pressed: document.getElementById("gif").getAttribute("aria-pressed"),
+      }));
+      assert.deepEqual(
+        after,
+        { status: "Nothing was saved: no frame is on show.", gif: "GIF", pressed: "false" },
+        `${chord} after the end`,
+      );
+    }
+    assert.deepEqual(downloads, []);
+    assert.deepEqual(page.errors, []);
+    await page.done();
+  });
+
   test("the gallery: a start in words, and a missing program said above the cards", async () => {
     const page = await visit(LAPTOP, "?demo=nosuch");
     const said = await boxOf(page, "#gallery-message");
