@@ -629,6 +629,18 @@ describe("axe finds no violation", () => {
   }
 });
 
+describe("the documents read on a phone", () => {
+  for (const doc of ["README.md", "reference.md"]) {
+    test(`${SMALL_PHONE.name}: ${doc} is no wider than the screen`, async () => {
+      const page = await visit(SMALL_PHONE, `?doc=${doc}`);
+      await page.waitForSelector(".document-body h1");
+      const wide = await page.evaluate(() => ({ page: document.documentElement.scrollWidth, window: innerWidth }));
+      await page.done();
+      assert.deepEqual(wide, { page: 320, window: 320 });
+    });
+  }
+});
+
 describe("axe finds no violation in the documents read in the page", () => {
   for (const doc of ["README.md", "reference.md"]) {
     test(`${LAPTOP.name}: ${doc}`, async () => {
