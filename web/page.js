@@ -579,11 +579,22 @@ function restart(how) {
 }
 
 function backToGallery() {
+  const left = run.demo;
   switchOff();
   resetRun(null);
   history.pushState(null, "", addressFor(null));
   params = new URLSearchParams(location.search);
   route();
+  focusCardOf(left);
+}
+
+// Back in the gallery, the keys go on from the card of the program left:
+// the focus was in the player, which is gone, and would start from nowhere.
+function focusCardOf(demo) {
+  const focus = document.activeElement;
+  if (focus && focus !== document.body && focus.checkVisibility()) return;
+  const start = demo && document.querySelector(`#programs a.start[data-demo="${CSS.escape(demo)}"]`);
+  if (start && !$("gallery").hidden) start.focus();
 }
 
 // --- fullscreen ---------------------------------------------------------
@@ -713,8 +724,10 @@ window.addEventListener("unhandledrejection", (e) => {
 });
 
 window.addEventListener("popstate", () => {
+  const left = run.demo;
   params = new URLSearchParams(location.search);
   route();
+  focusCardOf(left);
 });
 
 if (typeof WebAssembly !== "object") $("unsupported").hidden = false;

@@ -287,6 +287,52 @@ describe("a keyboard alone", () => {
   }
 });
 
+describe("a keyboard alone, back to the gallery", () => {
+  for (const [way, leave] of [
+    [
+      "the bar's Gallery",
+      async (page) => {
+        await tabTo(page, "#back", true);
+        await page.keyboard.press("Enter");
+      },
+    ],
+    [
+      "the end card's Back to the gallery",
+      async (page) => {
+        await page.keyboard.press("KeyA");
+        await page.waitForSelector("body[data-ended]", { timeout: 30000 });
+        // The card has the focus on Start again, and Back beside it.
+        await page.keyboard.press("Tab");
+        assert.equal(await active(page), "end-back");
+        await page.keyboard.press("Enter");
+      },
+    ],
+    ["the browser's Back", (page) => page.goBack()],
+  ]) {
+    test(`${LAPTOP.name}: by ${way}, the focus is on the card of the program it left, and Tab goes on from there`, async () => {
+      const page = await visit(LAPTOP, "");
+      await tabTo(page, 'a.start[data-demo="bulge"]');
+      await page.keyboard.press("Enter");
+      await framesGoOn(page);
+      await leave(page);
+      await page.waitForSelector("#gallery:not([hidden])");
+      const focus = () =>
+        page.evaluate(() => {
+          const e = document.activeElement;
+          return {
+            on: e.matches("a.start") ? e.dataset.demo : e.id || e.tagName,
+            visible: e.matches(":focus-visible"),
+          };
+        });
+      assert.deepEqual(await focus(), { on: "bulge", visible: true }, `the focus after ${way}`);
+      await page.keyboard.press("Tab");
+      assert.deepEqual(await focus(), { on: "modes", visible: true }, `Tab after ${way}`);
+      assert.deepEqual(page.errors, []);
+      await page.done();
+    });
+  }
+});
+
 // The player fullscreen or not, as `key` made it, and its button saying so:
 // the button hears of it from the browser's fullscreenchange, which comes a
 // moment after the change itself.
