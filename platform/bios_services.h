@@ -61,6 +61,37 @@ constexpr uint16_t moved = 0x01, left_pressed = 0x02, left_released = 0x04, righ
 // Button bits, as function 0x03 and the event calls report them.
 constexpr uint8_t left_button = 0x01, right_button = 0x02, middle_button = 0x04;
 } // namespace mouse_event
+// The registers each service function reads and answers in, which a trace of
+// the calls shows before and after the call.
+namespace call_registers {
+constexpr uint8_t ax = 0x01, bx = 0x02, cx = 0x04, dx = 0x08, es = 0x10;
+// How a service takes its function: from AH (the high byte), from the whole
+// of AX, or not at all (the equipment list has one answer).
+enum class FunctionIn : uint8_t { high_byte, whole, none };
+struct Function {
+    uint8_t vector;
+    FunctionIn by;
+    uint16_t function;
+    uint8_t in, out;
+};
+constexpr Function functions[] = {
+    {service::video, FunctionIn::high_byte, video_function::set_mode, ax, 0},
+    {service::video, FunctionIn::high_byte, video_function::current_mode, ax, ax | bx},
+    {service::equipment, FunctionIn::none, 0, ax, ax},
+    {service::dos, FunctionIn::high_byte, dos_function::get_time, ax, cx | dx},
+    {service::mouse, FunctionIn::whole, mouse_function::reset, ax, ax | bx},
+    {service::mouse, FunctionIn::whole, mouse_function::position, ax, bx | cx | dx},
+    {service::mouse, FunctionIn::whole, mouse_function::set_position, ax | cx | dx, 0},
+    {service::mouse, FunctionIn::whole, mouse_function::horizontal_range, ax | cx | dx, 0},
+    {service::mouse, FunctionIn::whole, mouse_function::vertical_range, ax | cx | dx, 0},
+    {service::mouse, FunctionIn::whole, mouse_function::set_handler, ax | cx | dx | es, 0},
+    {service::mouse, FunctionIn::whole, mouse_function::exchange_handler, ax | cx | dx | es,
+     cx | dx | es},
+    {service::mouse, FunctionIn::whole, mouse_function::set_sensitivity, ax | bx | cx | dx, 0},
+    {service::mouse, FunctionIn::whole, mouse_function::get_sensitivity, ax, bx | cx | dx},
+};
+} // namespace call_registers
+
 // The driver's coordinates: eight units to a pixel of a 320-pixel-wide screen.
 namespace mouse_units {
 constexpr int32_t per_pixel = 8;

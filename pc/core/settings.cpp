@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "pc/core/printable.h"
 #include "pc/core/setting_names.h"
 #include "pc/core/stop.h"
+#include "pc/core/trace_names.h"
 
 namespace pc {
 namespace {
@@ -178,21 +180,6 @@ std::string parse_output_dir(const std::string& name, const std::string& v) {
     return v;
 }
 
-// Whether a filter's name can begin a name the port trace writes
-// (pc/diagnostics/port_trace.cpp names every access under one of these), or
-// be "call". A name under none of them would pass nothing and leave an empty
-// trace without a word, so it is refused like any other bad value.
-bool could_name_an_access(const std::string& item) {
-    static constexpr std::string_view families[] = {
-        "seq.",          "gc.", "crtc.", "attr.",     "misc_output",
-        "input_status_", "dac", "pic.",  "keyboard.", "port_",
-    };
-    if (item == "call") return true;
-    return std::any_of(std::begin(families), std::end(families), [&](std::string_view f) {
-        return item.rfind(f, 0) == 0 || f.rfind(item, 0) == 0;
-    });
-}
-
 // KORVEL_TRACE_FILTER: a comma-separated list, each a port in hex (one to
 // four digits, given back as four: "3c9" is "03C9") or the beginning of a
 // register's name as the trace writes it ("crtc.start_address", "dac[7]").
@@ -208,27 +195,38 @@ std::vector<std::string> parse_filter(const std::string& name, const std::string
             v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         at = comma == std::string::npos ? v.size() + 1 : comma + 1;
         if (item.empty()) bad(name, v, expected);
-        bool hex = item.size() <= 4 && std::all_of(item.begin(), item.end(), [](char c) {
-                       return std::isxdigit(static_cast<unsigned char>(c));
-                   });
-        // A name has a letter; "add" is a name though it is hex, as no port
-        // the trace shows is written that way.
-        bool named = std::all_of(item.begin(), item.end(), [](char c) {
-            return std::islower(static_cast<unsigned char>(c)) ||
-                   std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
+        // A port is hex with a digit or a capital; "add" is a name though
+        // it is hex, as no port the trace shows is written that way.
+        const bool hex = std::all_of(item.begin(), item.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        });
+        const bool port_like = hex && std::any_of(item.begin(), item.end(), [](char c) {
+                                   return std::isdigit(static_cast<unsigned char>(c)) ||
+                                          std::isupper(static_cast<unsigned char>(c));
+                               });
+        const bool named = std::all_of(item.begin(), item.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
                    c == '[' || c == ']';
         });
-        if (hex && std::any_of(item.begin(), item.end(), [](char c) {
-                return std::isdigit(static_cast<unsigned char>(c)) ||
-                       std::isupper(static_cast<unsigned char>(c));
-            })) {
+        if (port_like && item.size() <= 4) {
             std::string port(4 - item.size(), '0');
             for (char c : item) port += char(std::toupper(static_cast<unsigned char>(c)));
             items.push_back(port);
-        } else if (named && could_name_an_access(item)) {
+        } else if (port_like || !named) {
+            bad(name, v, expected);
+        } else if (trace_names::begins_a_name(item)) {
             items.push_back(item);
         } else {
-            bad(name, v, expected);
+            // A name that begins none the trace writes would pass nothing and
+            // leave an empty trace without a word.
+            const std::string hint =
+                item.rfind("dac[", 0) == 0
+                    ? "a DAC entry is dac[0] to dac[255], as the trace writes it"
+                    : "did you mean " + trace_names::nearest(item) + "?";
+            throw BadSetting{quoted_setting(name, v) + " is not valid: item " +
+                             std::to_string(items.size() + 1) + ": " +
+                             printable(item, shown_value_length) +
+                             " begins no name the trace writes (" + hint + ")"};
         }
     }
     return items;
@@ -422,6 +420,21 @@ std::string check_setting(const std::string& name, const std::string& value) {
     return name + " is not a setting of this machine";
 }
 
+std::string trace_settings_unused(const Settings& s,
+                                  const std::function<const char*(const char*)>& given) {
+    if (s.trace_file) return {};
+    std::string names;
+    for (const char* name : {"KORVEL_TRACE_FRAMES", "KORVEL_TRACE_FILTER", "KORVEL_TRACE_LINES"}) {
+        if (!given(name)) continue;
+        if (!names.empty()) names += ", ";
+        names += name;
+    }
+    if (names.empty()) return {};
+    // Said rather than refused: the value was good, and a run without the
+    // trace is still the run asked for.
+    return names + " without KORVEL_TRACE: no trace is written";
+}
+
 std::string check_setting_name(const std::string& name) {
     if (is_known_setting_name(name)) return {};
     return "unknown setting " + printable(name, shown_value_length) + " (did you mean " +
@@ -448,6 +461,11 @@ Settings settings_from_environment() {
     }
     if (std::string problem = files_in_conflict(s); !problem.empty())
         stop_with_setting_error(problem);
+    if (std::string note = trace_settings_unused(s, [](const char* n) { return std::getenv(n); });
+        !note.empty()) {
+        std::fprintf(stderr, "%s\n", setting_error_text(note).c_str());
+        std::fflush(stderr);
+    }
     // Unscaled, a video keeps the mode's own pixels, which are not square:
     // there is no picture of a height to put between the bars.
     if (s.record_wide && !s.record_height && !s.record_factor)

@@ -2,6 +2,7 @@
 // environment once when the machine is built.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ const char* record_format_ending(RecordFormat f);
 // directory or file to write that the host would not let be written, and two
 // settings naming one file where one of them writes it.
 Settings settings_from_environment();
+
+// The trace's own settings given without KORVEL_TRACE, which they shape: a
+// line saying so ("KORVEL_TRACE_FILTER without KORVEL_TRACE: no trace is
+// written"), or empty. `given` is the environment's value of a name, or
+// null. settings_from_environment says this line on standard error and goes on.
+std::string trace_settings_unused(const Settings& s,
+                                  const std::function<const char*(const char*)>& given);
 
 // Why the environment's KORVEL_ name `name` is not one the machine knows
 // (naming the nearest that is), or empty when it is a setting of the machine

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "pc/core/setting_names.h"
+#include "pc/core/trace_names.h"
 #include "platform/vga.h"
 
 namespace pc {
@@ -10,38 +10,6 @@ namespace pc {
 namespace {
 
 namespace vport = vga::port;
-
-struct NamedRegister {
-    std::string name;
-    uint16_t port;
-    std::optional<uint8_t> index; // in the file of `port`; none for a register of its own
-};
-
-// As the trace names them: "file.register" for the indexed files, the
-// registers of their own by the trace's names.
-const std::vector<NamedRegister>& named_registers() {
-    static const std::vector<NamedRegister> list = [] {
-        std::vector<NamedRegister> l;
-#define KORVEL_BREAK_SEQ(name, index) l.push_back({"seq." #name, vport::seq_data, index});
-#define KORVEL_BREAK_GC(name, index) l.push_back({"gc." #name, vport::gc_data, index});
-#define KORVEL_BREAK_CRTC(name, index) l.push_back({"crtc." #name, vport::crtc_data, index});
-#define KORVEL_BREAK_ATTR(name, index) l.push_back({"attr." #name, vport::attribute, index});
-        KORVEL_VGA_SEQUENCER_LIST(KORVEL_BREAK_SEQ)
-        KORVEL_VGA_GRAPHICS_LIST(KORVEL_BREAK_GC)
-        KORVEL_VGA_CRTC_LIST(KORVEL_BREAK_CRTC)
-        KORVEL_VGA_ATTRIBUTE_LIST(KORVEL_BREAK_ATTR)
-#undef KORVEL_BREAK_SEQ
-#undef KORVEL_BREAK_GC
-#undef KORVEL_BREAK_CRTC
-#undef KORVEL_BREAK_ATTR
-        l.push_back({"misc_output", vport::misc_output, std::nullopt});
-        l.push_back({"dac.pel_mask", vport::dac_pel_mask, std::nullopt});
-        l.push_back({"dac.read_index", vport::dac_read_index, std::nullopt});
-        l.push_back({"dac.write_index", vport::dac_write_index, std::nullopt});
-        return l;
-    }();
-    return list;
-}
 
 std::string trimmed(std::string_view s) {
     size_t a = 0, b = s.size();
@@ -61,20 +29,6 @@ std::optional<uint32_t> hex(std::string_view s, size_t digits) {
                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
     }
     return v;
-}
-
-std::string nearest_register(std::string_view name) {
-    const std::vector<NamedRegister>& l = named_registers();
-    const std::string* best = &l.front().name;
-    size_t best_distance = name_distance(name, *best);
-    for (const NamedRegister& r : l) {
-        const size_t d = name_distance(name, r.name);
-        if (d < best_distance) {
-            best = &r.name;
-            best_distance = d;
-        }
-    }
-    return *best;
 }
 
 // One condition, or why not.
@@ -112,16 +66,30 @@ std::optional<WriteBreak> parse_one(const std::string& text, std::string& error)
         b.kind = WriteBreak::Kind::port;
         b.port = uint16_t(*port);
     } else {
-        const NamedRegister* found = nullptr;
-        for (const NamedRegister& r : named_registers())
-            if (r.name == what) found = &r;
+        const trace_names::Name* found = nullptr;
+        bool only_read = false;
+        for (const trace_names::Name& n : trace_names::all()) {
+            if (n.name != what) continue;
+            if (n.written) {
+                found = &n;
+                break;
+            }
+            only_read = true;
+        }
         if (!found) {
-            error = "it names no register or port (did you mean " + nearest_register(what) + "?)";
+            error = only_read ? what + " is only read, and a break stops at a write"
+                              : "it names no register or port (did you mean " +
+                                    trace_names::nearest(what, true) + "?)";
             return std::nullopt;
         }
         b.port = found->port;
-        b.kind = found->index ? WriteBreak::Kind::register_in_file : WriteBreak::Kind::port;
-        b.index = found->index.value_or(0);
+        b.index = found->index;
+        if (found->file)
+            b.kind = WriteBreak::Kind::register_in_file;
+        else if (found->port == vport::attribute)
+            b.kind = WriteBreak::Kind::attribute_index;
+        else
+            b.kind = WriteBreak::Kind::port;
     }
     if (value) {
         b.value = hex(*value, 2);
@@ -160,12 +128,6 @@ std::vector<WriteBreak> parse_write_breaks(std::string_view text, std::string& e
     if (!take()) return {};
     if (breaks.empty()) error = "no condition: expected a register, a port or dac[N]";
     return breaks;
-}
-
-std::vector<std::string> write_break_register_names() {
-    std::vector<std::string> names;
-    for (const NamedRegister& r : named_registers()) names.push_back(r.name);
-    return names;
 }
 
 } // namespace pc

@@ -4,8 +4,8 @@
 // hex ("3C9"), or a DAC entry ("dac[7]", met when its third byte is written
 // and the colour is whole). A value after "=" (hex: "seq.map_mask=0F", a
 // DAC entry's colour as six digits "dac[7]=3F0000") narrows it to writes of
-// that value. The names come from the register lists of platform/vga.h, so
-// a name the trace can show is a name a break takes.
+// that value. The names are the trace's own table (core/trace_names), so a
+// name the trace can show for a write is a name a break takes.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,9 @@
 namespace pc {
 
 struct WriteBreak {
-    enum class Kind : uint8_t { port, register_in_file, dac_entry };
+    // attribute_index: the attribute controller's index, written at the port
+    // its data is written at, told apart by the flip-flop.
+    enum class Kind : uint8_t { port, register_in_file, attribute_index, dac_entry };
     Kind kind = Kind::port;
     // The port written: the data port of a register file (0x3C0 for the
     // attribute controller), the port of a register of its own, or the port
@@ -36,8 +38,5 @@ struct WriteBreak {
 // `error` on success; else why not ("condition 2: ..."), naming the nearest
 // known name for a name that is none.
 std::vector<WriteBreak> parse_write_breaks(std::string_view text, std::string& error);
-
-// Every register name a break takes, as the trace spells it.
-std::vector<std::string> write_break_register_names();
 
 } // namespace pc

@@ -1,6 +1,7 @@
 #include "pc/diagnostics/port_trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +9,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "pc/core/journal.h"
 #include "pc/core/stop.h"
-#include "pc/devices/keyboard_controller.h"
-#include "pc/devices/pic.h"
-#include "pc/devices/vga/register_names.h"
+#include "pc/core/trace_names.h"
+#include "pc/devices/vga/register_fields.h"
 #include "platform/vga.h"
 
 namespace pc {
@@ -30,50 +31,54 @@ std::string reached(PortAccess::Kind kind, const std::string& name, uint8_t valu
     return name + (kind == PortAccess::Kind::in ? "->" : "=") + hex2(value);
 }
 
-// An 8-bit access to one port.
+using trace_names::File;
+
+std::string in_file(File file, uint8_t index) {
+    return trace_names::register_name(file, index);
+}
+
+uint8_t attribute_index(uint8_t v) {
+    return uint8_t(v & vga::attr::index_bits);
+}
+
+// An 8-bit access to one port, named by the trace's table
+// (core/trace_names).
 std::string describe_byte(PortAccess::Kind kind, uint16_t port, uint8_t v,
                           const Vga::Selection& at) {
     const bool in = kind == PortAccess::Kind::in;
+    // An index written is shown as the register it selects.
+    auto selects = [&](File file, uint8_t index) {
+        const char* name = trace_names::own_port(port, in);
+        if (in) return reached(kind, name, v);
+        const std::string chosen = in_file(file, index); // "crtc.offset"
+        return std::string(name) + "=" + chosen.substr(chosen.find('.') + 1);
+    };
     switch (port) {
-    case vport::seq_index:
-        return in ? reached(kind, "seq.index", v) : "seq.index=" + vga::sequencer_name(v);
-    case vport::seq_data: return reached(kind, "seq." + vga::sequencer_name(at.seq), v);
-    case vport::gc_index:
-        return in ? reached(kind, "gc.index", v) : "gc.index=" + vga::graphics_name(v);
-    case vport::gc_data: return reached(kind, "gc." + vga::graphics_name(at.gc), v);
-    case vport::crtc_index:
-        return in ? reached(kind, "crtc.index", v) : "crtc.index=" + vga::crtc_name(v);
-    case vport::crtc_data: return reached(kind, "crtc." + vga::crtc_name(at.crtc), v);
+    case vport::seq_index: return selects(File::seq, v);
+    case vport::seq_data: return reached(kind, in_file(File::seq, at.seq), v);
+    case vport::gc_index: return selects(File::gc, v);
+    case vport::gc_data: return reached(kind, in_file(File::gc, at.gc), v);
+    case vport::crtc_index: return selects(File::crtc, v);
+    case vport::crtc_data: return reached(kind, in_file(File::crtc, at.crtc), v);
     case vport::attribute:
-        if (in) return reached(kind, "attr.index", v);
-        if (!at.attr_expects_data)
-            return "attr.index=" + vga::attribute_name(uint8_t(v & vga::attr::index_bits));
-        return reached(kind,
-                       "attr." + vga::attribute_name(uint8_t(at.attr & vga::attr::index_bits)), v);
+        if (in || !at.attr_expects_data) return selects(File::attr, attribute_index(v));
+        return reached(kind, in_file(File::attr, attribute_index(at.attr)), v);
     case vport::attribute_read:
-        return reached(kind,
-                       "attr." + vga::attribute_name(uint8_t(at.attr & vga::attr::index_bits)), v);
-    case vport::misc_output: return reached(kind, in ? "input_status_0" : "misc_output", v);
-    case vport::misc_output_read: return reached(kind, "misc_output", v);
-    case vport::dac_pel_mask: return reached(kind, "dac.pel_mask", v);
+        return reached(kind, in_file(File::attr, attribute_index(at.attr)), v);
     case vport::dac_read_index:
-        return in ? reached(kind, "dac.state", v) : format("dac.read_index=%u", unsigned(v));
     case vport::dac_write_index:
-        return in ? reached(kind, "dac.write_index", v) : format("dac.write_index=%u", unsigned(v));
+        // The entry an index selects, in decimal as the data bytes name it.
+        if (!in) return format("%s=%u", trace_names::own_port(port, in), unsigned(v));
+        break;
     case vport::dac_data: {
         const unsigned entry = in ? at.dac_read_entry : at.dac_write_entry;
         const uint8_t component = in ? at.dac_read_component : at.dac_write_component;
-        return reached(kind, format("dac[%u].%s", entry, vga::dac_component_name(component)), v);
+        return reached(kind, format("dac[%u].%s", entry, trace_names::dac_component(component)), v);
     }
-    case vport::input_status_1: return reached(kind, "input_status_1", v);
-    case Pic::command_port: return reached(kind, in ? "pic.in_service" : "pic.command", v);
-    case Pic::mask_port: return reached(kind, "pic.mask", v);
-    case KeyboardController::data_port: return reached(kind, "keyboard.data", v);
-    case KeyboardController::port_b_port: return reached(kind, "keyboard.port_b", v);
-    case KeyboardController::status_port:
-        return reached(kind, in ? "keyboard.status" : "keyboard.command", v);
-    default: return reached(kind, format("port_%04X", unsigned(port)), v);
+    default: break;
     }
+    if (const char* name = trace_names::own_port(port, in)) return reached(kind, name, v);
+    return reached(kind, format("port_%04X", unsigned(port)), v);
 }
 
 } // namespace
@@ -96,14 +101,112 @@ std::string describe_access(PortAccess::Kind kind, uint8_t width, uint16_t port,
     }
 }
 
+namespace {
+
+struct FieldsOf {
+    vga::RegisterFile file;
+    uint8_t index;
+};
+
+vga::RegisterFile register_file(trace_names::File f) {
+    switch (f) {
+    case trace_names::File::seq: return vga::RegisterFile::sequencer;
+    case trace_names::File::gc: return vga::RegisterFile::graphics;
+    case trace_names::File::crtc: return vga::RegisterFile::crtc;
+    case trace_names::File::attr: return vga::RegisterFile::attribute;
+    }
+    return vga::RegisterFile::sequencer;
+}
+
+// The registers whose fields a line decodes, by the trace's name.
+const std::unordered_map<std::string_view, FieldsOf>& decoded_registers() {
+    static const std::unordered_map<std::string_view, FieldsOf> map = [] {
+        std::unordered_map<std::string_view, FieldsOf> m;
+        for (const trace_names::Name& n : trace_names::all()) {
+            if (n.file)
+                m.emplace(n.name, FieldsOf{register_file(*n.file), n.index});
+            else if (n.port == vport::misc_output && n.written)
+                m.emplace(n.name, FieldsOf{vga::RegisterFile::misc_output, 0});
+        }
+        return m;
+    }();
+    return map;
+}
+
+// A set of planes as a person counts them: "planes 0-3", "planes 0,2",
+// "planes none".
+std::string planes_text(unsigned bits) {
+    if (bits == 0) return "planes none";
+    std::string text = "planes ";
+    bool first = true;
+    for (unsigned i = 0; i < 4; ++i) {
+        if (!(bits >> i & 1)) continue;
+        unsigned last = i;
+        while (last + 1 < 4 && (bits >> (last + 1) & 1)) ++last;
+        if (!first) text += ',';
+        first = false;
+        text += last == i ? format("%u", i) : format("%u-%u", i, last);
+        i = last;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string register_fields_text(vga::RegisterFile file, unsigned index, uint8_t v) {
+    std::string text;
+    for (const vga::RegisterField& f : vga::register_fields(file, index)) {
+        // A register read as one number says no more than its value does.
+        if (f.mask == 0xFF || std::string_view(f.name) == "value") continue;
+        const int shift = std::countr_zero(f.mask);
+        const unsigned bits = unsigned(v & f.mask);
+        std::string piece;
+        if (std::has_single_bit(f.mask)) {
+            if (!bits) continue;
+            piece = f.name;
+        } else if (std::string_view(f.name) == "planes") {
+            piece = planes_text(bits >> shift);
+        } else {
+            // A field of bits apart reads as they stand, as the inspector
+            // shows it; one of bits together as its number.
+            const bool together = std::has_single_bit(unsigned(f.mask >> shift) + 1);
+            piece = format("%s=%X", f.name, together ? bits >> shift : bits);
+        }
+        text += text.empty() ? "(" : " ";
+        text += piece;
+    }
+    if (!text.empty()) text += ")";
+    return text;
+}
+
+std::string access_fields_text(const std::string& what) {
+    // "name=VV" written, "name->VV" read; an index selected or a pair of
+    // registers has no fields to show.
+    const size_t arrow = what.find("->");
+    const size_t at = arrow != std::string::npos ? arrow : what.find('=');
+    if (at == std::string::npos || what.find(' ') != std::string::npos) return {};
+    const auto& map = decoded_registers();
+    const auto found = map.find(std::string_view(what).substr(0, at));
+    if (found == map.end()) return {};
+    const size_t digits = at + (arrow != std::string::npos ? 2 : 1);
+    const uint8_t v = uint8_t(std::strtoul(what.c_str() + digits, nullptr, 16));
+    return register_fields_text(found->second.file, found->second.index, v);
+}
+
 std::string trace_line(const PortAccess& a) {
     const double microseconds = double(a.time) / 1e6;
     if (a.kind == PortAccess::Kind::call)
         return format("%u %u %.3f call %s", a.frame, a.line, microseconds, a.what.c_str());
     const char* access = a.kind == PortAccess::Kind::in ? "in" : "out";
-    return format(a.width == 16 ? "%u %u %.3f %s%u %04X %04X %s" : "%u %u %.3f %s%u %04X %02X %s",
-                  a.frame, a.line, microseconds, access, unsigned(a.width), unsigned(a.port),
-                  unsigned(a.value), a.what.c_str());
+    std::string line =
+        format(a.width == 16 ? "%u %u %.3f %s%u %04X %04X %s" : "%u %u %.3f %s%u %04X %02X %s",
+               a.frame, a.line, microseconds, access, unsigned(a.width), unsigned(a.port),
+               unsigned(a.value), a.what.c_str());
+    if (std::string fields = access_fields_text(a.what); !fields.empty()) {
+        line += ' ';
+        line += fields;
+    }
+    return line;
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "pc/core/exit_sequence.h"
 #include "pc/core/settings.h"
 #include "pc/core/whole_file.h"
+#include "pc/devices/vga/register_fields.h"
 #include "pc/devices/vga/vga.h"
 
 namespace pc {
@@ -52,8 +53,19 @@ std::string describe_access(PortAccess::Kind kind, uint8_t width, uint16_t port,
                             const Vga::Selection& before);
 
 // One line of the trace file: frame, line, time in microseconds, the access,
-// the port, the value (hex) and what it reached.
+// the port, the value (hex) and what it reached, with the fields of a
+// register that has them: "seq.map_mask=0F (planes 0-3)".
 std::string trace_line(const PortAccess& a);
+
+// The fields of a register's value by the inspector's names
+// (devices/vga/register_fields): a bit by its name when set, a field of
+// several bits as name=value in hex, a set of planes as "planes 0,2".
+// Empty for a register read as one number.
+std::string register_fields_text(vga::RegisterFile file, unsigned index, uint8_t v);
+
+// The same for what an access reached ("crtc.mode_control=E3"), empty when
+// it is no register with fields.
+std::string access_fields_text(const std::string& what);
 
 class PortTrace final : public OpenWriter {
   public:

@@ -6,6 +6,7 @@
 
 #include "pc/core/exit_sequence.h"
 #include "pc/core/stop.h"
+#include "pc/diagnostics/service_call_text.h"
 #include "pc/firmware/bios_keyboard.h"
 #include "pc/firmware/dos.h"
 #include "pc/firmware/system_bios.h"
@@ -166,8 +167,21 @@ void Machine::observe_port_write(uint16_t port, uint8_t v) {
 
 void Machine::real_mode_interrupt(uint8_t n, RealModeRegs& r) {
     touch();
-    if (tracing_) [[unlikely]]
-        trace_call(format("int %02X ax=%04X", n, r.ax()));
+    if (tracing_) [[unlikely]] {
+        // One line for the call, at the moment it was made, with what it
+        // answered: no access of the program's comes between.
+        const RealModeRegs in = r;
+        PortAccess call{PortAccess::Kind::call, 0, 0, 0, frame_number(), timebase_.beam_line(),
+                        clock().now(),          {}};
+        serve_interrupt(n, r);
+        call.what = service_call_text(n, in, r);
+        trace_.add(std::move(call));
+        return;
+    }
+    serve_interrupt(n, r);
+}
+
+void Machine::serve_interrupt(uint8_t n, RealModeRegs& r) {
     switch (n) {
     case service::video:
         journal_.add(format("int 10 ax=%04X", r.ax()));

@@ -181,6 +181,8 @@ class Machine final : public ClientPort, public Board {
     void update_watched() { watched_ = tracing_ || !port_observers_.empty() || !breaks_.empty(); }
     void trace_output(uint8_t width, uint16_t port, uint16_t v);
     void trace_call(std::string what);
+    // The service of a real-mode interrupt, journalled.
+    void serve_interrupt(uint8_t n, RealModeRegs& r);
     void deliver_interrupts();
     // A retrace started (Timebase::step_to): the frame is presented, the
     // watchers told, the frame's input given.

@@ -18,6 +18,8 @@ bool names(const WriteBreak& b, uint16_t port, uint8_t v, const Vga::Selection& 
     if (port != b.port) return false;
     switch (b.kind) {
     case WriteBreak::Kind::port: return !b.value || *b.value == v;
+    case WriteBreak::Kind::attribute_index:
+        return !before.attr_expects_data && (!b.value || *b.value == v);
     case WriteBreak::Kind::register_in_file: {
         uint8_t index = 0;
         switch (port) {

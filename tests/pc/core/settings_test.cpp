@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,10 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KORVEL_TRACE_FILTER", "3c9,crtc.start_address,dac[7],call", true},
         Case{"KORVEL_TRACE_FILTER", "", false}, Case{"KORVEL_TRACE_FILTER", "3C9,,seq", false},
         Case{"KORVEL_TRACE_FILTER", "crtc start", false},
-        Case{"KORVEL_TRACE_FILTER", "3C9A0", false}, Case{"KORVEL_TRACE_FILTER", "nonsense", false},
-        Case{"KORVEL_TRACE_FILTER", "10000", false},
-        Case{"KORVEL_TRACE_FILTER", "crtc,zzz.foo", false},
-        Case{"KORVEL_TRACE_FILTER", "calls", false},
+        // A name that begins none the trace writes: trace_names_test.cpp.
+        Case{"KORVEL_TRACE_FILTER", "3C9A0", false}, Case{"KORVEL_TRACE_FILTER", "10000", false},
         Case{"KORVEL_TRACE_FILTER", "misc,input_status_1,pic,keyboard.data,port_0061", true},
         Case{"KORVEL_TRACE_FILTER", "s,g,attr.index,dac.pel_mask", true},
         Case{"KORVEL_TRACE_LINES", "5000", true}, Case{"KORVEL_TRACE_LINES", "0", false},
@@ -115,6 +114,50 @@ TEST(Settings, AnUnwritableTraceStopsTheMachineWithOneLineAndStatusTwo) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "korvel: KORVEL_TRACE=\"/no/such/directory/ports.txt\" cannot be written: "
                      "No such file or directory\n");
+}
+
+// The trace's own settings shape a trace that is not asked for: said in one
+// line, and the run goes on; with KORVEL_TRACE, nothing is said.
+TEST(Settings, TraceSettingsWithoutTheTraceAreSaid) {
+    struct TraceCase {
+        std::map<std::string, std::string> given;
+        bool trace;
+        const char* line;
+    };
+    for (const TraceCase& c : std::vector<TraceCase>{
+             {{{"KORVEL_TRACE_FILTER", "crtc"}},
+              false,
+              "KORVEL_TRACE_FILTER without KORVEL_TRACE: no trace is written"},
+             {{{"KORVEL_TRACE_LINES", "10"}, {"KORVEL_TRACE_FRAMES", "2"}},
+              false,
+              "KORVEL_TRACE_FRAMES, KORVEL_TRACE_LINES without KORVEL_TRACE: no trace is written"},
+             {{{"KORVEL_TRACE_FILTER", "crtc"}}, true, ""},
+             {{{"KORVEL_FRAMES", "3"}}, false, ""},
+         }) {
+        pc::Settings s;
+        if (c.trace) s.trace_file = "/tmp/t.txt";
+        EXPECT_EQ(pc::trace_settings_unused(s,
+                                            [&](const char* name) -> const char* {
+                                                auto found = c.given.find(name);
+                                                return found == c.given.end()
+                                                           ? nullptr
+                                                           : found->second.c_str();
+                                            }),
+                  c.line);
+    }
+}
+
+TEST(Settings, ATraceSettingWithoutTheTraceIsSaidOnceAndTheRunGoesOn) {
+    auto r = harness::run_in_child(
+        [] { test::machine(); }, {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_TRACE_FILTER", "crtc"}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "korvel: KORVEL_TRACE_FILTER without KORVEL_TRACE: no trace is written\n");
+    // Its value is held to its form all the same.
+    r = harness::run_in_child([] { test::machine(); }, {{"KORVEL_DISPLAY", "headless"},
+                                                        {"KORVEL_TRACE_FILTER", "crtc.bogus"}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "korvel: KORVEL_TRACE_FILTER=\"crtc.bogus\" is not valid: item 1: crtc.bogus "
+                     "begins no name the trace writes (did you mean crtc.offset?)\n");
 }
 
 TEST(Settings, ScriptedInputIsKeptInFrameOrder) {
