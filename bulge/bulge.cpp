@@ -146,6 +146,26 @@ const char* const help =
     "In the window, Alt+/ lists the window's own keys (pause, step, speed, screenshots,\n"
     "recording); the machine is set up by KORVEL_* environment variables (see the README).\n";
 
+// A refused argument, named in one line before the usage: quoted, a byte a
+// terminal would not show as itself written \xNN, and cut after 80, so that
+// whatever was given the line stays one line.
+static int refuse(const char* program, const char* argument, bool one_too_many,
+                  const char* usage_line) {
+    constexpr size_t shown = 80;
+    std::fprintf(stderr, "%s: bad argument \"", program);
+    size_t n = 0;
+    for (; argument[n] && n < shown; ++n) {
+        const auto byte = static_cast<unsigned char>(argument[n]);
+        if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
+            std::fprintf(stderr, "\\x%02X", unsigned(byte));
+        else
+            std::fputc(byte, stderr);
+    }
+    std::fprintf(stderr, "\"%s%s; %s\n", argument[n] ? "..." : "",
+                 one_too_many ? " (one too many)" : "", usage_line);
+    return 2;
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::printf("%s\n%s", usage, help);
@@ -156,8 +176,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc > 1) {
-        std::fprintf(stderr, "%s\n", usage);
-        return 2;
+        // After --help or --version, the one after it is the one too many.
+        const bool answered =
+            std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+        return refuse("bulge", argv[answered ? 2 : 1], answered, usage);
     }
     // A program started with no arguments at all still looks for trig.dat,
     // in the current directory, rather than reading through a null path.

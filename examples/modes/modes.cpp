@@ -42,6 +42,25 @@ bool parse_mode(const char* text, int& mode) {
     return true;
 }
 
+// A refused argument, named in one line before the usage: quoted, a byte a
+// terminal would not show as itself written \xNN, and cut after 80, so that
+// whatever was given the line stays one line.
+int refuse(const char* program, const char* argument, bool one_too_many, const char* usage_line) {
+    constexpr size_t shown = 80;
+    std::fprintf(stderr, "%s: bad argument \"", program);
+    size_t n = 0;
+    for (; argument[n] && n < shown; ++n) {
+        const auto byte = static_cast<unsigned char>(argument[n]);
+        if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
+            std::fprintf(stderr, "\\x%02X", unsigned(byte));
+        else
+            std::fputc(byte, stderr);
+    }
+    std::fprintf(stderr, "\"%s%s; %s\n", argument[n] ? "..." : "",
+                 one_too_many ? " (one too many)" : "", usage_line);
+    return 2;
+}
+
 } // namespace
 
 const char* const usage = "usage: modes [N | --help | --version]   (N = 0 to 8: that mode only)";
@@ -61,9 +80,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     int only = -1;
-    if (argc > 2 || (argc == 2 && !parse_mode(argv[1], only))) {
-        std::fprintf(stderr, "%s\n", usage);
-        return 2;
+    if (argc > 1) {
+        // A first argument that is good makes the second the one too many.
+        const bool good = parse_mode(argv[1], only) || std::strcmp(argv[1], "--help") == 0 ||
+                          std::strcmp(argv[1], "--version") == 0;
+        if (!good || argc > 2) return refuse("modes", argv[good ? 2 : 1], good, usage);
     }
     korvel::keyboard_init();
     if (only >= 0) {

@@ -240,7 +240,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BulgeWallpaperFolder,
 TEST(BulgeArguments, HelpAndVersionAnswerAtOnceAndOthersAreRefused) {
     const std::string usage = "usage: bulge [--help | --version]";
     test::expect_help_and_version(program, usage, "bulge (korvel) " KORVEL_VERSION);
-    test::expect_arguments_refused(program, {{"--version", "--help"}, {"bulge_wp.000"}}, usage);
+    test::expect_arguments_refused(
+        program,
+        {{{"--version", "--help"}, "bulge: bad argument \"--help\" (one too many); " + usage},
+         {{"bulge_wp.000"}, "bulge: bad argument \"bulge_wp.000\"; " + usage},
+         {{"--bogus", "--help"}, "bulge: bad argument \"--bogus\"; " + usage}});
 }
 
 } // namespace

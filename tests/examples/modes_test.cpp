@@ -168,27 +168,22 @@ TEST(ModesExample, CapturesOnlyTheFramesAsked) {
                                                        "frame_000005.png"}));
 }
 
-class BadArguments : public testing::TestWithParam<std::vector<std::string>> {};
-
-TEST_P(BadArguments, GetAUsageLineAndStatus2) {
-    auto r = harness::run_program(program, GetParam(), {{"KORVEL_DISPLAY", "headless"}});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("usage: modes", 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BadArguments,
-    testing::Values(std::vector<std::string>{"9"}, std::vector<std::string>{"x"},
-                    std::vector<std::string>{"-1"}, std::vector<std::string>{"01"},
-                    std::vector<std::string>{""}, std::vector<std::string>{"1", "2"}));
-
 TEST(ModesArguments, HelpAndVersionAnswerAtOnceAndOthersAreRefused) {
     const std::string usage =
         "usage: modes [N | --help | --version]   (N = 0 to 8: that mode only)";
     test::expect_help_and_version(program, usage, "modes (korvel) " KORVEL_VERSION);
-    test::expect_arguments_refused(program, {{"--help", "1"}, {"--versions"}}, usage);
+    const std::string refused = "modes: bad argument ";
+    // A mode is one digit from 0 to 8, and comes alone.
+    test::expect_arguments_refused(program,
+                                   {{{"--help", "1"}, refused + "\"1\" (one too many); " + usage},
+                                    {{"--versions"}, refused + "\"--versions\"; " + usage},
+                                    {{"9"}, refused + "\"9\"; " + usage},
+                                    {{"x"}, refused + "\"x\"; " + usage},
+                                    {{"-1"}, refused + "\"-1\"; " + usage},
+                                    {{"01"}, refused + "\"01\"; " + usage},
+                                    {{""}, refused + "\"\"; " + usage},
+                                    {{"1", "2"}, refused + "\"2\" (one too many); " + usage},
+                                    {{"x", "2"}, refused + "\"x\"; " + usage}});
 }
 
 } // namespace

@@ -326,12 +326,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The demo reads no arguments: the two every program answers, and the rest
-// refused, all before a frame is drawn.
+// refused by name, all before a frame is drawn.
 TEST(StarfieldArguments, HelpAndVersionAnswerAtOnceAndOthersAreRefused) {
     const std::string usage = "usage: starfield [--help | --version]";
     test::expect_help_and_version(program, usage, "starfield (korvel) " KORVEL_VERSION);
-    test::expect_arguments_refused(program, {{"--verbose"}, {"-h"}, {"--help", "more"}, {""}},
-                                   usage);
+    const std::string refused = "starfield: bad argument ";
+    test::expect_arguments_refused(
+        program,
+        {{{"--verbose"}, refused + "\"--verbose\"; " + usage},
+         {{"-h"}, refused + "\"-h\"; " + usage},
+         {{"--help", "more"}, refused + "\"more\" (one too many); " + usage},
+         {{"--version", "--version"}, refused + "\"--version\" (one too many); " + usage},
+         {{""}, refused + "\"\"; " + usage},
+         // Whatever it holds, the line stays one line a terminal shows as it is.
+         {{"a\nb\x1b[2J\"\\"}, refused + "\"a\\x0Ab\\x1B[2J\\x22\\x5C\"; " + usage},
+         {{std::string(100, 'x')}, refused + "\"" + std::string(80, 'x') + "\"...; " + usage}});
 }
 
 } // namespace

@@ -47,9 +47,8 @@ void expect_help_and_version(const std::string& program, const std::string& usag
 }
 
 void expect_arguments_refused(const std::string& program,
-                              const std::vector<std::vector<std::string>>& arguments,
-                              const std::string& usage) {
-    for (const auto& args : arguments) {
+                              const std::vector<RefusedArguments>& cases) {
+    for (const auto& [args, line] : cases) {
         std::string shown;
         for (const auto& a : args) shown += " \"" + a + "\"";
         SCOPED_TRACE("arguments" + shown);
@@ -60,7 +59,7 @@ void expect_arguments_refused(const std::string& program,
                                      {"KORVEL_FRAMES", "3"}});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, usage + "\n");
+        EXPECT_EQ(r.err, line + "\n");
         EXPECT_TRUE(empty(frames)) << "a frame was captured: the program ran";
     }
 }

@@ -1,7 +1,7 @@
 // What a program of ours answers to --help and --version (at once, on
 // standard output, without starting the machine) and how it refuses other
-// arguments (its usage line alone, status 2). Each program's tests call these
-// with its own words, written out there.
+// arguments (one line naming the argument refused, then the usage, status 2).
+// Each program's tests call these with its own words, written out there.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,10 +14,15 @@ namespace test {
 void expect_help_and_version(const std::string& program, const std::string& usage,
                              const std::string& version);
 
-// Runs the program with each list of arguments: each is refused with the
-// usage line alone on standard error and status 2, before any frame.
+// A list of arguments and the one line on standard error that refuses them.
+struct RefusedArguments {
+    std::vector<std::string> arguments;
+    std::string line;
+};
+
+// Runs the program with each list of arguments: each is refused with its
+// line alone on standard error and status 2, before any frame.
 void expect_arguments_refused(const std::string& program,
-                              const std::vector<std::vector<std::string>>& arguments,
-                              const std::string& usage);
+                              const std::vector<RefusedArguments>& cases);
 
 } // namespace test
