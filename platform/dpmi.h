@@ -25,6 +25,16 @@ constexpr uint16_t program_data = 0x016F; // also valid inside interrupt routine
 constexpr uint16_t conventional = 0x0177; // base 0, limit 1 MiB: the first megabyte
 } // namespace selectors
 
+// The DPMI functions this host answers, by their numbers in AX.
+namespace dpmi_function {
+constexpr uint16_t allocate_callback = 0x0303; // DS:ESI the routine, ES:EDI its registers; CX:DX
+constexpr uint16_t free_callback = 0x0304;     // CX:DX
+constexpr uint16_t get_vector = 0x0204;        // BL the vector; CX:EDX
+constexpr uint16_t set_vector = 0x0205;        // BL the vector, CX:EDX
+constexpr uint16_t lock_region = 0x0600;       // BX:CX the linear address, SI:DI the length
+constexpr uint16_t unlock_region = 0x0601;
+} // namespace dpmi_function
+
 // Linear address at which the program's segments start.
 constexpr uint32_t program_base = 0x00200000;
 

@@ -136,8 +136,7 @@ bool upper_hex(std::string_view digits) {
 // 0 to 255), "]" and a component: whether `rest` (after "dac[") begins one.
 bool begins_dac_entry(std::string_view rest) {
     size_t digits = 0;
-    while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits])))
-        ++digits;
+    while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) ++digits;
     if (digits == 0) return rest.empty();
     if (digits > 3 || (digits > 1 && rest[0] == '0')) return false;
     if (std::stoul(std::string(rest.substr(0, digits))) >= vga::dac::entries) return false;

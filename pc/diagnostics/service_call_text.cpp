@@ -63,4 +63,40 @@ std::string service_call_text(uint8_t vector, const RealModeRegs& in, const Real
     return text;
 }
 
+namespace {
+
+std::string far(FarPtr at) {
+    return format("%04X:%08X", unsigned(at.selector), unsigned(at.offset));
+}
+
+std::string real(RealPtr at) {
+    return format("%04X:%04X", unsigned(at.segment), unsigned(at.offset));
+}
+
+std::string refused(bool ok) {
+    return ok ? "" : " -> carry";
+}
+
+} // namespace
+
+std::string dpmi_vector_text(uint16_t function, uint8_t vector, FarPtr at, bool ok) {
+    std::string text = format("dpmi ax=%04X bl=%02X", unsigned(function), unsigned(vector));
+    if (function == dpmi_function::get_vector) return text + " -> cx:edx=" + far(at);
+    return text + " cx:edx=" + far(at) + refused(ok);
+}
+
+std::string dpmi_region_text(uint16_t function, uint32_t linear, uint32_t length, bool ok) {
+    return format("dpmi ax=%04X bx:cx=%04X:%04X si:di=%04X:%04X", unsigned(function),
+                  unsigned(linear >> 16), unsigned(linear & 0xFFFF), unsigned(length >> 16),
+                  unsigned(length & 0xFFFF)) +
+           refused(ok);
+}
+
+std::string dpmi_callback_text(uint16_t function, FarPtr routine, RealPtr at, bool ok) {
+    if (function == dpmi_function::allocate_callback)
+        return format("dpmi ax=%04X ds:esi=", unsigned(function)) + far(routine) +
+               (ok ? " -> cx:dx=" + real(at) : refused(ok));
+    return format("dpmi ax=%04X cx:dx=", unsigned(function)) + real(at) + refused(ok);
+}
+
 } // namespace pc

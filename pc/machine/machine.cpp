@@ -200,6 +200,49 @@ void Machine::serve_interrupt(uint8_t n, RealModeRegs& r) {
     }
 }
 
+bool Machine::lock_linear_region(uint32_t linear, uint32_t length) {
+    const bool ok = dpmi_.lock(linear, length);
+    if (tracing_) [[unlikely]]
+        trace_call(dpmi_region_text(dpmi_function::lock_region, linear, length, ok));
+    return ok;
+}
+
+bool Machine::unlock_linear_region(uint32_t linear, uint32_t length) {
+    const bool ok = dpmi_.unlock(linear, length);
+    if (tracing_) [[unlikely]]
+        trace_call(dpmi_region_text(dpmi_function::unlock_region, linear, length, ok));
+    return ok;
+}
+
+FarPtr Machine::get_protected_mode_vector(uint8_t n) {
+    const FarPtr at = dpmi_.get_vector(n);
+    if (tracing_) [[unlikely]]
+        trace_call(dpmi_vector_text(dpmi_function::get_vector, n, at, true));
+    return at;
+}
+
+bool Machine::set_protected_mode_vector(uint8_t n, FarPtr at) {
+    const bool ok = dpmi_.set_vector(n, at);
+    if (tracing_) [[unlikely]]
+        trace_call(dpmi_vector_text(dpmi_function::set_vector, n, at, ok));
+    return ok;
+}
+
+std::optional<RealPtr> Machine::allocate_real_mode_callback(FarPtr routine, RealModeRegs* regs) {
+    const std::optional<RealPtr> at = dpmi_.allocate_callback(routine, regs);
+    if (tracing_) [[unlikely]]
+        trace_call(dpmi_callback_text(dpmi_function::allocate_callback, routine,
+                                      at.value_or(RealPtr{}), at.has_value()));
+    return at;
+}
+
+bool Machine::free_real_mode_callback(RealPtr at) {
+    const bool ok = dpmi_.free_callback(at);
+    if (tracing_) [[unlikely]]
+        trace_call(dpmi_callback_text(dpmi_function::free_callback, FarPtr{}, at, ok));
+    return ok;
+}
+
 void Machine::far_call(RealPtr at, const RealModeRegs& r) {
     ++interrupt_depth_;
     dpmi_.call_callback(at, r);

@@ -70,24 +70,16 @@ class Machine final : public ClientPort, public Board {
     // A far call into real mode, as a driver calls its event handler.
     void far_call(RealPtr at, const RealModeRegs& r);
     bool invoke(FarPtr at) override { return code_.invoke(at); }
-    bool lock_linear_region(uint32_t linear, uint32_t length) override {
-        return dpmi_.lock(linear, length);
-    }
-    bool unlock_linear_region(uint32_t linear, uint32_t length) override {
-        return dpmi_.unlock(linear, length);
-    }
-    FarPtr get_protected_mode_vector(uint8_t n) override { return dpmi_.get_vector(n); }
-    bool set_protected_mode_vector(uint8_t n, FarPtr at) override {
-        return dpmi_.set_vector(n, at);
-    }
+    // The DPMI services, each traced as a call when the trace is on.
+    bool lock_linear_region(uint32_t linear, uint32_t length) override;
+    bool unlock_linear_region(uint32_t linear, uint32_t length) override;
+    FarPtr get_protected_mode_vector(uint8_t n) override;
+    bool set_protected_mode_vector(uint8_t n, FarPtr at) override;
     std::optional<uint32_t> segment_base(uint16_t selector) const override {
         return dpmi_.segment_base(selector);
     }
-    std::optional<RealPtr> allocate_real_mode_callback(FarPtr routine,
-                                                       RealModeRegs* regs) override {
-        return dpmi_.allocate_callback(routine, regs);
-    }
-    bool free_real_mode_callback(RealPtr at) override { return dpmi_.free_callback(at); }
+    std::optional<RealPtr> allocate_real_mode_callback(FarPtr routine, RealModeRegs* regs) override;
+    bool free_real_mode_callback(RealPtr at) override;
     FarPtr code_address(uint16_t selector, InterruptRoutine routine) override {
         return code_.add(selector, routine);
     }

@@ -159,9 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An entry past the DAC's last, or written with a zero the trace
         // never writes; an index the attribute controller cannot select, one
         // the CRTC has a name for.
-        FilterCase{"dac[256]", "KORVEL_TRACE_FILTER=\"dac[256]\" is not valid: item 1: dac[256] "
-                               "begins no name the trace writes (a DAC entry is dac[0] to dac[255], as the "
-                               "trace writes it)"},
+        FilterCase{"dac[256]",
+                   "KORVEL_TRACE_FILTER=\"dac[256]\" is not valid: item 1: dac[256] "
+                   "begins no name the trace writes (a DAC entry is dac[0] to dac[255], as the "
+                   "trace writes it)"},
         FilterCase{"dac[07]", "KORVEL_TRACE_FILTER=\"dac[07]\" is not valid: item 1: dac[07] "
                               "begins no name the trace writes (a DAC entry is dac[0] to "
                               "dac[255], as the trace writes it)"},

@@ -74,4 +74,57 @@ TEST(ServiceCallText, TheTraceShowsTheTimeOfDayTheProgramWasGiven) {
     EXPECT_EQ(r.out, "2 int 21 ax=2C00 -> cx=0C22 dx=384E\n");
 }
 
+// The DPMI calls in that interface's registers: what each was given, and
+// what it answered or "carry" for a call refused.
+TEST(ServiceCallText, ShowsADpmiCallInItsRegisters) {
+    const pc::FarPtr handler{0x00012345, 0x0167};
+    const pc::RealPtr callback{0xF100, 0x0010};
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, const char*>>{
+             {pc::dpmi_vector_text(0x0204, 0x09, handler, true),
+              "dpmi ax=0204 bl=09 -> cx:edx=0167:00012345"},
+             {pc::dpmi_vector_text(0x0205, 0x09, handler, true),
+              "dpmi ax=0205 bl=09 cx:edx=0167:00012345"},
+             {pc::dpmi_vector_text(0x0205, 0x1C, handler, false),
+              "dpmi ax=0205 bl=1C cx:edx=0167:00012345 -> carry"},
+             {pc::dpmi_region_text(0x0600, 0x0021ABCD, 0x00012345, true),
+              "dpmi ax=0600 bx:cx=0021:ABCD si:di=0001:2345"},
+             {pc::dpmi_region_text(0x0601, 0x00001000, 0x20, false),
+              "dpmi ax=0601 bx:cx=0000:1000 si:di=0000:0020 -> carry"},
+             {pc::dpmi_callback_text(0x0303, handler, callback, true),
+              "dpmi ax=0303 ds:esi=0167:00012345 -> cx:dx=F100:0010"},
+             {pc::dpmi_callback_text(0x0303, handler, {}, false),
+              "dpmi ax=0303 ds:esi=0167:00012345 -> carry"},
+             {pc::dpmi_callback_text(0x0304, {}, callback, true), "dpmi ax=0304 cx:dx=F100:0010"},
+             {pc::dpmi_callback_text(0x0304, {}, callback, false),
+              "dpmi ax=0304 cx:dx=F100:0010 -> carry"},
+         })
+        EXPECT_EQ(text, expected);
+}
+
+// On the machine, each DPMI service the program reaches is a call in the
+// trace, in the order it was made, with whether the host refused it.
+TEST(ServiceCallText, TheTraceHoldsEachDpmiCallTheProgramMade) {
+    auto r = harness::run_in_child(
+        [] {
+            pc::Machine& m = test::machine();
+            m.record_ports();
+            (void)m.lock_linear_region(0x00201000, 0x40);
+            (void)m.unlock_linear_region(0x00201000, 0x40);
+            (void)m.unlock_linear_region(0x00201000, 0x40);
+            (void)m.set_protected_mode_vector(0x1C, pc::FarPtr{0x10, 0x1234});
+            (void)m.free_real_mode_callback(pc::RealPtr{0xF100, 0x0000});
+            for (const pc::PortAccess& a : m.port_trace().entries())
+                std::printf("%d %s\n", int(a.kind), a.what.c_str());
+            std::fflush(stdout);
+            std::_Exit(0);
+        },
+        {{"KORVEL_DISPLAY", "headless"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "2 dpmi ax=0600 bx:cx=0020:1000 si:di=0000:0040\n"
+                     "2 dpmi ax=0601 bx:cx=0020:1000 si:di=0000:0040\n"
+                     "2 dpmi ax=0601 bx:cx=0020:1000 si:di=0000:0040 -> carry\n"
+                     "2 dpmi ax=0205 bl=1C cx:edx=1234:00000010 -> carry\n"
+                     "2 dpmi ax=0304 cx:dx=F100:0000 -> carry\n");
+}
+
 } // namespace
