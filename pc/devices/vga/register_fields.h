@@ -1,5 +1,6 @@
 // The bit fields of the VGA's registers by name, for a person reading the
-// register files (the page's inspector): which bits of a register mean what.
+// register files (the inspectors, and the port trace's lines): which bits of
+// a register mean what.
 #pragma once
 #include <cstdint>
 #include <span>
