@@ -145,7 +145,11 @@ std::string planes_text(unsigned bits) {
         while (last + 1 < 4 && (bits >> (last + 1) & 1)) ++last;
         if (!first) text += ',';
         first = false;
-        text += last == i ? format("%u", i) : format("%u-%u", i, last);
+        text += char('0' + i);
+        if (last != i) {
+            text += '-';
+            text += char('0' + last);
+        }
         i = last;
     }
     return text;
