@@ -85,6 +85,9 @@ void shutdown() {
 }
 
 void fatal_error(const char* message) {
+    // A message handed on without a check (a getenv that found nothing) must
+    // still end the program in one clear line, not in a crash on the way out.
+    if (!message) message = "No message given.";
     exit_sequence();
     std::fputs("\nROZARODID run-time error:\n", stdout);
     std::fputs(message, stdout);

@@ -58,6 +58,18 @@ TEST(FatalError, TellsStandardErrorOnOneLine) {
     EXPECT_EQ(r.err, "lib_tests: Graphics failed. Either this or that.\n");
 }
 
+// A program that hands on a message it never got (a getenv that found
+// nothing, a lookup that failed) still ends in one clear line, never a crash.
+TEST(FatalError, WithoutAMessageSaysSo) {
+    auto r = harness::run_in_child([] {
+        const char* none = nullptr;
+        fatal_error(none);
+    });
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "\nROZARODID run-time error:\nNo message given.\n");
+    EXPECT_EQ(r.err, "lib_tests: No message given.\n");
+}
+
 // A program of its own, named as it was started: by a link of another name,
 // and with no arguments at all, by its file's name.
 TEST(FatalError, NamesTheProgramAsItWasStarted) {

@@ -40,7 +40,8 @@ void shutdown();
 /// whoever started the program and may not see the text screen (the window
 /// is gone, the output went into a file); the browser build leaves it out,
 /// since its page keeps the text screen in view. Every error of the library
-/// ends here with its own message.
+/// ends here with its own message. A null `message` is shown as "No message
+/// given.".
 [[noreturn]] void fatal_error(const char* message);
 
 } // namespace korvel
