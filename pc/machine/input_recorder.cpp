@@ -19,13 +19,20 @@ std::string clock_setting_text(uint32_t hundredths) {
 }
 
 InputRecorder::InputRecorder(const std::string& path, uint32_t start_time_of_day) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+    // A file this run makes is its own to take away again: a run refused at
+    // start (a disk already full) must not leave an empty recording behind.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    const bool made = fd_ >= 0;
+    if (!made && errno == EEXIST)
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
     std::string problem =
         fd_ < 0 ? std::strerror(errno)
                 : write_line("# KORVEL_CLOCK=" + clock_setting_text(start_time_of_day));
-    if (!problem.empty())
+    if (!problem.empty()) {
+        if (made) ::unlink(path.c_str());
         stop_with_setting_error(quoted_setting("KORVEL_RECORD_INPUT", path) +
                                 " cannot be written: " + problem);
+    }
 }
 
 InputRecorder::~InputRecorder() {

@@ -17,7 +17,8 @@ namespace pc {
 class InputRecorder {
   public:
     // Creates or empties the file and writes the header. On failure the run
-    // stops at once (status 2) with a line naming KORVEL_RECORD_INPUT.
+    // stops at once (status 2) with a line naming KORVEL_RECORD_INPUT, and a
+    // file that did not exist before is removed again.
     InputRecorder(const std::string& path, uint32_t start_time_of_day);
     ~InputRecorder();
     InputRecorder(const InputRecorder&) = delete;

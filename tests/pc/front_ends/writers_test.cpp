@@ -397,6 +397,38 @@ INSTANTIATE_TEST_SUITE_P(
                             "space left on device\n"}),
     [](const testing::TestParamInfo<Refused>& i) { return std::string(i.param.setting); });
 
+// A disk that is full before the run starts: the file named in the setting
+// is refused at start like /dev/full, and the refused run leaves the disk as
+// it found it, without an empty file under the name it was given.
+class FullAtStart : public testing::TestWithParam<Refused> {};
+
+TEST_P(FullAtStart, IsRefusedAndLeavesNoFileBehind) {
+    const Refused& c = GetParam();
+    test::SmallDisk disk(16 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    {
+        std::ofstream filler(disk.file("filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), block.size());
+    }
+    const std::string name = disk.file("out.txt");
+    auto r = harness::run_program(
+        bin_dir + "/starfield", {},
+        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "10"}, {c.setting, name}}, bin_dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::string line = c.line; // "{}" stands for the file's name
+    if (size_t at = line.find("{}"); at != std::string::npos) line.replace(at, 2, name);
+    EXPECT_EQ(r.err, "korvel: " + std::string(c.setting) + "=\"" + name + "\"" + line);
+    EXPECT_EQ(entries(disk.path()), std::vector<std::string>{"filler"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, FullAtStart,
+    testing::Values(
+        Refused{"KORVEL_TRACE", " cannot be written: cannot write {}: No space left on device\n"},
+        Refused{"KORVEL_RECORD_INPUT", " cannot be written: No space left on device\n"}),
+    [](const testing::TestParamInfo<Refused>& i) { return std::string(i.param.setting); });
+
 // --- killed -----------------------------------------------------------------------
 
 // The moments come from a seed, reported, so that a failure can be run
