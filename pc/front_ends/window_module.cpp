@@ -94,20 +94,20 @@ std::unique_ptr<WindowFrontEnd> open_window(const WindowOptions& options, std::s
 
 } // namespace pc
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEL_LEAK_CHECKER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KORVEL_LEAK_CHECKER)
 // SDL starts D-Bus with its video, and D-Bus keeps its memory until the
-// process ends, on purpose; the leak checker is told so.
-// Visible whatever the machine's visibility: the sanitizer's run-time library
-// looks them up by name.
-extern "C" [[gnu::visibility("default")]] const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+// process ends, on purpose; the X library keeps a few dozen bytes for a
+// window's title as long. Neither has a frame of ours in its stack, yet the
+// leak checker would report them at the exit of every program that opened a
+// window (or only tried to), and fail it: so it is told. The checker is the
+// program's choice, not the library's: a program built with it against a
+// library built without it gets these all the same. Without the checker the
+// two functions are never called. Weak, so that a program's own take their
+// place; visible whatever the machine's visibility, since the checker's
+// run-time library looks them up by name.
+extern "C" [[gnu::weak, gnu::visibility("default")]] const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:libX11.so\n";
 }
-extern "C" [[gnu::visibility("default")]] const char* __lsan_default_options() {
+extern "C" [[gnu::weak, gnu::visibility("default")]] const char* __lsan_default_options() {
     return "print_suppressions=0";
 }
-#endif

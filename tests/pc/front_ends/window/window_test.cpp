@@ -814,6 +814,50 @@ INSTANTIATE_TEST_SUITE_P(Ways, LostDisplay, testing::Values(Loss::window_killed,
                                                                                : "ServerGone");
                          });
 
+// --- a program under the leak checker ---------------------------------------------
+
+// Someone's program built with -fsanitize=address to find its own leaks: the
+// memory D-Bus and the X library keep for the life of the process, which SDL
+// starts with its video, must not be reported at its exit and turn its status
+// into a failure, whether the window opened or there was no server to open
+// it on. No suppressions come from the environment: the program has only
+// what the library gives it.
+struct LeakRun {
+    const char* name;
+    bool server; // DISPLAY names the test's server, or one that is not there
+    int status;
+    std::string err; // "{}" stands for the display's name
+};
+
+void PrintTo(const LeakRun& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LeakChecked : public WindowTest, public testing::WithParamInterface<LeakRun> {};
+
+TEST_P(LeakChecked, AProgramThatFreesItsOwnIsToldOfNoLeak) {
+    const LeakRun& c = GetParam();
+    const std::string shown = c.server ? display() : ":64999";
+    auto r = harness::run_program(LEAK_CHECKED_PROGRAM, {},
+                                  {{"DISPLAY", shown},
+                                   {"KORVEL_DISPLAY", "window"},
+                                   {"ASAN_OPTIONS", "detect_leaks=1"},
+                                   {"LSAN_OPTIONS", ""}},
+                                  bin_dir);
+    std::string err = c.err;
+    if (size_t at = err.find("{}"); at != std::string::npos) err.replace(at, 2, shown);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, LeakChecked,
+    testing::Values(LeakRun{"InAWindow", true, 0, ""},
+                    LeakRun{"WithoutAServer", false, 2,
+                            "korvel: KORVEL_DISPLAY=window, but no window can be opened: "
+                            "DISPLAY={}: x11 not available\n"}),
+    [](const testing::TestParamInfo<LeakRun>& i) { return std::string(i.param.name); });
+
 // --- the window's life and size ---------------------------------------------------
 
 struct Sizing {
