@@ -19,7 +19,7 @@ namespace {
 // every path, an early return included, from leaving a file open.
 class PcxFile {
   public:
-    explicit PcxFile(const char* name) : file_(data_file::open_for_reading(name)) {
+    explicit PcxFile(const char* name) : file_(open(name)) {
         if (!file_) {
             // The message carries the name in full, however long it is.
             static std::string message;
@@ -52,6 +52,12 @@ class PcxFile {
     }
 
   private:
+    // A missing name is told as such, before it is read as one.
+    static std::FILE* open(const char* name) {
+        if (!name) fatal_error("No file name given.");
+        return data_file::open_for_reading(name);
+    }
+
     std::FILE* file_;
 };
 
@@ -122,7 +128,8 @@ int32_t pcx_info(const char* name, uint8_t* planes) {
     file.byte(); // version
     if (file.byte() != pcx_run_length_coded) return 0;
     file.seek(planes_offset, SEEK_SET);
-    *planes = file.byte();
+    const uint8_t count = file.byte();
+    if (planes) *planes = count;
     return 1;
 }
 
@@ -181,6 +188,7 @@ Bitmap* load_pcx(const char* name) {
 }
 
 void read_pcx_palette(const char* name, uint8_t* palette) {
+    if (!palette) fatal_error("No palette given.");
     uint8_t planes = 0;
     if (!gfx.pcx_info(name, &planes)) fatal_error(not_valid_message);
     PcxFile file(name);

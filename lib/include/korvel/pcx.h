@@ -31,7 +31,9 @@ struct Bitmap;
 /// is one that load_pcx reads is load_pcx's answer.
 ///
 /// A missing file stops with "Unable to open file: NAME", a file too short for
-/// the bytes asked about with "Unable to read file.".
+/// the bytes asked about with "Unable to read file.". A null `planes` gets
+/// the answer alone; a null `name`, here as in load_pcx and read_pcx_palette,
+/// stops with "No file name given.".
 int32_t pcx_info(const char* name, uint8_t* planes);
 /// A new bitmap of the picture; null when the file is not a picture of the
 /// kind above (nothing is left allocated then).
@@ -46,8 +48,9 @@ Bitmap* load_pcx(const char* name);
 /// 0..63, into `palette` (768 bytes).
 ///
 /// Stops with "File is not valid PCX file." when pcx_info says 0 or the file
-/// is not a picture of the kind above, and "Unable to open file: NAME" for a
-/// missing file. The pixel data are not decoded.
+/// is not a picture of the kind above, "Unable to open file: NAME" for a
+/// missing file, and "No palette given." for a null `palette`, before the
+/// file is opened. The pixel data are not decoded.
 void read_pcx_palette(const char* name, uint8_t* palette);
 /// Loads 768 bytes (red, green, blue of each colour, 0..63) into the DAC at the
 /// start of a vertical retrace, and into current_palette.
