@@ -1,5 +1,7 @@
 #include <korvel/points.h>
 
+#include <initializer_list>
+
 #include <korvel/error.h>
 #include <korvel/gfx.h>
 #include <korvel/trig.h>
@@ -35,6 +37,15 @@ int32_t mul32(int32_t a, int32_t b) {
 // would go through a null pointer.
 void require_trig_tables() {
     if (!sin_table || !cos_table) fatal_error("Trig tables not initialized.");
+}
+
+// Points to work on need their arrays; a null one (an array the program
+// never made) is told in one line, as a missing bitmap is, before the first
+// point is read. A count of 0 reads no array, so needs none.
+void require_arrays(uint32_t count, std::initializer_list<const void*> arrays) {
+    if (count == 0) return;
+    for (const void* a : arrays)
+        if (!a) fatal_error("No points given.");
 }
 
 struct SinCos {
@@ -168,6 +179,7 @@ __attribute__((target("avx2"))) void rotate_points_avx2(uint32_t count, Point3* 
 
 void rotate_points(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3) {
     require_trig_tables();
+    require_arrays(count, {points});
     const SinCos r1 = look_up_signed(a1), r2 = look_up_signed(a2), r3 = look_up_signed(a3);
 #ifdef KORVEL_POINTS_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -181,6 +193,7 @@ void rotate_points(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32
 
 void rotate_points_fixed(uint32_t count, Point3* points, int32_t a1, int32_t a2, int32_t a3) {
     require_trig_tables();
+    require_arrays(count, {points});
     const SinCos r1 = look_up_signed(a1), r2 = look_up_signed(a2), r3 = look_up_signed(a3);
     const int32_t eye = mul32(focal_length, 65536);
     for (uint32_t i = count; i-- > 0;) {
@@ -199,6 +212,7 @@ void rotate_points_fixed(uint32_t count, Point3* points, int32_t a1, int32_t a2,
 void rotate_project_points(uint32_t count, const Point3* source, Point3* dest, int32_t* screen_x,
                            int32_t* screen_y, int32_t a1, int32_t a2, int32_t a3) {
     require_trig_tables();
+    require_arrays(count, {source, dest, screen_x, screen_y});
     const SinCos r1 = look_up(a1), r2 = look_up(a2), r3 = look_up(a3);
     for (uint32_t i = count; i-- > 0;) {
         // The whole source point is read before the destination is written,
@@ -221,6 +235,7 @@ void rotate_project_points_fixed(uint32_t count, const Point3* source, Point3* d
                                  int32_t* screen_x, int32_t* screen_y, int32_t a1, int32_t a2,
                                  int32_t a3) {
     require_trig_tables();
+    require_arrays(count, {source, dest, screen_x, screen_y});
     const SinCos r1 = look_up(a1), r2 = look_up(a2), r3 = look_up(a3);
     for (uint32_t i = count; i-- > 0;) {
         const int32_t x = source[i].x, y = source[i].y, z = source[i].z;
@@ -242,6 +257,7 @@ void rotate_project_points_fixed(uint32_t count, const Point3* source, Point3* d
 
 void project_points(uint32_t count, Point3* points, int32_t* screen_x, int32_t* screen_y,
                     int32_t dx, int32_t dy, int32_t dz) {
+    require_arrays(count, {points, screen_x, screen_y});
     for (uint32_t i = count; i-- > 0;) {
         Point3& p = points[i];
         p.x = add32(p.x, dx);

@@ -21,6 +21,9 @@ int32_t sub32(int32_t a, int32_t b) {
 // rotation keeps rotate_points' own checks of the tables and the angles.
 void rotate_points_about(uint32_t count, Point3* points, Point3 centre, int32_t a1, int32_t a2,
                          int32_t a3) {
+    // No array to turn meets rotate_points' own checks, in their order,
+    // before the shift below would read it; they stop the program.
+    if (count > 0 && !points) rotate_points(count, points, a1, a2, a3);
     const Point3 shift{centre.x, centre.y, add32(centre.z, focal_length)};
     for (uint32_t i = count; i-- > 0;) {
         Point3& p = points[i];

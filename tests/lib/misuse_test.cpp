@@ -181,6 +181,7 @@ void write_fixtures(const test::TempDir& dir) {
     std::vector<uint8_t> cut = whole;
     cut.resize(whole.size() * 19 / 20);
     dir.write("cut.pcx", cut);
+    dir.write("not_pcx.txt", std::vector<uint8_t>{'n', 'o', 't', ' ', 'P', 'C', 'X', '\n'});
 }
 
 void load(const char* name) {
@@ -316,6 +317,106 @@ const Row rows[] = {
             path_join("starfield", nullptr, out, sizeof out);
         },
         "No file name given."),
+    fatal(
+        "pcx_info_of_no_name",
+        [] {
+            init_modex(1);
+            uint8_t planes = 0;
+            gfx.pcx_info(nullptr, &planes);
+        },
+        "No file name given."),
+    fatal(
+        "load_pcx_of_no_name",
+        [] {
+            init_modex(1);
+            gfx.load_pcx(nullptr);
+        },
+        "No file name given."),
+    fatal(
+        "palette_of_no_name",
+        [] {
+            init_modex(1);
+            uint8_t palette[768];
+            gfx.read_pcx_palette(nullptr, palette);
+        },
+        "No file name given."),
+    fatal(
+        "palette_into_no_palette",
+        [] {
+            init_modex(1);
+            gfx.read_pcx_palette(file("whole.pcx").c_str(), nullptr);
+        },
+        "No palette given."),
+    // Whether the file is PCX is the answer; the plane count is for a caller
+    // that gives it a place.
+    result(
+        "pcx_info_without_a_place_for_the_planes",
+        [] {
+            init_modex(1);
+            const int32_t picture = gfx.pcx_info(file("whole.pcx").c_str(), nullptr);
+            const int32_t other = gfx.pcx_info(file("not_pcx.txt").c_str(), nullptr);
+            std::printf("%d %d\n", picture, other);
+        },
+        "1 0"),
+    fatal(
+        "rotate_no_points",
+        [] {
+            starfield_tables();
+            rotate_points(3, nullptr, 1, 2, 3);
+        },
+        "No points given."),
+    fatal(
+        "rotate_fixed_no_points",
+        [] {
+            starfield_tables();
+            rotate_points_fixed(3, nullptr, 1, 2, 3);
+        },
+        "No points given."),
+    fatal(
+        "rotate_about_no_points",
+        [] {
+            starfield_tables();
+            rotate_points_about(3, nullptr, Point3{0, 0, 100}, 1, 2, 3);
+        },
+        "No points given."),
+    fatal(
+        "rotate_project_into_no_screen_points",
+        [] {
+            starfield_tables();
+            Point3 p[2] = {{1, 2, 3}, {4, 5, 6}};
+            int32_t sx[2];
+            rotate_project_points(2, p, p, sx, nullptr, 1, 2, 3);
+        },
+        "No points given."),
+    fatal(
+        "rotate_project_fixed_of_no_points",
+        [] {
+            starfield_tables();
+            Point3 p[2] = {};
+            int32_t sx[2], sy[2];
+            rotate_project_points_fixed(2, nullptr, p, sx, sy, 1, 2, 3);
+        },
+        "No points given."),
+    fatal(
+        "project_into_no_screen_points",
+        [] {
+            Point3 p[2] = {{1, 2, 3}, {4, 5, 6}};
+            int32_t sy[2];
+            project_points(2, p, nullptr, sy, 1, 2, 3);
+        },
+        "No points given."),
+    // No points to turn need no arrays: a count of 0 is nothing to do.
+    result(
+        "rotate_and_project_none_of_no_points",
+        [] {
+            starfield_tables();
+            rotate_points(0, nullptr, 1, 2, 3);
+            rotate_points_about(0, nullptr, Point3{}, 1, 2, 3);
+            rotate_project_points_fixed(0, nullptr, nullptr, nullptr, nullptr, 1, 2, 3);
+            project_points(0, nullptr, nullptr, nullptr, 1, 2, 3);
+            std::printf("none\n");
+        },
+        "none"),
 
     // Bitmaps and tracked memory.
     fatal(

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -446,60 +445,6 @@ TEST_F(PcxTest, MissingFileStopsEveryOperationWithItsFullName) {
     std::string path = dir.file(std::string(180, 'n') + ".pcx");
     for (Op op : {Op::info, Op::load, Op::palette})
         expect_fatal(in_child([&] { run(op, path); }), "Unable to open file: " + path);
-}
-
-// A name or a palette that is not there (a getenv that found nothing, an
-// array never made) is the program's mistake, told in one line like every
-// other argument that is missing, never a crash inside the library.
-struct NullCase {
-    const char* name;
-    std::function<void(const char* good_file)> call;
-    const char* message;
-};
-
-void PrintTo(const NullCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class PcxNullArgument : public PcxTest, public testing::WithParamInterface<NullCase> {};
-
-TEST_P(PcxNullArgument, StopsWithWhatIsMissing) {
-    std::string path = dir.write("small.pcx", small_picture());
-    expect_fatal(in_child([&] { GetParam().call(path.c_str()); }), GetParam().message);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PcxNullArgument,
-    testing::Values(NullCase{"InfoWithoutAName",
-                             [](const char*) {
-                                 uint8_t planes = 0;
-                                 gfx.pcx_info(nullptr, &planes);
-                             },
-                             "No file name given."},
-                    NullCase{"LoadWithoutAName", [](const char*) { gfx.load_pcx(nullptr); },
-                             "No file name given."},
-                    NullCase{"PaletteWithoutAName",
-                             [](const char*) {
-                                 uint8_t palette[768];
-                                 gfx.read_pcx_palette(nullptr, palette);
-                             },
-                             "No file name given."},
-                    NullCase{"PaletteIntoNothing",
-                             [](const char* file) { gfx.read_pcx_palette(file, nullptr); },
-                             "No palette given."}),
-    [](const testing::TestParamInfo<NullCase>& i) { return std::string(i.param.name); });
-
-// Whether a file is PCX at all is the answer; the plane count is for a caller
-// that wants it, and one that passes no place for it gets the answer alone.
-TEST_F(PcxTest, InfoWithoutAPlaceForThePlanesStillAnswers) {
-    std::string picture = dir.write("small.pcx", small_picture());
-    std::string other = dir.write("other.pcx", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0});
-    auto r = in_child([&] {
-        std::printf("%d %d", gfx.pcx_info(picture.c_str(), nullptr),
-                    gfx.pcx_info(other.c_str(), nullptr));
-    });
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "1 0");
 }
 
 struct ShortCase {

@@ -72,7 +72,9 @@
 /// and nothing detects it. Every rotation needs the tables: called before
 /// init_trig (or after the exit sequence freed them) it stops with "Trig
 /// tables not initialized.". Every operation walks its arrays from the last
-/// point to the first.
+/// point to the first; each array must hold `count` entries, and a null one
+/// (with a count above 0) stops the program with "No points given." before
+/// any point is read or written. A count of 0 touches no array.
 #pragma once
 #include <cstdint>
 
