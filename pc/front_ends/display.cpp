@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/core/exit_sequence.h"
+#include "pc/core/host_files.h"
 #include "pc/core/stop.h"
 #include "pc/diagnostics/vga_snapshot_files.h"
 #include "pc/front_ends/capture.h"
@@ -83,6 +84,15 @@ Display open_display(const Settings& s) {
         }
         std::fprintf(stderr, "korvel: %s (%s); running headless\n",
                      no_display ? "no display to open a window on" : "no window", why.c_str());
+    }
+    // Headless, a break writes its snapshot where it stops, into the current
+    // directory without KORVEL_INSPECT: checked now like every directory a
+    // setting names, so that the moment is not lost at the break.
+    if (!s.breaks.empty() && !s.inspect_dir) {
+        if (std::string problem = directory_problem("."); !problem.empty())
+            stop_with_setting_error("KORVEL_BREAK: the current directory, where its snapshot goes "
+                                    "without KORVEL_INSPECT, cannot be written: " +
+                                    problem);
     }
     d.front_end = with_inspection(
         with_record(with_capture(std::make_unique<Headless>(s.inspect_dir.value_or(".")), s), s),

@@ -394,6 +394,32 @@ TEST(StarfieldBreak, StopsHeadlessAtTheFirstFlipWithTheMomentsSnapshot) {
     EXPECT_EQ(member_names(moment), member_names(dump));
 }
 
+// Without KORVEL_INSPECT the snapshot goes into the current directory, which
+// is checked at start as every directory a setting names is: one that can
+// take no file (here, one removed from under the run) refuses the run before
+// the program starts, rather than losing the snapshot at the break.
+TEST(StarfieldBreak, ACurrentDirectoryThatTakesNoFileIsRefusedAtStart) {
+    test::TempDir dir;
+    const std::string gone = dir.file("gone");
+    ASSERT_TRUE(fs::create_directory(gone));
+    auto r = harness::run_in_child(
+        [&] {
+            if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) _exit(126);
+            execl(program.c_str(), program.c_str(), nullptr);
+            _exit(127);
+        },
+        {{"KORVEL_DISPLAY", "headless"},
+         {"KORVEL_CLOCK", "12:00:00.00"},
+         {"KORVEL_BREAK", "crtc.start_address_high"}});
+    EXPECT_EQ(r.status, 2) << r.err;
+    // The reason is the file system's own (a removed directory takes no
+    // file, by one error or another).
+    const std::string line = "korvel: KORVEL_BREAK: the current directory, where its snapshot "
+                             "goes without KORVEL_INSPECT, cannot be written: ";
+    EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST(StarfieldBreak, GoesOnPastWritesOfAnotherValue) {
     // Page 0's flip (00) comes at frame 2: a break on it passes frame 1's 4B.
     test::TempDir dir;
