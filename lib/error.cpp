@@ -67,10 +67,17 @@ void tell_standard_error(const char* message) {
     bool after_break = false;
     for (const char* c = message; *c; ++c) {
         const bool is_break = *c == '\n' || *c == '\r';
-        if (!is_break)
+        const auto byte = static_cast<unsigned char>(*c);
+        if (is_break) {
+            if (!after_break) std::fputc(' ', stderr);
+        } else if (byte < 0x20 || byte == 0x7F) {
+            // A name in the message (a file the program was given) could
+            // carry an escape sequence for the terminal: shown, not obeyed,
+            // as the machine shows such bytes in its own lines.
+            std::fprintf(stderr, "\\x%02X", byte);
+        } else {
             std::fputc(*c, stderr);
-        else if (!after_break)
-            std::fputc(' ', stderr);
+        }
         after_break = is_break;
     }
     std::fputc('\n', stderr);

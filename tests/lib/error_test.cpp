@@ -58,6 +58,22 @@ TEST(FatalError, TellsStandardErrorOnOneLine) {
     EXPECT_EQ(r.err, "lib_tests: Graphics failed. Either this or that.\n");
 }
 
+// A message may carry a name the program was given (a file to open): its
+// control bytes reach standard error as \xNN, as the machine shows them in
+// its own lines, so that no escape sequence in a name takes over the
+// terminal of whoever started the program. Other bytes, a UTF-8 name's
+// included, pass as they are; the text screen keeps the message whole.
+TEST(FatalError, ShowsControlBytesOnStandardErrorEscaped) {
+    auto r = harness::run_in_child(
+        [] { fatal_error("Unable to open file: a\x1B]0;title\x07\tb\x7F\xC3\xA9.pcx"); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.out,
+        "\nROZARODID run-time error:\nUnable to open file: a\x1B]0;title\x07\tb\x7F\xC3\xA9.pcx\n");
+    EXPECT_EQ(r.err,
+              "lib_tests: Unable to open file: a\\x1B]0;title\\x07\\x09b\\x7F\xC3\xA9.pcx\n");
+}
+
 // A program that hands on a message it never got (a getenv that found
 // nothing, a lookup that failed) still ends in one clear line, never a crash.
 TEST(FatalError, WithoutAMessageSaysSo) {

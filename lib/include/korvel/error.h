@@ -35,8 +35,9 @@ void shutdown();
 /// The text screen gets "\nROZARODID run-time error:\n", the message, and
 /// "\n": the message is written after text mode is set, so it stays on the
 /// screen. Standard error gets the program's name (as it was started), ": "
-/// and the message with each of its line breaks made a space, as a command
-/// names its errors: "starfield: Unable to read file.". That line is for
+/// and the message with each of its line breaks made a space and every other
+/// control byte shown as `\xNN` (a name in it cannot steer the terminal), as
+/// a command names its errors: "starfield: Unable to read file.". That line is for
 /// whoever started the program and may not see the text screen (the window
 /// is gone, the output went into a file); the browser build leaves it out,
 /// since its page keeps the text screen in view. Every error of the library
