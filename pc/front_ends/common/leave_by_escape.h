@@ -1,5 +1,5 @@
 // What a request to leave does to the machine, in every front end that takes
-// such requests (the window's close button, SIGINT and SIGTERM): Esc goes
+// such requests (the window's close button, SIGINT, SIGTERM and SIGHUP): Esc goes
 // down on the virtual keyboard and comes up a moment later, as a quick tap,
 // so that the program leaves through its own exit path. A second request
 // within LeaveRequests::patience ends the process at once.
@@ -23,7 +23,7 @@ class LeaveByEscape {
     // One request at `now`; a second too soon ends the process with
     // `forced_status`, the audit at exit still saying what was left behind.
     void request(HostPort& host, HostTime now, int forced_status);
-    // The SIGINT and SIGTERM that came since the last call, each a request
+    // The leave signals that came since the last call, each a request
     // (catch_leave_signals must have been called).
     void take_signals(HostPort& host, HostTime now);
     // Releases Esc when its time has come.

@@ -54,8 +54,14 @@ void catch_leave_signals() {
     action.sa_handler = on_leave_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal's SIGHUP is a request like the others, so that a
+    // recording is finished rather than lost. A signal the program was
+    // started ignoring (nohup, a shell's background job) stays ignored.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &action, nullptr);
+    }
 }
 
 bool leave_signal_waiting() {

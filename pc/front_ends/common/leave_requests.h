@@ -1,5 +1,5 @@
-// Asking a running program to leave: the window's close button, SIGINT and
-// SIGTERM press Esc on the virtual keyboard, so that the program leaves
+// Asking a running program to leave: the window's close button, SIGINT,
+// SIGTERM and SIGHUP press Esc on the virtual keyboard, so that the program leaves
 // through its own exit path. A second request within two seconds means the
 // program did not listen, and ends the process at once.
 #pragma once
@@ -20,7 +20,7 @@ class LeaveRequests {
     std::optional<Time> last_;
 };
 
-// SIGINT and SIGTERM become requests taken at the next poll: the handler only
+// SIGINT, SIGTERM and SIGHUP become requests taken at the next poll: the handler only
 // counts them. If the process has not taken one for two seconds (a program
 // busy computing never touches the machine), a further signal has its
 // ordinary effect and ends the process.

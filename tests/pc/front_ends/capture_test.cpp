@@ -135,9 +135,9 @@ TEST_P(CaptureRun, WritesEveryFrameAndLeavesNothingUnfreed) {
 INSTANTIATE_TEST_SUITE_P(Demos, CaptureRun, testing::Values("starfield", "bulge"),
                          [](const auto& info) { return std::string(info.param); });
 
-// Ctrl+C or SIGTERM to a headless run that captures: the program is asked to
-// leave by an Esc and goes through its own exit, after the frame it is
-// writing, so every frame file is a whole picture.
+// Ctrl+C, SIGTERM or a closed terminal's SIGHUP to a headless run that
+// captures: the program is asked to leave by an Esc and goes through its own exit, after the frame
+// it is writing, so every frame file is a whole picture.
 class CaptureStopped : public testing::TestWithParam<int> {
   protected:
     // Bulge run headless with these settings and KORVEL_CAPTURE, given the
@@ -187,9 +187,35 @@ TEST_P(CaptureStopped, BySignalWhileRecordingEndsBothInOrder) {
     EXPECT_GE(recorded.frames.size(), 10u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped, testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& i) {
-                             return std::string(i.param == SIGINT ? "Sigint" : "Sigterm");
+                             return std::string(i.param == SIGINT    ? "Sigint"
+                                                : i.param == SIGTERM ? "Sigterm"
+                                                                     : "Sighup");
                          });
+
+// A run started with SIGHUP ignored (nohup, a background job of a shell)
+// keeps ignoring it: it runs on to its last frame rather than leaving.
+TEST(HangUpIgnored, AtStartStaysIgnored) {
+    test::TempDir dir;
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGHUP, &ignore, &before);
+    harness::Started child = harness::start_program(
+        KORVEL_BIN_DIR "/bulge", {},
+        {{"KORVEL_DISPLAY", "headless"}, {"KORVEL_CAPTURE", dir.path()}, {"KORVEL_FRAMES", "120"}},
+        KORVEL_BIN_DIR);
+    sigaction(SIGHUP, &before, nullptr);
+    for (int waited = 0; !std::filesystem::exists(dir.file("frame_000010.png")) && waited < 2000;
+         ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child.pid, SIGHUP);
+    harness::ChildResult r = harness::finish(child, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("frame_000120.png")))
+        << entries(dir.path()).size() << " frames";
+}
 
 } // namespace

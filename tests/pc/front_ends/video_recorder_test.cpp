@@ -357,7 +357,7 @@ std::vector<std::string> names_in(const std::string& dir) {
 }
 
 TEST(VideoRunEnds, ASignalFinishesTheFileWithEveryFrameAndAKillLeavesNothing) {
-    for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
         test::TempDir dir;
         std::filesystem::create_directory(dir.file("frames"));
         harness::Started child = harness::start_program(bin_dir + "/starfield", {},
