@@ -17,6 +17,10 @@ std::unique_ptr<RendererPath> RendererPath::for_window(SDL_Window* window, bool 
     return std::unique_ptr<RendererPath>(new RendererPath(renderer, refuse_textures));
 }
 
+std::unique_ptr<RendererPath> RendererPath::over(SDL_Renderer* renderer) {
+    return std::unique_ptr<RendererPath>(new RendererPath(renderer, false));
+}
+
 RendererPath::~RendererPath() {
     if (stage_) SDL_DestroyTexture(stage_);
     if (source_) SDL_DestroyTexture(source_);

@@ -19,6 +19,10 @@ class RendererPath final : public DrawingPath {
     // `refuse_textures` (tests): it can make no texture, as one out of
     // video memory.
     static std::unique_ptr<RendererPath> for_window(SDL_Window* window, bool refuse_textures);
+    // Drawing with `renderer`, which it owns from then on. Tests give it a
+    // software renderer over a surface of their own, whose pixels they can
+    // read as they were left, where a window's drawable would not keep them.
+    static std::unique_ptr<RendererPath> over(SDL_Renderer* renderer);
     ~RendererPath() override;
     RendererPath(const RendererPath&) = delete;
     RendererPath& operator=(const RendererPath&) = delete;

@@ -32,6 +32,7 @@
 #include "tests/support/eventually.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/gif_file.h"
+#include "tests/support/letterboxed_picture.h"
 #include "tests/support/machine.h"
 #include "tests/support/png_file.h"
 #include "tests/support/real_mode.h"
@@ -1012,23 +1013,7 @@ TEST_F(WindowTest, ButtonsReachTheMouseDriver) {
 
 // --- the front end itself ------------------------------------------------------------
 
-// A 320 x 240 frame of stripes and steps in colours of their own.
-pc::Frame test_card(uint8_t shift) {
-    pc::Frame f;
-    f.number = 1;
-    f.width = 320;
-    f.height = 240;
-    f.pixels.resize(320 * 240);
-    for (uint32_t y = 0; y < 240; ++y)
-        for (uint32_t x = 0; x < 320; ++x)
-            f.pixels[y * 320 + x] = uint8_t((x / 5 + y / 3 * 7 + shift) & 0xFF);
-    for (int i = 0; i < 256; ++i) {
-        f.palette[size_t(i) * 3] = uint8_t(i & 63);
-        f.palette[size_t(i) * 3 + 1] = uint8_t((i * 3) & 63);
-        f.palette[size_t(i) * 3 + 2] = uint8_t((63 - i) & 63);
-    }
-    return f;
-}
+using test::test_card;
 
 // Shows test card 0, then card 1, in a 3x window, and counts the colour
 // components of its screenshot that are not card 1's, each emulated pixel a
@@ -1128,11 +1113,7 @@ TEST_F(WindowTest, ARendererWithoutTexturesGivesWayToTheCpu) {
 }
 
 // The picture each drawing path shows in a window of a given size, pixel
-// for pixel, bars included: the 4:3 picture centred (worked out here, not
-// asked of the window), black around it. At a whole factor every emulated
-// pixel is a solid block of its colour; at another the whole-factor blocks
-// are brought to the size linearly, so each screen pixel is its own
-// emulated pixel's colour or lies between it and a neighbour's. SDL is asked,
+// for pixel, bars included (letterboxed_faults). SDL is asked,
 // as a user's environment may, to filter linearly by default: the window's
 // picture must stay crisp all the same.
 struct PictureCase {
@@ -1181,50 +1162,14 @@ TEST_P(WindowPicture, IsTheFrameScaledCrisplyInItsLetterboxPixelForPixel) {
             x.sync();
             auto shot = x.screenshot(w);
             if (!shot) return;
-            // The largest 4:3 rectangle, centred.
-            const int pw = std::min(W, H * 4 / 3), ph = std::min(H, W * 3 / 4);
-            const int x0 = (W - pw) / 2, y0 = (H - ph) / 2;
-            const bool whole = pw % 320 == 0 && ph % 240 == 0;
-            auto colour = [&](int sx, int sy, int k) {
-                sx = std::clamp(sx, 0, 319);
-                sy = std::clamp(sy, 0, 239);
-                uint8_t index = card.pixels[size_t(sy) * 320 + size_t(sx)];
-                return int(pc::dac_to_8bit(card.palette[index * 3u + unsigned(k)]));
-            };
-            int bars_wrong = 0, picture_wrong = 0;
-            for (int py = 0; py < shot->h; ++py)
-                for (int px = 0; px < shot->w; ++px) {
-                    const uint8_t* got = shot->at(px, py);
-                    if (px < x0 || px >= x0 + pw || py < y0 || py >= y0 + ph) {
-                        bars_wrong += got[0] != 0 || got[1] != 0 || got[2] != 0;
-                        continue;
-                    }
-                    // The emulated pixel under this one's centre, and its
-                    // neighbours towards the nearer edges.
-                    const double fx = (px - x0 + 0.5) * 320.0 / pw,
-                                 fy = (py - y0 + 0.5) * 240.0 / ph;
-                    const int sx = int(fx), sy = int(fy);
-                    const int nx = fx - sx < 0.5 ? sx - 1 : sx + 1,
-                              ny = fy - sy < 0.5 ? sy - 1 : sy + 1;
-                    bool right = true;
-                    for (int k = 0; k < 3; ++k) {
-                        if (whole) {
-                            right = right && got[k] == colour(sx, sy, k);
-                            continue;
-                        }
-                        int lo = 255, hi = 0;
-                        for (int ax : {sx, nx})
-                            for (int ay : {sy, ny}) {
-                                lo = std::min(lo, colour(ax, ay, k));
-                                hi = std::max(hi, colour(ax, ay, k));
-                            }
-                        right = right && got[k] + 1 >= lo && got[k] <= hi + 1;
-                    }
-                    picture_wrong += !right;
-                }
+            const test::PictureFaults faults =
+                test::letterboxed_faults(card, shot->w, shot->h, [&](int px, int py) {
+                    const uint8_t* p = shot->at(px, py);
+                    return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+                });
             std::printf("%s %dx%d: %d wrong in the bars, %d in the picture\n",
                         window->uses_renderer() ? "renderer" : "surface", shot->w, shot->h,
-                        bars_wrong, picture_wrong);
+                        faults.bars, faults.picture);
             std::fflush(stdout);
             _exit(0); // the OpenGL driver keeps memory of its own to the end
         },
