@@ -435,6 +435,48 @@ TEST_F(WindowTest, PauseStepsAndPacesKeepTheRecordedSessionExact) {
     expect_the_replay_to_be_the_live_run("modes", recording, live, replay);
 }
 
+// The title names the pause and the pace as a person reads them, each
+// after a comma only when something stands before it.
+TEST_F(WindowTest, TheTitleSaysThePauseAndThePaceWordForWord) {
+    child_ = harness::start_program(bin_dir + "/modes", {}, env(), bin_dir);
+    unsigned long w = x_->wait_for_window("modes", 20);
+    ASSERT_NE(w, 0u);
+    const std::string dash = "\xE2\x80\x94", mode = "modes " + dash + " 320x200 70.1 Hz";
+    ASSERT_TRUE(test::eventually([&] { return x_->title(w).find(" Hz") != std::string::npos; }, 20))
+        << x_->title(w);
+    struct Step {
+        const char* keys;
+        std::string title; // "@" for the frame it is paused at
+    };
+    const Step steps[] = {
+        {"alt+equal", mode + ", 2\xC3\x97 " + dash + " Alt+/ keys"},
+        {"alt+Pause", mode + ", paused at frame @, 2\xC3\x97 " + dash + " Alt+/ keys"},
+        {"alt+minus", mode + ", paused at frame @ " + dash + " Alt+/ keys"},
+        {"alt+minus", mode + ", paused at frame @, \xC2\xBD\xC3\x97 " + dash + " Alt+/ keys"},
+        {"alt+Pause", mode + ", \xC2\xBD\xC3\x97 " + dash + " Alt+/ keys"},
+        {"alt+equal", mode + " " + dash + " Alt+/ keys"},
+    };
+    for (const Step& s : steps) {
+        xdotool({"key", s.keys});
+        std::string title;
+        const bool seen = test::eventually(
+            [&] {
+                title = x_->title(w);
+                std::string wanted = s.title;
+                const int at = paused_at(title);
+                if (size_t p = wanted.find('@'); p != std::string::npos)
+                    wanted.replace(p, 1, std::to_string(at));
+                return title == wanted;
+            },
+            5);
+        EXPECT_TRUE(seen) << "after " << s.keys << ": \"" << title << "\"\nwanted \"" << s.title
+                          << "\"";
+    }
+    xdotool({"key", "Escape"});
+    auto r = harness::finish(child_, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(WindowTest, AltEnterTogglesFullscreenAndALoneAltStillArrives) {
     // There is no window manager on this server: the test answers the
     // requests to go fullscreen and back as one would.
