@@ -113,6 +113,11 @@ std::optional<Picture> XClient::screenshot(unsigned long window) {
         unsigned long v = (pixel & mask) >> shift, max = mask >> shift;
         return uint8_t(v * 255 / max);
     };
+    const unsigned long spare =
+        image->depth == 32
+            ? 0xFFFFFFFFul & ~(image->red_mask | image->green_mask | image->blue_mask)
+            : 0;
+    if (spare) p.alpha.resize(size_t(p.w) * size_t(p.h));
     for (int y = 0; y < p.h; ++y) {
         for (int x = 0; x < p.w; ++x) {
             unsigned long pixel = XGetPixel(image, x, y);
@@ -120,10 +125,18 @@ std::optional<Picture> XClient::screenshot(unsigned long window) {
             to[0] = channel(pixel, image->red_mask);
             to[1] = channel(pixel, image->green_mask);
             to[2] = channel(pixel, image->blue_mask);
+            if (spare) p.alpha[size_t(y) * size_t(p.w) + size_t(x)] = channel(pixel, spare);
         }
     }
     XDestroyImage(image);
     return p;
+}
+
+unsigned long XClient::true_colour_visual(int depth) {
+    XVisualInfo info{};
+    if (!XMatchVisualInfo(dpy(display_), DefaultScreen(dpy(display_)), depth, TrueColor, &info))
+        return 0;
+    return info.visualid;
 }
 
 void XClient::request_close(unsigned long window) {

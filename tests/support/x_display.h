@@ -16,10 +16,13 @@ struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-// 8-bit R, G, B of every pixel, rows top to bottom.
+// 8-bit R, G, B of every pixel, rows top to bottom; for a window of 32
+// bits a pixel, the bits outside the three channels too, as an 8-bit
+// alpha (255: opaque where a compositor blends by them).
 struct Picture {
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
+    std::vector<uint8_t> alpha; // empty below 32 bits
     const uint8_t* at(int x, int y) const {
         return rgb.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
     }
@@ -42,6 +45,9 @@ class XClient {
     unsigned long wait_for_window(const std::string& title, double seconds);
     std::optional<Geometry> geometry(unsigned long window);
     std::optional<Picture> screenshot(unsigned long window);
+    // A true-colour visual of `depth` bits on the screen (its id, as
+    // SDL_VIDEO_X11_VISUALID takes it), or 0.
+    unsigned long true_colour_visual(int depth);
     // What a window manager sends when the close button is pressed.
     void request_close(unsigned long window);
     void resize(unsigned long window, int w, int h);

@@ -1137,6 +1137,32 @@ INSTANTIATE_TEST_SUITE_P(Paths, DrawingPath,
                                                                                  : "Surface";
                          });
 
+// A window on a visual of 32 bits a pixel (as SDL may be given under a
+// compositor) has its spare bits read as alpha: the CPU's picture sets them
+// all, or the compositor shows the window see-through.
+TEST_F(WindowTest, OnAThirtyTwoBitVisualTheCpuPictureIsOpaque) {
+    const unsigned long visual = x_->true_colour_visual(32);
+    if (!visual) GTEST_SKIP() << "this X server has no 32-bit visual";
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", visual);
+    const std::string shown = display();
+    auto r = show_card_in_child(
+        {"card", 3u, false, pc::WindowOptions::Path::surface}, shown,
+        env({{"SDL_VIDEO_X11_VISUALID", id}}),
+        [&](pc::Window& window, const std::string& size, int wrong) {
+            test::XClient x(shown);
+            auto shot = x.screenshot(x.find_window("card"));
+            if (!shot) return;
+            const size_t see_through = size_t(std::count_if(shot->alpha.begin(), shot->alpha.end(),
+                                                            [](uint8_t a) { return a != 255; }));
+            std::printf("%s %s, %d wrong, %s, %zu not opaque\n",
+                        window.uses_renderer() ? "renderer" : "surface", size.c_str(), wrong,
+                        shot->alpha.empty() ? "24 bits" : "32 bits", see_through);
+        });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "surface 960x720, 0 wrong, 32 bits, 0 not opaque\n");
+}
+
 // A renderer that can make no texture (out of video memory, a frame larger
 // than it takes) must not leave a stale window: it says so once and the CPU
 // draws from then on, the same picture.
