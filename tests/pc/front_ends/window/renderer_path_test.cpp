@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -26,7 +28,7 @@ void PrintTo(const DrawnCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Leftovers: no two neighbours alike, none of them black.
+// Leftovers of some other picture, a colour a pixel, none of them black.
 void fill_with_garbage(SDL_Surface* s) {
     for (int y = 0; y < s->h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
