@@ -1137,6 +1137,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, DrawingPath,
                                                                                  : "Surface";
                          });
 
+// A display named by host ("unix:1" rather than ":1", as a server on
+// another machine is) may not share memory with this process: the CPU's
+// picture goes to the server in requests instead, the same picture.
+TEST_F(WindowTest, WithoutSharedMemoryTheCpuPictureIsTheSame) {
+    const std::string shown = display();
+    ASSERT_EQ(shown.rfind(':', 0), 0u) << shown;
+    auto r = show_card_in_child({"card", 3u, false, pc::WindowOptions::Path::surface}, shown,
+                                {{"DISPLAY", "unix" + shown}, {"KORVEL_DISPLAY", "window"}},
+                                [](pc::Window& window, const std::string& size, int wrong) {
+                                    std::printf("%s %s, %d wrong\n",
+                                                window.uses_renderer() ? "renderer" : "surface",
+                                                size.c_str(), wrong);
+                                });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "surface 960x720, 0 wrong\n");
+}
+
 // A window on a visual of 32 bits a pixel (as SDL may be given under a
 // compositor) has its spare bits read as alpha: the CPU's picture sets them
 // all, or the compositor shows the window see-through.
