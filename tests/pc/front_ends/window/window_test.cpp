@@ -1530,6 +1530,50 @@ TEST_F(WindowTest, ABreakHoldsTheProgramAtTheWriteUntilAltG) {
 // Alt+I opens the inspector panel beside the picture, also while the
 // program is held at a break, and draws it there; its close button closes it
 // alone, and the program goes on at Alt+G.
+// The longest run of pixels of exactly `rgb` down any one column.
+int tallest_run(const test::Picture& p, uint32_t rgb) {
+    int tallest = 0;
+    for (int x = 0; x < p.w; ++x)
+        for (int y = 0, run = 0; y < p.h; ++y) {
+            const uint8_t* c = p.at(x, y);
+            run = (uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]) == rgb ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+        }
+    return tallest;
+}
+
+// The panel outlines each page in the planes, the one on show in green, the
+// one being drawn in orange: a box as tall as the page, whose 240 rows of 80
+// bytes are drawn at half height, 120 pixels, less the row between one box
+// and the next and the smoothed corners.
+TEST_F(WindowTest, TheInspectorOutlinesThePagesAtTheirHeight) {
+    child_ = harness::start_program(bin_dir + "/starfield", {},
+                                    env({{"KORVEL_BREAK", "crtc.start_address_high=00"}}), bin_dir);
+    unsigned long w = x_->wait_for_window(
+        "starfield held at crtc.start_address_high=00, frame 2, line 490 (Alt+G goes on)", 20);
+    ASSERT_NE(w, 0u);
+    xdotool({"key", "alt+i"});
+    unsigned long panel = x_->wait_for_window("starfield inspector", 10);
+    ASSERT_NE(panel, 0u) << "no panel";
+    std::string runs;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            auto p = x_->screenshot(panel);
+            if (!p || p->rgb.empty()) return false;
+            const int shown = tallest_run(*p, 0x50DC50), drawn = tallest_run(*p, 0xE6A028);
+            runs = "shown " + std::to_string(shown) + ", drawn " + std::to_string(drawn);
+            return shown >= 116 && shown <= 120 && drawn >= 116 && drawn <= 120;
+        },
+        5))
+        << runs;
+    x_->request_close(panel);
+    EXPECT_TRUE(test::eventually([&] { return x_->find_window("starfield inspector") == 0; }, 5));
+    xdotool({"windowfocus", std::to_string(w)});
+    leave_past_breaks([&](const std::vector<std::string>& a) { xdotool(a); }, child_);
+    auto r = harness::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(WindowTest, TheInspectorPanelOpensOnAltIAndClosesAlone) {
     child_ = harness::start_program(bin_dir + "/starfield", {},
                                     env({{"KORVEL_BREAK", "crtc.start_address_high=00"}}), bin_dir);
