@@ -70,8 +70,8 @@ Frame help_overlay(const Frame& picture, const std::vector<std::string>& lines, 
     for (uint8_t taken : {box, ink}) {
         int best = -1;
         for (int i = 0; i < 256; ++i)
-            if (i != box && i != ink && (best < 0 || distance(out.palette, taken, i) <
-                                                         distance(out.palette, taken, best)))
+            if (i != box && i != ink &&
+                (best < 0 || distance(out.palette, taken, i) < distance(out.palette, taken, best)))
                 best = i;
         shown[taken] = uint8_t(best);
     }
@@ -87,8 +87,8 @@ Frame help_overlay(const Frame& picture, const std::vector<std::string>& lines, 
         for (uint32_t x = 0; x < width; ++x)
             column[x] = uint32_t(uint64_t(x) * picture.width / width);
         for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* from =
-                picture.pixels.data() + size_t(uint64_t(y) * picture.height / height) * picture.width;
+            const uint8_t* from = picture.pixels.data() +
+                                  size_t(uint64_t(y) * picture.height / height) * picture.width;
             uint8_t* to = out.pixels.data() + size_t(y) * width;
             for (uint32_t x = 0; x < width; ++x) to[x] = shown[from[column[x]]];
         }
@@ -123,11 +123,13 @@ Frame help_overlay(const Frame& picture, const std::vector<std::string>& lines, 
             if (g && g->Visible) {
                 const int gx = int(std::lround(g->U0 * float(font.atlas_w))),
                           gy = int(std::lround(g->V0 * float(font.atlas_h)));
-                const int gw = int(std::lround(g->X1 - g->X0)), gh = int(std::lround(g->Y1 - g->Y0));
+                const int gw = int(std::lround(g->X1 - g->X0)),
+                          gh = int(std::lround(g->Y1 - g->Y0));
                 const int ox = int(std::lround(g->X0)), oy = int(std::lround(g->Y0));
                 for (int v = 0; v < gh; ++v)
                     for (int u = 0; u < gw; ++u) {
-                        if (font.alpha[size_t(gy + v) * size_t(font.atlas_w) + size_t(gx + u)] < 128)
+                        if (font.alpha[size_t(gy + v) * size_t(font.atlas_w) + size_t(gx + u)] <
+                            128)
                             continue;
                         for (int sy = 0; sy < scale; ++sy)
                             for (int sx = 0; sx < scale; ++sx)

@@ -155,12 +155,14 @@ void Window::pump() {
         events_may_wait_unseen_ = true;
     }
     take_motion();
-    // The help stands on a paused or held picture too: a resize or an
-    // expose draws it again at once.
-    if (!help_.empty() && help_under_.width && shown_.must_draw_whole()) {
-        Frame under = help_under_;
+    // A picture lost (a resize, an expose) while no frame comes to draw it
+    // anew, paused or held at a break, is drawn again at once from the frame
+    // on show, with the help over it if it is up; running, this is only the
+    // next frame's drawing come early.
+    if (shown_.must_draw_whole() && frame_on_show()) {
+        Frame on_show = *frame_on_show();
         help_under_ = {};
-        present(under);
+        present(on_show);
     }
 }
 

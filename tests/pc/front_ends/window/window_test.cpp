@@ -1658,6 +1658,38 @@ TEST_F(WindowTest, TheStepChordGoesOnFromABreakToTheEndOfItsFrame) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A picture lost while no frame comes to draw it anew, here a resize while
+// paused (or held at a break: the same wait for the window's events), is
+// drawn again at once from the frame on show at the new size: the card's
+// white border at both sides and its blue fill at the top, not what the
+// window kept of the larger picture.
+TEST_F(WindowTest, APictureLostWhilePausedIsDrawnAgainAtItsNewSize) {
+    child_ = harness::start_program(bin_dir + "/modes", {"1"}, env(), bin_dir);
+    unsigned long w = x_->wait_for_window("modes", 20);
+    ASSERT_NE(w, 0u);
+    sleep_ms(500);
+    xdotool({"key", "alt+Pause"});
+    ASSERT_TRUE(test::eventually([&] { return paused_at(x_->title(w)) > 0; }, 5)) << x_->title(w);
+    const uint8_t white[3] = {255, 255, 255}, blue[3] = {0, 0, 170};
+    for (auto [width, height] : {std::pair{560, 420}, std::pair{400, 300}}) {
+        x_->move_resize(w, 0, 0, width, height);
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                auto p = x_->screenshot(w);
+                return p && p->w == width && p->h == height &&
+                       std::equal(white, white + 3, p->at(0, height / 3)) &&
+                       std::equal(white, white + 3, p->at(width - 1, height / 3)) &&
+                       std::equal(blue, blue + 3, p->at(width / 2, 4));
+            },
+            5))
+            << "the card is not drawn at " << width << " x " << height;
+    }
+    EXPECT_GT(paused_at(x_->title(w)), 0) << "paused still: " << x_->title(w);
+    xdotool({"key", "Escape"});
+    auto r = harness::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // Alt+I opens the inspector panel beside the picture, also while the
 // program is held at a break, and draws it there; its close button closes it
 // alone, and the program goes on at Alt+G.
