@@ -232,7 +232,7 @@ void Window::present(const Frame& frame) {
         shown_.forget();
         return;
     }
-    ++frames_shown_;
+    if (!redrawing_) ++frames_shown_;
     if (probe_go_ >= 0) {
         // The first frame is up: the probe may start.
         const char go = 1;
@@ -265,12 +265,19 @@ void Window::grow_for(const Frame& frame) {
     shown_.lose();
 }
 
-void Window::show_help(const std::vector<std::string>& lines) {
+void Window::redraw() {
     const Frame* on_show = frame_on_show();
-    Frame under = on_show ? *on_show : Frame{};
-    help_ = lines;
+    if (!on_show) return;
+    Frame again = *on_show;
     help_under_ = {};
-    if (window_ && under.width) present(under);
+    redrawing_ = true;
+    present(again);
+    redrawing_ = false;
+}
+
+void Window::show_help(const std::vector<std::string>& lines) {
+    help_ = lines;
+    if (window_) redraw();
 }
 
 void Window::draw_help(const Frame& frame) {
@@ -290,9 +297,9 @@ void Window::draw_help(const Frame& frame) {
     motion_.set_picture(box, frame.width, frame.height);
     shown_.lose();
     events_may_wait_unseen_ = true;
-    if (path_->draw(over, shown_)) ++frames_shown_;
-    // The next frame after the help is drawn whole, from the program's.
-    shown_.lose();
+    // What is on show is the list now: once it goes, the frame under it
+    // is drawn whole (hide_help).
+    if (path_->draw(over, shown_) && !redrawing_) ++frames_shown_;
 }
 
 void Window::hide_help() {
@@ -301,7 +308,10 @@ void Window::hide_help() {
     help_under_ = {};
     help_box_ = {};
     shown_.lose();
-    if (window_ && under.width) present(under);
+    if (!window_ || !under.width) return;
+    redrawing_ = true;
+    present(under);
+    redrawing_ = false;
 }
 
 void Window::present_same(const Frame& frame) {

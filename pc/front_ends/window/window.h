@@ -130,6 +130,9 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     // changed; and the help gone, the frame under it shown again.
     void draw_help(const Frame& frame);
     void hide_help();
+    // The frame on show drawn again whole, a picture the window lost; no
+    // frame more shown.
+    void redraw();
     // A key event the help takes: the key that hides it, and its release.
     bool help_takes(const SDL_Event& e);
 
@@ -162,6 +165,7 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
 
     ShownFrame shown_;
     uint32_t frames_shown_ = 0;
+    bool redrawing_ = false; // drawing the frame on show again, not a new one
     // The rows of the picture on show, and the window's size as we last
     // asked for it: another size, not fullscreen, is the user's.
     uint32_t shown_height_ = 0;

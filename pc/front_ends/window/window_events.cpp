@@ -159,11 +159,7 @@ void Window::pump() {
     // anew, paused or held at a break, is drawn again at once from the frame
     // on show, with the help over it if it is up; running, this is only the
     // next frame's drawing come early.
-    if (shown_.must_draw_whole() && frame_on_show()) {
-        Frame on_show = *frame_on_show();
-        help_under_ = {};
-        present(on_show);
-    }
+    if (shown_.must_draw_whole()) redraw();
 }
 
 } // namespace pc
