@@ -265,6 +265,10 @@ void Window::grow_for(const Frame& frame) {
     shown_.lose();
 }
 
+const Frame* Window::frame_on_show() const {
+    return !help_.empty() && help_under_.width ? &help_under_ : shown_.last();
+}
+
 void Window::redraw() {
     const Frame* on_show = frame_on_show();
     if (!on_show) return;

@@ -100,10 +100,9 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
 
     void on_chord(std::function<void(WindowChord)> act) override { act_ = std::move(act); }
     void set_title_note(const std::string& note) override;
-    // Under the help, the program's frame, not the list drawn over it.
-    const Frame* frame_on_show() const override {
-        return !help_.empty() && help_under_.width ? &help_under_ : shown_.last();
-    }
+    // Under the help, the program's frame, not the list drawn over it. Out
+    // of line: the window's own code lives in the module alone.
+    const Frame* frame_on_show() const override;
     bool inspector_open() const override { return panel_ != nullptr; }
     void show_inspection(const VgaSnapshot& snapshot) override;
     void show_help(const std::vector<std::string>& lines) override;
