@@ -22,9 +22,9 @@ namespace {
 // A mode's public record from the platform's table of the tweaked modes
 // (platform/vga_modes.h): the same registers in the same order, each CRTC
 // setting as one 16-bit write (the index in the low byte), and the page
-// offsets this record has always listed.
-constexpr ModeRecord record_of(const pc::vga::TweakedMode& m,
-                               const std::array<uint16_t, 4>& page_starts) {
+// offsets this record has always listed, the platform's (which the
+// inspector names the pages by).
+constexpr ModeRecord record_of(const pc::vga::TweakedMode& m) {
     ModeRecord r{};
     r.misc_output = m.misc;
     for (size_t i = 0; i < m.crtc.size(); ++i)
@@ -32,7 +32,7 @@ constexpr ModeRecord record_of(const pc::vga::TweakedMode& m,
     r.page_words = uint16_t(m.width * m.height / 16);
     r.width = m.width;
     r.height = m.height;
-    for (size_t i = 0; i < page_starts.size(); ++i) r.page_starts[i] = page_starts[i];
+    for (size_t i = 0; i < m.page_starts.size(); ++i) r.page_starts[i] = m.page_starts[i];
     return r;
 }
 
@@ -44,15 +44,9 @@ static_assert(pc::vga::tweaked_mode_count == mode_count);
 } // namespace
 
 constinit const ModeRecord mode_table[mode_count] = {
-    record_of(tweaked_modes[0], {0, 16000, 32000, 48000}),
-    record_of(tweaked_modes[1], {0, 19200, 38400, 0}),
-    record_of(tweaked_modes[2], {0, 32000, 0, 32000}),
-    record_of(tweaked_modes[3], {0, 21600, 43200, 0}),
-    record_of(tweaked_modes[4], {0, 23040, 0, 23040}),
-    record_of(tweaked_modes[5], {0, 25380, 0, 25380}),
-    record_of(tweaked_modes[6], {0, 0, 0, 0}),
-    record_of(tweaked_modes[7], {0, 0, 0, 0}),
-    record_of(tweaked_modes[8], {0, 4480, 8960, 13440}),
+    record_of(tweaked_modes[0]), record_of(tweaked_modes[1]), record_of(tweaked_modes[2]),
+    record_of(tweaked_modes[3]), record_of(tweaked_modes[4]), record_of(tweaked_modes[5]),
+    record_of(tweaked_modes[6]), record_of(tweaked_modes[7]), record_of(tweaked_modes[8]),
 };
 
 uint16_t vram_selector = 0;

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "pc/machine/machine.h"
+#include "platform/vga_modes.h"
 
 namespace pc {
 
@@ -52,6 +53,36 @@ std::optional<uint32_t> page_at(uint32_t plane_offset, uint32_t page_bytes, uint
     return page;
 }
 
+// The tweaked mode the VGA is in, when its registers are one's: unchained,
+// with that mode's clock and CRTC settings. A program may move the start
+// address and the palette as it likes; these it sets once, with the mode.
+const vga::TweakedMode* tweaked_mode_of(const Vga& vga) {
+    if (vga.sequencer(vga::seq::memory_mode) & vga::seq::chain4) return nullptr;
+    for (const vga::TweakedMode& mode : vga::tweaked_modes) {
+        if (vga.misc_output() != mode.misc) continue;
+        bool same = true;
+        for (const vga::CrtcSetting& r : mode.crtc) same = same && vga.crtc(r.index) == r.value;
+        if (same) return &mode;
+    }
+    return nullptr;
+}
+
+// The page a plane address starts among a tweaked mode's pages: the first
+// of them there (mode 1's page 3 is its page 0).
+std::optional<uint32_t> page_at(uint32_t plane_offset, const vga::TweakedMode& mode) {
+    for (uint32_t page = 0; page < mode.page_starts.size(); ++page)
+        if (mode.page_starts[page] == plane_offset) return page;
+    return std::nullopt;
+}
+
+// How many different pages a tweaked mode lays out.
+uint32_t distinct_pages(const vga::TweakedMode& mode) {
+    uint32_t count = 0;
+    for (uint32_t page = 0; page < mode.page_starts.size(); ++page)
+        if (page_at(mode.page_starts[page], mode) == page) ++count;
+    return count;
+}
+
 } // namespace
 
 VgaSnapshot VgaWatch::snapshot() const {
@@ -84,8 +115,16 @@ VgaSnapshot VgaWatch::snapshot() const {
         s.page_bytes = starts_divisor_ * step;
     if (s.page_bytes > Vga::plane_size) s.page_bytes = 0;
     s.page_count = s.page_bytes ? Vga::plane_size / s.page_bytes : 0;
+    // In a tweaked mode the pages are the ones a program of that mode flips
+    // between, numbered as it numbers them, whatever it has shown so far.
+    const vga::TweakedMode* mode = tweaked_mode_of(vga);
+    if (mode) {
+        s.page_bytes = uint32_t(mode->width) * mode->height / 4;
+        s.page_count = distinct_pages(*mode);
+    }
     auto page_of = [&](uint32_t start) {
-        return page_at((start * step) & (Vga::plane_size - 1), s.page_bytes, s.page_count);
+        const uint32_t offset = (start * step) & (Vga::plane_size - 1);
+        return mode ? page_at(offset, *mode) : page_at(offset, s.page_bytes, s.page_count);
     };
     s.displayed_page = page_of(s.latched_start);
     if (previous_start_ && shown_start_ && *shown_start_ == s.latched_start)

@@ -44,11 +44,14 @@ struct VgaSnapshot {
     CrtcTiming timing;
 
     // Pages: areas of one picture's size laid from address 0, as a program
-    // that flips between pages lays them out; larger when the start
-    // addresses it has shown are all multiples of a larger size (a picture
-    // taller than the CRTC shows, as 256 x 70 of which 60 rows are seen). The displayed page is the
-    // one the latched start address points at; the drawn page can only be inferred: the page shown
-    // before the latest flip, the other one of a program flipping between two.
+    // that flips between pages lays them out. In one of the tweaked modes
+    // (platform/vga_modes.h) they are that mode's pages, as many as it lays
+    // out (four of 4480 bytes in mode 8, whose 70 rows the CRTC shows 60 of;
+    // three in mode 1); otherwise larger than the picture when the start
+    // addresses shown are all multiples of a larger size. The displayed page
+    // is the one the latched start address points at; the drawn page can
+    // only be inferred: the page shown before the latest flip, the other one
+    // of a program flipping between two.
     uint32_t latched_start = 0; // start address latched at the latest retrace start
     uint32_t page_bytes = 0;    // plane bytes of one picture (0: no picture)
     uint32_t page_count = 0;

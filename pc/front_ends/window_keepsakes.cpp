@@ -199,18 +199,23 @@ class Keepsakes final : public FrontEnd {
         // ("Alt+Enter", "Alt+Pause").
         auto entry = [](std::string_view name, std::string_view does) {
             return "  " + std::string(name) +
-                   std::string(name.size() < 9 ? 11 - name.size() : 2, ' ') + std::string(does) +
-                   "\n";
+                   std::string(name.size() < 9 ? 11 - name.size() : 2, ' ') + std::string(does);
         };
-        std::string list = "the window's keys (none reaches the program):\n";
-        list += entry("Alt+Enter", "fullscreen or a window");
-        for (const auto& c : window_chord_keys) list += entry(c.name, c.does);
+        std::vector<std::string> lines{"the window's keys (none reaches the program):"};
+        lines.push_back(entry("Alt+Enter", "fullscreen or a window"));
+        for (const auto& c : window_chord_keys) lines.push_back(entry(c.name, c.does));
         // The inspector's chords are the window's too (vga_panel_chords.cpp).
-        list += entry("Alt+I", "open or close the inspector panel");
-        list += entry("Alt+G", "go on from a stop at a KORVEL_BREAK condition");
+        lines.push_back(entry("Alt+I", "open or close the inspector panel"));
+        lines.push_back(entry("Alt+G", "go on from a stop at a KORVEL_BREAK condition"));
+        std::string list;
+        for (const std::string& line : lines) list += line + "\n";
         std::fprintf(stderr, "korvel: %s", list.c_str());
         std::fflush(stderr);
-        note_for_a_moment("keys listed on the terminal");
+        // On the picture as well, where the eyes are, until the next key.
+        lines.push_back("");
+        lines.push_back("any key hides this list");
+        window_->show_help(lines);
+        note_for_a_moment("keys on the picture and the terminal");
     }
 
     void act(WindowChord c) {

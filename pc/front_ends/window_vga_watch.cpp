@@ -51,6 +51,7 @@ class InspectorFeed final : public WindowFrontEnd {
     const Frame* frame_on_show() const override { return window_->frame_on_show(); }
     bool inspector_open() const override { return window_->inspector_open(); }
     void show_inspection(const VgaSnapshot& s) override { window_->show_inspection(s); }
+    void show_help(const std::vector<std::string>& lines) override { window_->show_help(lines); }
 
   private:
     // At a frame's retrace start, where KORVEL_INSPECT takes its snapshot.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "harness/child_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/png_file.h"
 #include "tests/support/program_manners.h"
 #include "tests/support/temp_dir.h"
@@ -82,6 +83,40 @@ INSTANTIATE_TEST_SUITE_P(
                     CardCase{4, 360, 256, 360, 256}, CardCase{5, 360, 282, 360, 282},
                     CardCase{6, 360, 480, 360, 480}, CardCase{7, 360, 512, 360, 512},
                     CardCase{8, 256, 60, 256, 70}),
+    [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
+
+// KORVEL_INSPECT's dump of a test card names the library's pages of the
+// mode, though the card shows only page 0: mode 8's are four of 4480 bytes
+// (all 70 rows), not the seventeen of the 3840 bytes the CRTC shows.
+struct DumpCase {
+    int mode;
+    std::string pages; // the start of the dump's "pages"
+};
+
+void PrintTo(const DumpCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
+
+class InspectDump : public testing::TestWithParam<DumpCase> {};
+
+TEST_P(InspectDump, NamesTheLibrarysPages) {
+    test::TempDir dir;
+    auto r = harness::run_program(program, {std::to_string(GetParam().mode)},
+                                  {{"KORVEL_DISPLAY", "headless"},
+                                   {"KORVEL_FRAMES", "3"},
+                                   {"KORVEL_INSPECT", dir.path()},
+                                   {"KORVEL_CAPTURE_FRAMES", "2"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string json = test::read_text(dir.file("frame_000002.json"));
+    EXPECT_NE(json.find("\"pages\":{\"latched_start\":0," + GetParam().pages), std::string::npos)
+        << json.substr(json.find("\"pages\""), 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, InspectDump,
+    testing::Values(DumpCase{1, "\"page_bytes\":19200,\"count\":3,\"displayed\":0,"},
+                    DumpCase{6, "\"page_bytes\":43200,\"count\":1,\"displayed\":0,"},
+                    DumpCase{8, "\"page_bytes\":4480,\"count\":4,\"displayed\":0,"}),
     [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
 // The sizes of the captured frames, one entry per run of equal sizes.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -735,13 +736,15 @@ TEST_F(Planar, ShowPageCalledInARetraceWaitsForTheNextOne) {
 // ---------------------------------------------------------------- the inspector's pages
 
 // Every mode's pages as the library lays them out (its page size: a plane's
-// share of width x height), against what the inspector makes of the VGA
-// with the library's last page on show: the page size, how many fit, and
-// which one is displayed.
+// share of width x height), against what the inspector makes of the VGA:
+// the page size, how many differ, and the page it names displayed as the
+// library shows each of its four pages in turn (in mode 1 page 3 is page 0).
+// Mode 8's pages hold all 70 rows the program draws, though the CRTC shows
+// 60 of them: four pages, not the fourteen of them a plane would hold.
 struct PageCase {
     uint32_t mode;
-    int32_t last_page; // the library's pages 0 to this one differ
     uint32_t page_bytes, page_count;
+    std::array<uint32_t, 4> named; // the page named displayed when page 0, 1, 2, 3 is shown
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) {
@@ -754,22 +757,25 @@ TEST_P(InspectorPages, AreTheLibrarysPages) {
     const PageCase& c = GetParam();
     pc::VgaWatch inspection(machine());
     korvel::init_modex(c.mode);
-    for (int32_t page = 0; page <= c.last_page; ++page) gfx.show_page(page);
-    gfx.wait_retrace();
-    const pc::VgaSnapshot s = inspection.snapshot();
-    EXPECT_EQ(s.page_bytes, c.page_bytes);
-    EXPECT_EQ(s.page_count, c.page_count);
-    EXPECT_EQ(s.displayed_page, std::optional<uint32_t>(uint32_t(c.last_page)));
+    for (int32_t page = 0; page < 4; ++page) {
+        gfx.show_page(page);
+        gfx.wait_retrace();
+        const pc::VgaSnapshot s = inspection.snapshot();
+        EXPECT_EQ(s.page_bytes, c.page_bytes) << "page " << page << " shown";
+        EXPECT_EQ(s.page_count, c.page_count) << "page " << page << " shown";
+        EXPECT_EQ(s.displayed_page, std::optional<uint32_t>(c.named[size_t(page)]))
+            << "page " << page << " shown";
+    }
     korvel::shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllModes, InspectorPages,
-    testing::Values(PageCase{0, 3, 16000, 4}, PageCase{1, 2, 19200, 3}, PageCase{2, 1, 32000, 2},
-                    PageCase{3, 2, 21600, 3}, PageCase{4, 1, 23040, 2}, PageCase{5, 1, 25380, 2},
-                    PageCase{6, 0, 43200, 1}, PageCase{7, 0, 46080, 1},
-                    // 70 rows of which the CRTC shows 60: the pages hold all 70.
-                    PageCase{8, 3, 4480, 14}),
+    testing::Values(PageCase{0, 16000, 4, {0, 1, 2, 3}}, PageCase{1, 19200, 3, {0, 1, 2, 0}},
+                    PageCase{2, 32000, 2, {0, 1, 0, 1}}, PageCase{3, 21600, 3, {0, 1, 2, 0}},
+                    PageCase{4, 23040, 2, {0, 1, 0, 1}}, PageCase{5, 25380, 2, {0, 1, 0, 1}},
+                    PageCase{6, 43200, 1, {0, 0, 0, 0}}, PageCase{7, 46080, 1, {0, 0, 0, 0}},
+                    PageCase{8, 4480, 4, {0, 1, 2, 3}}),
     [](const testing::TestParamInfo<PageCase>& i) {
         return "Mode" + std::to_string(i.param.mode);
     });

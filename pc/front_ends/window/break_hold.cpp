@@ -1,12 +1,15 @@
 // KORVEL_BREAK in the window: the program's thread stays in the write that
 // met a condition, as it would in a wait for the retrace, while the window
-// takes its events and keeps its picture; Alt+G lets the program go on. The
+// takes its events and keeps its picture; Alt+G lets the program go on, and
+// the step chord lets it go on to the end of the frame and pause there
+// (Window::chord, with the pace), as a step from a pause does. The
 // machine's clock does not count the time held, so the program goes on at
 // the moment it stopped, without racing to catch up.
 #include <SDL.h>
 #include <poll.h>
 
 #include "pc/front_ends/window/vga_panel.h"
+#include "pc/front_ends/window/video_start.h"
 #include "pc/front_ends/window/window.h"
 
 namespace pc {
@@ -30,7 +33,7 @@ void Window::held_at_break(const BreakHit& hit, const VgaSnapshot& moment) {
                              ", line " + std::to_string(hit.line) + " (Alt+G goes on)";
     // The hold says where it is in place of the state the title gives
     // running: the program and the write it stands at.
-    SDL_SetWindowTitle(window_, (options_.title + " " + note).c_str());
+    set_window_title(window_, options_.title + " " + note);
     std::fprintf(stderr, "korvel: KORVEL_BREAK: %s\n", note.c_str());
     const Time from = host_now();
     while (held_ && window_ && !leave_.deadline()) {
@@ -51,7 +54,7 @@ void Window::held_at_break(const BreakHit& hit, const VgaSnapshot& moment) {
     }
     held_ = false;
     held_hit_.reset();
-    if (window_) SDL_SetWindowTitle(window_, title().c_str());
+    if (window_) set_window_title(window_, title());
     host()->host_stood_still(host_now() - from);
     last_pump_ = host_now();
 }

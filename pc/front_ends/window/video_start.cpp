@@ -54,6 +54,20 @@ int display_connection(SDL_Window* window) {
     return -1;
 }
 
+void set_window_title(SDL_Window* window, const std::string& title) {
+    SDL_SetWindowTitle(window, title.c_str());
+#if defined(KORVEL_WINDOW_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display* display = info.info.x11.display;
+    XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    XFlush(display);
+#endif
+}
+
 #if defined(KORVEL_WINDOW_X11) && defined(SDL_VIDEO_DRIVER_X11)
 // Losing the X connection (the server gone, the window's client killed) is
 // fatal to the X library, which calls its error handler and then exit(): and

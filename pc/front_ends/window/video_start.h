@@ -25,6 +25,13 @@ std::string start_video_retrying();
 // to wait on (X11); -1 otherwise.
 int display_connection(SDL_Window* window);
 
+// Gives the window its title, in UTF-8 whatever the program's locale. On
+// X11 SDL sets the title a desktop shows (_NET_WM_NAME) only when the
+// C library can convert it from the locale, which for a program that never
+// called setlocale is "C": a title with "—" or "½×" in it would leave the
+// one before standing there, while the older WM_NAME changed.
+void set_window_title(SDL_Window* window, const std::string& title);
+
 // Losing the X connection ends the run: through the host port of the
 // machine the window is attached to (HostPort::display_lost), or, before
 // there is one, with the same line and status.

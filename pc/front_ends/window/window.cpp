@@ -7,6 +7,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "pc/front_ends/window/help_overlay.h"
 #include "pc/front_ends/window/renderer_path.h"
 #include "pc/front_ends/window/renderer_probe.h"
 #include "pc/front_ends/window/surface_path.h"
@@ -134,6 +135,7 @@ bool Window::create(const Frame& first) {
     window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.w, size.h, flags);
     if (!window_) return false;
+    set_window_title(window_, title());
     asked_size_ = size;
     resized_by_user_ = false;
     shown_height_ = 0;
@@ -152,6 +154,9 @@ bool Window::create(const Frame& first) {
 
 void Window::close() {
     panel_.reset();
+    help_.clear();
+    help_under_ = {};
+    help_key_ = -1;
     if (!window_) return;
     // Keys and buttons held as the window goes would stay down for good.
     keys_.window_closed(host_now());
@@ -202,6 +207,10 @@ void Window::present(const Frame& frame) {
         return;
     }
     if (frame.height != shown_height_) grow_for(frame);
+    if (!help_.empty()) {
+        draw_help(frame);
+        return;
+    }
     // A frame like the one on show is left standing.
     if (!shown_.needs_drawing(frame)) return;
     events_may_wait_unseen_ = true;
@@ -223,7 +232,7 @@ void Window::present(const Frame& frame) {
         shown_.forget();
         return;
     }
-    ++frames_shown_;
+    if (!redrawing_) ++frames_shown_;
     if (probe_go_ >= 0) {
         // The first frame is up: the probe may start.
         const char go = 1;
@@ -256,6 +265,59 @@ void Window::grow_for(const Frame& frame) {
     shown_.lose();
 }
 
+const Frame* Window::frame_on_show() const {
+    return !help_.empty() && help_under_.width ? &help_under_ : shown_.last();
+}
+
+void Window::redraw() {
+    const Frame* on_show = frame_on_show();
+    if (!on_show) return;
+    Frame again = *on_show;
+    help_under_ = {};
+    redrawing_ = true;
+    present(again);
+    redrawing_ = false;
+}
+
+void Window::show_help(const std::vector<std::string>& lines) {
+    help_ = lines;
+    if (window_) redraw();
+}
+
+void Window::draw_help(const Frame& frame) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const Rect box = letterbox(w, h);
+    if (box.w <= 0 || box.h <= 0) return;
+    if (!shown_.must_draw_whole() && box == help_box_ && frame.width == help_under_.width &&
+        frame.height == help_under_.height && frame.pixels == help_under_.pixels &&
+        frame.palette == help_under_.palette)
+        return;
+    help_under_ = frame;
+    help_box_ = box;
+    // The list is drawn at the window's own pixels: the picture path
+    // scales it by one.
+    const Frame over = help_overlay(frame, help_, uint32_t(box.w), uint32_t(box.h));
+    motion_.set_picture(box, frame.width, frame.height);
+    shown_.lose();
+    events_may_wait_unseen_ = true;
+    // What is on show is the list now: once it goes, the frame under it
+    // is drawn whole (hide_help).
+    if (path_->draw(over, shown_) && !redrawing_) ++frames_shown_;
+}
+
+void Window::hide_help() {
+    help_.clear();
+    Frame under = std::move(help_under_);
+    help_under_ = {};
+    help_box_ = {};
+    shown_.lose();
+    if (!window_ || !under.width) return;
+    redrawing_ = true;
+    present(under);
+    redrawing_ = false;
+}
+
 void Window::present_same(const Frame& frame) {
     // The picture on show stands, unless it was lost.
     if (!window_ || shown_.must_draw_whole()) present(frame);
@@ -281,6 +343,11 @@ bool Window::chord(Key k) {
     if (!act_) return false;
     std::optional<WindowChord> chord = window_chord_for(k);
     if (!chord) return false;
+    // A step from a break lets the program go on to the end of the frame it
+    // was held in, and the pace pauses it there: the step has to reach the
+    // pace as well as end the hold, or nothing would pause and the program
+    // would run on to the next write the break names.
+    if (*chord == WindowChord::step) held_ = false;
     act_(*chord);
     return true;
 }
@@ -291,7 +358,7 @@ std::string Window::title() const {
 
 void Window::set_title_note(const std::string& note) {
     title_note_ = note;
-    if (window_) SDL_SetWindowTitle(window_, title().c_str());
+    if (window_) set_window_title(window_, title());
     events_may_wait_unseen_ = true;
 }
 

@@ -67,6 +67,9 @@ class WindowFrontEnd : public FrontEnd {
     // it to show. Closed, nothing watches the machine for it.
     virtual bool inspector_open() const = 0;
     virtual void show_inspection(const VgaSnapshot& snapshot) = 0;
+    // The help chord's list, one line each, shown on the picture until the
+    // next key, which goes to the list and not to the program.
+    virtual void show_help(const std::vector<std::string>& lines) = 0;
 };
 
 // The window's jobs, a file each: making and closing the window and
@@ -97,9 +100,12 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
 
     void on_chord(std::function<void(WindowChord)> act) override { act_ = std::move(act); }
     void set_title_note(const std::string& note) override;
-    const Frame* frame_on_show() const override { return shown_.last(); }
+    // Under the help, the program's frame, not the list drawn over it. Out
+    // of line: the window's own code lives in the module alone.
+    const Frame* frame_on_show() const override;
     bool inspector_open() const override { return panel_ != nullptr; }
     void show_inspection(const VgaSnapshot& snapshot) override;
+    void show_help(const std::vector<std::string>& lines) override;
 
     bool is_open() const { return window_ != nullptr; }
     bool uses_renderer() const { return path_ && path_->on_gpu(); }
@@ -119,6 +125,15 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     bool chord(Key k) override;
     std::string title() const;
     void grow_for(const Frame& frame);
+    // The help over `frame`, drawn anew when the frame or the window's size
+    // changed; and the help gone, the frame under it shown again.
+    void draw_help(const Frame& frame);
+    void hide_help();
+    // The frame on show drawn again whole, a picture the window lost; no
+    // frame more shown.
+    void redraw();
+    // A key event the help takes: the key that hides it, and its release.
+    bool help_takes(const SDL_Event& e);
 
     // vga_panel_chords.cpp: the chords of a break and of the inspector
     // panel, true when `k` is one.
@@ -149,6 +164,7 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
 
     ShownFrame shown_;
     uint32_t frames_shown_ = 0;
+    bool redrawing_ = false; // drawing the frame on show again, not a new one
     // The rows of the picture on show, and the window's size as we last
     // asked for it: another size, not fullscreen, is the user's.
     uint32_t shown_height_ = 0;
@@ -171,6 +187,13 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     // The inspector panel's window, while open; what it shows of a break.
     std::unique_ptr<VgaPanel> panel_;
     std::optional<BreakHit> held_hit_;
+
+    // The help chord's list while it is on the picture, the frame it is
+    // drawn over and at what size; the key that hid it, until it comes up.
+    std::vector<std::string> help_;
+    Frame help_under_;
+    Rect help_box_{};
+    int help_key_ = -1;
 
     uint32_t polls_ = 0;
     Time last_pump_{};

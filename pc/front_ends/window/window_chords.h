@@ -39,7 +39,8 @@ struct WindowChordKey {
 inline constexpr std::array<WindowChordKey, 8> window_chord_keys{{
     {Key::slash, WindowChord::help, "Alt+/", "this list of the window's keys"},
     {Key::pause, WindowChord::pause, "Alt+Pause", "pause at the next frame, or go on"},
-    {Key::period, WindowChord::step, "Alt+.", "while paused, one frame on"},
+    {Key::period, WindowChord::step, "Alt+.",
+     "while paused, one frame on; at a break, on to the frame's end"},
     {Key::minus, WindowChord::slower, "Alt+-", "slower: 2x, 1x, 1/2x, 1/4x"},
     {Key::equals, WindowChord::faster, "Alt+=", "faster: 1/4x to 2x, then as fast as it goes"},
     {Key::f12, WindowChord::screenshot, "Alt+F12", "screenshot, as the adapter sends the frame"},

@@ -38,8 +38,42 @@ void Window::take_motion() {
     if ((dx || dy) && host()) host()->pointer_motion(dx, dy);
 }
 
+namespace {
+
+bool is_modifier(SDL_Scancode key) {
+    switch (key) {
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool Window::help_takes(const SDL_Event& e) {
+    if (e.type == SDL_KEYUP && int(e.key.keysym.scancode) == help_key_) {
+        help_key_ = -1;
+        return true;
+    }
+    // The chord's own keys come up, and a modifier goes down for the next
+    // chord, with the list still shown.
+    if (help_.empty() || e.type != SDL_KEYDOWN || e.key.repeat ||
+        is_modifier(e.key.keysym.scancode))
+        return false;
+    help_key_ = int(e.key.keysym.scancode);
+    hide_help();
+    return true;
+}
+
 void Window::handle(const SDL_Event& e) {
     if (panel_takes(e)) return;
+    if (help_takes(e)) return;
     Time now = host_now();
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE)
         pending_motion_.reset();
@@ -121,6 +155,11 @@ void Window::pump() {
         events_may_wait_unseen_ = true;
     }
     take_motion();
+    // A picture lost (a resize, an expose) while no frame comes to draw it
+    // anew, paused or held at a break, is drawn again at once from the frame
+    // on show, with the help over it if it is up; running, this is only the
+    // next frame's drawing come early.
+    if (shown_.must_draw_whole()) redraw();
 }
 
 } // namespace pc

@@ -687,8 +687,9 @@ TEST_F(WindowTest, AShotIsNamedByTheFrameOnShowKeptBesideAnotherAndMadeAgainHead
 }
 
 // The help chord lists the window's keys on stderr and never reaches the
-// program (the card would end at a key press); at a terminal, the window's
-// start names the chord in one line.
+// program (the card would end at a key press), nor does the key that hides
+// the list on the picture; at a terminal, the window's start names the
+// chord in one line.
 TEST_F(WindowTest, TheHelpChordIsNamedAtATerminalAndListsTheKeys) {
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -704,6 +705,10 @@ TEST_F(WindowTest, TheHelpChordIsNamedAtATerminalAndListsTheKeys) {
     xdotool({"key", "alt+slash"});
     sleep_ms(500);
     EXPECT_TRUE(harness::running(child_)) << "the chord reached the program";
+    // The next key hides the list on the picture, and goes no further.
+    xdotool({"key", "space"});
+    sleep_ms(500);
+    EXPECT_TRUE(harness::running(child_)) << "the key that hid the list reached the program";
     xdotool({"key", "Escape"});
     std::string said;
     char buffer[4096];
@@ -739,6 +744,121 @@ TEST_F(WindowTest, TheHelpChordIsNamedAtATerminalAndListsTheKeys) {
         if (column == 0) column = does;
         EXPECT_EQ(does, column) << key << said;
     }
+}
+
+// The ink and box colours of the list on the picture: white text on a
+// dark blue box (6-bit 63 and 16, as the window shows them).
+bool is_ink(const uint8_t* p) {
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+}
+bool is_box(const uint8_t* p) {
+    return p[0] == 0 && p[1] == 0 && p[2] == 65;
+}
+
+// What the list looks like in a screenshot: the ink in its box (the
+// bounding rectangle of the box's colour, which the card shows only in its
+// middle, under the box), and whether the window's middle row, across the
+// box, is nothing but ink and box: the text drawn at the window's own
+// pixels, not scaled from the frame's (which would blend the two at every
+// glyph's edge).
+struct ListOnPicture {
+    size_t ink = 0;
+    bool crisp = true;
+};
+
+ListOnPicture list_on(const test::Picture& p) {
+    int left = p.w, right = -1, top = p.h, bottom = -1;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            if (is_box(p.at(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ListOnPicture seen;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (is_ink(p.at(x, y))) ++seen.ink;
+    for (int x = p.w / 4; x < p.w * 3 / 4; ++x)
+        if (!is_ink(p.at(x, p.h / 2)) && !is_box(p.at(x, p.h / 2))) seen.crisp = false;
+    return seen;
+}
+
+// Alt+/ shows the keys on the picture as well: at every window size in the
+// largest whole size of the font that fits (twice as large, four times the
+// ink, in a window twice as large), crisp at sizes that are no whole
+// multiple of the frame's (1.75 and 3.5 times 320 x 240); the next key hides
+// it, leaving the picture as it was, and that key does not reach the
+// program.
+TEST_F(WindowTest, TheHelpChordShowsTheKeysOnThePictureUntilTheNextKey) {
+    child_ = harness::start_program(bin_dir + "/modes", {"1"}, env(), bin_dir);
+    unsigned long w = x_->wait_for_window("modes", 20);
+    ASSERT_NE(w, 0u);
+    // The card alone at both sizes, drawn whole and standing.
+    auto card_at = [&](int width, int height) {
+        x_->move_resize(w, 0, 0, width, height); // all of it on the screen
+        std::optional<test::Picture> card;
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                auto p = x_->screenshot(w);
+                if (!p || p->w != width || p->h != height || !card || p->rgb != card->rgb) {
+                    card = p;
+                    sleep_ms(200);
+                    return false;
+                }
+                return true;
+            },
+            10))
+            << "no card standing at " << width << " x " << height;
+        return card ? *card : test::Picture{};
+    };
+    const test::Picture card = card_at(560, 420);
+    EXPECT_FALSE(list_on(card).crisp) << "the card alone looks like the list";
+
+    xdotool({"key", "alt+slash"});
+    ListOnPicture small;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            auto p = x_->screenshot(w);
+            if (!p || p->rgb == card.rgb) return false;
+            small = list_on(*p);
+            return small.crisp && small.ink > 0;
+        },
+        5))
+        << small.ink << " ink pixels at 560 x 420";
+    x_->move_resize(w, 0, 0, 1120, 840);
+    ListOnPicture large;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            auto p = x_->screenshot(w);
+            if (!p) return false;
+            large = list_on(*p);
+            return large.crisp && large.ink > 3 * small.ink;
+        },
+        5))
+        << large.ink << " ink pixels at 1120 x 840, " << small.ink << " at 560 x 420";
+    EXPECT_EQ(large.ink, 4 * small.ink) << "the font twice as large";
+    x_->move_resize(w, 0, 0, 560, 420);
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            auto p = x_->screenshot(w);
+            return p && list_on(*p).ink == small.ink;
+        },
+        5))
+        << "the list at 560 x 420 again";
+
+    xdotool({"key", "space"});
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            auto p = x_->screenshot(w);
+            return p && p->rgb == card.rgb;
+        },
+        5))
+        << "the picture is not the card again";
+    sleep_ms(300);
+    EXPECT_TRUE(harness::running(child_)) << "the key that hid the list reached the program";
+    xdotool({"key", "Escape"});
+    auto r = harness::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // With KORVEL_RECORD_FORMAT, the chord records a video: every frame the
@@ -1525,6 +1645,79 @@ TEST_F(WindowTest, ABreakHoldsTheProgramAtTheWriteUntilAltG) {
                          "line 490 (Alt+G goes on)\n"),
               std::string::npos)
         << r.err;
+}
+
+// The step chord goes on from a break as a step from a pause does: to the
+// end of the frame held in (frame 2, no frame more captured), paused there;
+// each step after it lets one frame by, and the third runs into the break's
+// next write, at frame 4, where the program is held again.
+TEST_F(WindowTest, TheStepChordGoesOnFromABreakToTheEndOfItsFrame) {
+    test::TempDir captures;
+    child_ = harness::start_program(
+        bin_dir + "/starfield", {},
+        env({{"KORVEL_BREAK", "crtc.start_address_high=00"}, {"KORVEL_CAPTURE", captures.path()}}),
+        bin_dir);
+    const std::string held = "starfield held at crtc.start_address_high=00, frame ";
+    unsigned long w = x_->wait_for_window(held + "2, line 490 (Alt+G goes on)", 20);
+    ASSERT_NE(w, 0u) << "no window held at frame 2";
+    struct Step {
+        int paused_at;   // the title's "paused at frame", 0 for held at the break again
+        size_t captured; // frames captured by then
+    };
+    for (const Step& step : {Step{2, 2}, Step{3, 3}, Step{0, 4}}) {
+        xdotool({"key", "alt+period"});
+        if (step.paused_at) {
+            EXPECT_TRUE(
+                test::eventually([&] { return paused_at(x_->title(w)) == step.paused_at; }, 5))
+                << "after a step to frame " << step.paused_at << ": " << x_->title(w);
+        } else {
+            EXPECT_NE(x_->wait_for_window(held + "4, line 490 (Alt+G goes on)", 5), 0u)
+                << x_->title(w);
+        }
+        sleep_ms(300);
+        EXPECT_EQ(files_in(captures.path(), ".png").size(), step.captured)
+            << "frames captured at step to " << step.paused_at;
+    }
+    // Going on from there, with the pause still asked for, pauses at the
+    // end of frame 4; the pause chord lets the program run.
+    xdotool({"key", "alt+g"});
+    EXPECT_TRUE(test::eventually([&] { return paused_at(x_->title(w)) == 4; }, 5)) << x_->title(w);
+    xdotool({"key", "alt+Pause"});
+    leave_past_breaks([&](const std::vector<std::string>& a) { xdotool(a); }, child_);
+    auto r = harness::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A picture lost while no frame comes to draw it anew, here a resize while
+// paused (or held at a break: the same wait for the window's events), is
+// drawn again at once from the frame on show at the new size: the card's
+// white border at both sides and its blue fill at the top, not what the
+// window kept of the larger picture.
+TEST_F(WindowTest, APictureLostWhilePausedIsDrawnAgainAtItsNewSize) {
+    child_ = harness::start_program(bin_dir + "/modes", {"1"}, env(), bin_dir);
+    unsigned long w = x_->wait_for_window("modes", 20);
+    ASSERT_NE(w, 0u);
+    sleep_ms(500);
+    xdotool({"key", "alt+Pause"});
+    ASSERT_TRUE(test::eventually([&] { return paused_at(x_->title(w)) > 0; }, 5)) << x_->title(w);
+    const uint8_t white[3] = {255, 255, 255}, blue[3] = {0, 0, 170};
+    for (auto [width, height] : {std::pair{560, 420}, std::pair{400, 300}}) {
+        x_->move_resize(w, 0, 0, width, height);
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                auto p = x_->screenshot(w);
+                return p && p->w == width && p->h == height &&
+                       std::equal(white, white + 3, p->at(0, height / 3)) &&
+                       std::equal(white, white + 3, p->at(width - 1, height / 3)) &&
+                       std::equal(blue, blue + 3, p->at(width / 2, 4));
+            },
+            5))
+            << "the card is not drawn at " << width << " x " << height;
+    }
+    EXPECT_GT(paused_at(x_->title(w)), 0) << "paused still: " << x_->title(w);
+    xdotool({"key", "Escape"});
+    auto r = harness::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // Alt+I opens the inspector panel beside the picture, also while the
