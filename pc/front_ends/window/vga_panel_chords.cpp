@@ -9,7 +9,8 @@
 namespace pc {
 
 bool Window::inspector_chord(Key k) {
-    if (k == Key::g && held_) {
+    // With no break held Alt+G does nothing, and is still the window's.
+    if (k == Key::g) {
         held_ = false;
         return true;
     }

@@ -686,6 +686,23 @@ TEST_F(WindowTest, AShotIsNamedByTheFrameOnShowKeptBesideAnotherAndMadeAgainHead
     EXPECT_NE(pngs[0], pngs[1]);
 }
 
+// A chord with nothing to do at the moment is still the window's: Alt+G
+// with no break held, Alt+. while running. The card ends at the first key
+// that reaches it.
+TEST_F(WindowTest, AChordWithNothingToDoNeverReachesTheProgram) {
+    child_ = harness::start_program(bin_dir + "/modes", {"1"}, env(), bin_dir);
+    ASSERT_NE(x_->wait_for_window("modes", 20), 0u);
+    for (const char* chord : {"alt+g", "alt+period"}) {
+        xdotool({"key", chord});
+        sleep_ms(400);
+        EXPECT_TRUE(harness::running(child_)) << chord << " reached the program";
+        if (!harness::running(child_)) return;
+    }
+    xdotool({"key", "Escape"});
+    auto r = harness::finish(child_, 10);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The help chord lists the window's keys on stderr and never reaches the
 // program (the card would end at a key press), nor does the key that hides
 // the list on the picture; at a terminal, the window's start names the
