@@ -9,6 +9,10 @@
 
 namespace test {
 
+// A register record with these 16-bit registers loaded, the rest zero.
+pc::RealModeRegs regs16(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
+                        uint16_t es = 0);
+
 // Interrupt `number` with `regs`; the registers it returns.
 pc::RealModeRegs real_mode_call(uint8_t number, pc::RealModeRegs regs);
 // The same with only AX loaded.

@@ -5,19 +5,11 @@
 #include "harness/child_process.h"
 #include "pc/diagnostics/service_call_text.h"
 #include "tests/support/machine.h"
+#include "tests/support/real_mode.h"
 
 namespace {
 
-pc::RealModeRegs regs(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-                      uint16_t es = 0) {
-    pc::RealModeRegs r{};
-    r.eax = ax;
-    r.ebx = bx;
-    r.ecx = cx;
-    r.edx = dx;
-    r.es = es;
-    return r;
-}
+using test::regs16;
 
 struct CallCase {
     uint8_t vector;
@@ -28,28 +20,29 @@ struct CallCase {
 TEST(ServiceCallText, ShowsTheRegistersInAndThoseThatCarryTheAnswer) {
     for (const CallCase& c : {
              // A mode set answers nothing; the current mode in AX and BX.
-             CallCase{0x10, regs(0x0013), regs(0x0013), "int 10 ax=0013"},
-             CallCase{0x10, regs(0x0F00), regs(0x5003), "int 10 ax=0F00 -> ax=5003 bx=0000"},
-             CallCase{0x11, regs(0x0000), regs(0x0023), "int 11 ax=0000 -> ax=0023"},
+             CallCase{0x10, regs16(0x0013), regs16(0x0013), "int 10 ax=0013"},
+             CallCase{0x10, regs16(0x0F00), regs16(0x5003), "int 10 ax=0F00 -> ax=5003 bx=0000"},
+             CallCase{0x11, regs16(0x0000), regs16(0x0023), "int 11 ax=0000 -> ax=0023"},
              // The time of day: an answer equal to what was in CX is shown
              // all the same.
-             CallCase{0x21, regs(0x2C00), regs(0x2C00, 0, 0x0000, 0x1E05),
+             CallCase{0x21, regs16(0x2C00), regs16(0x2C00, 0, 0x0000, 0x1E05),
                       "int 21 ax=2C00 -> cx=0000 dx=1E05"},
-             CallCase{0x33, regs(0x0000), regs(0xFFFF, 2), "int 33 ax=0000 -> ax=FFFF bx=0002"},
-             CallCase{0x33, regs(0x0003), regs(0x0003, 1, 0x00A0, 0x0064),
+             CallCase{0x33, regs16(0x0000), regs16(0xFFFF, 2), "int 33 ax=0000 -> ax=FFFF bx=0002"},
+             CallCase{0x33, regs16(0x0003), regs16(0x0003, 1, 0x00A0, 0x0064),
                       "int 33 ax=0003 -> bx=0001 cx=00A0 dx=0064"},
-             CallCase{0x33, regs(0x0004, 0, 0x00A0, 0x0064), regs(0x0004, 0, 0x00A0, 0x0064),
+             CallCase{0x33, regs16(0x0004, 0, 0x00A0, 0x0064), regs16(0x0004, 0, 0x00A0, 0x0064),
                       "int 33 ax=0004 cx=00A0 dx=0064"},
-             CallCase{0x33, regs(0x0014, 0, 0x001F, 0x1234, 0xF100),
-                      regs(0x0014, 0, 0x0000, 0x0000, 0x0000),
+             CallCase{0x33, regs16(0x0014, 0, 0x001F, 0x1234, 0xF100),
+                      regs16(0x0014, 0, 0x0000, 0x0000, 0x0000),
                       "int 33 ax=0014 cx=001F dx=1234 es=F100 -> cx=0000 dx=0000 es=0000"},
-             CallCase{0x33, regs(0x001A, 50, 50, 80), regs(0x001A, 50, 50, 80),
+             CallCase{0x33, regs16(0x001A, 50, 50, 80), regs16(0x001A, 50, 50, 80),
                       "int 33 ax=001A bx=0032 cx=0032 dx=0050"},
-             CallCase{0x33, regs(0x001B), regs(0x001B, 50, 50, 80),
+             CallCase{0x33, regs16(0x001B), regs16(0x001B, 50, 50, 80),
                       "int 33 ax=001B -> bx=0032 cx=0032 dx=0050"},
              // A function the table does not know: AX, and what changed.
-             CallCase{0x33, regs(0x0024, 7, 7), regs(0x0024, 7, 9), "int 33 ax=0024 -> cx=0009"},
-             CallCase{0x16, regs(0x0000), regs(0x0000), "int 16 ax=0000"},
+             CallCase{0x33, regs16(0x0024, 7, 7), regs16(0x0024, 7, 9),
+                      "int 33 ax=0024 -> cx=0009"},
+             CallCase{0x16, regs16(0x0000), regs16(0x0000), "int 16 ax=0000"},
          }) {
         EXPECT_EQ(pc::service_call_text(c.vector, c.in, c.out), c.text);
     }
@@ -62,7 +55,7 @@ TEST(ServiceCallText, TheTraceShowsTheTimeOfDayTheProgramWasGiven) {
         [] {
             pc::Machine& m = test::machine();
             m.record_ports();
-            pc::RealModeRegs call = regs(0x2C00);
+            pc::RealModeRegs call = regs16(0x2C00);
             m.real_mode_interrupt(0x21, call);
             for (const pc::PortAccess& a : m.port_trace().entries())
                 std::printf("%d %s\n", int(a.kind), a.what.c_str());

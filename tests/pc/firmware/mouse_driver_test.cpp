@@ -19,13 +19,7 @@ using pc::MouseDriver;
 
 pc::RealModeRegs int33(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
                        uint16_t es = 0) {
-    pc::RealModeRegs r{};
-    r.eax = ax;
-    r.ebx = bx;
-    r.ecx = cx;
-    r.edx = dx;
-    r.es = es;
-    return test::real_mode_call(pc::service::mouse, r);
+    return test::real_mode_call(pc::service::mouse, test::regs16(ax, bx, cx, dx, es));
 }
 
 // What the program's handler was called with since it was registered, in order.

@@ -84,6 +84,15 @@ class WindowTest : public testing::Test {
         EXPECT_NE(w, 0u) << "no window titled " << name;
         return w;
     }
+    // The starfield under a break on its flips back to page 0 (a start
+    // address high byte of 00), at its first: frame 2, in the retrace at
+    // scan line 490. Its window, 0 if none is held there.
+    static constexpr const char* held_at = "starfield held at crtc.start_address_high=00, frame ";
+    unsigned long start_starfield_held(harness::Environment more = {}) {
+        more.push_back({"KORVEL_BREAK", "crtc.start_address_high=00"});
+        child_ = harness::start_program(bin_dir + "/starfield", {}, env(std::move(more)), bin_dir);
+        return x_->wait_for_window(std::string(held_at) + "2, line 490 (Alt+G goes on)", 20);
+    }
     std::optional<test::Geometry> geometry(unsigned long w) { return x_->geometry(w); }
     bool has_size(unsigned long w, int width, int height) {
         auto g = x_->geometry(w);
@@ -1641,12 +1650,8 @@ void leave_past_breaks(const std::function<void(const std::vector<std::string>&)
 // the next such write, frame 4, and is held there.
 TEST_F(WindowTest, ABreakHoldsTheProgramAtTheWriteUntilAltG) {
     test::TempDir captures;
-    child_ = harness::start_program(
-        bin_dir + "/starfield", {},
-        env({{"KORVEL_BREAK", "crtc.start_address_high=00"}, {"KORVEL_CAPTURE", captures.path()}}),
-        bin_dir);
-    const std::string held = "starfield held at crtc.start_address_high=00, frame ";
-    unsigned long w = x_->wait_for_window(held + "2, line 490 (Alt+G goes on)", 20);
+    unsigned long w = start_starfield_held({{"KORVEL_CAPTURE", captures.path()}});
+    const std::string held = held_at;
     ASSERT_NE(w, 0u) << "no window held at frame 2";
     sleep_ms(1000);
     EXPECT_EQ(files_in(captures.path(), ".png").size(), 2u) << "a frame came while held";
@@ -1670,12 +1675,8 @@ TEST_F(WindowTest, ABreakHoldsTheProgramAtTheWriteUntilAltG) {
 // next write, at frame 4, where the program is held again.
 TEST_F(WindowTest, TheStepChordGoesOnFromABreakToTheEndOfItsFrame) {
     test::TempDir captures;
-    child_ = harness::start_program(
-        bin_dir + "/starfield", {},
-        env({{"KORVEL_BREAK", "crtc.start_address_high=00"}, {"KORVEL_CAPTURE", captures.path()}}),
-        bin_dir);
-    const std::string held = "starfield held at crtc.start_address_high=00, frame ";
-    unsigned long w = x_->wait_for_window(held + "2, line 490 (Alt+G goes on)", 20);
+    unsigned long w = start_starfield_held({{"KORVEL_CAPTURE", captures.path()}});
+    const std::string held = held_at;
     ASSERT_NE(w, 0u) << "no window held at frame 2";
     struct Step {
         int paused_at;   // the title's "paused at frame", 0 for held at the break again
@@ -1757,10 +1758,7 @@ int tallest_run(const test::Picture& p, uint32_t rgb) {
 // bytes are drawn at half height, 120 pixels, less the row between one box
 // and the next and the smoothed corners.
 TEST_F(WindowTest, TheInspectorOutlinesThePagesAtTheirHeight) {
-    child_ = harness::start_program(bin_dir + "/starfield", {},
-                                    env({{"KORVEL_BREAK", "crtc.start_address_high=00"}}), bin_dir);
-    unsigned long w = x_->wait_for_window(
-        "starfield held at crtc.start_address_high=00, frame 2, line 490 (Alt+G goes on)", 20);
+    unsigned long w = start_starfield_held();
     ASSERT_NE(w, 0u);
     xdotool({"key", "alt+i"});
     unsigned long panel = x_->wait_for_window("starfield inspector", 10);
@@ -1785,10 +1783,7 @@ TEST_F(WindowTest, TheInspectorOutlinesThePagesAtTheirHeight) {
 }
 
 TEST_F(WindowTest, TheInspectorPanelOpensOnAltIAndClosesAlone) {
-    child_ = harness::start_program(bin_dir + "/starfield", {},
-                                    env({{"KORVEL_BREAK", "crtc.start_address_high=00"}}), bin_dir);
-    unsigned long w = x_->wait_for_window(
-        "starfield held at crtc.start_address_high=00, frame 2, line 490 (Alt+G goes on)", 20);
+    unsigned long w = start_starfield_held();
     ASSERT_NE(w, 0u);
     xdotool({"key", "alt+i"});
     unsigned long panel = x_->wait_for_window("starfield inspector", 10);
