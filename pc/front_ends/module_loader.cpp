@@ -48,9 +48,10 @@ Found look_for(const ModuleKind& kind) {
             // not when a library it needs is missing.
             const std::string loader = dlerror();
             if (why.empty())
-                why = module_name + (loader.rfind(path, 0) == 0 ? shown(loader)
-                                                                : shown(path) + " cannot be loaded (" +
-                                                                      shown(loader) + ")");
+                why =
+                    module_name + (loader.rfind(path, 0) == 0
+                                       ? shown(loader)
+                                       : shown(path) + " cannot be loaded (" + shown(loader) + ")");
             continue;
         }
         const auto* abi = static_cast<const char* const*>(dlsym(module, kind.abi_symbol));
@@ -65,9 +66,8 @@ Found look_for(const ModuleKind& kind) {
     }
     if (why.empty())
         why = places.named ? quoted_setting(kind.setting, places.files[0]) + ": no such file"
-                           : std::string("no ") + kind.what + " module at " +
-                                 listed(places.files) + "; " + kind.setting +
-                                 " names another file";
+                           : std::string("no ") + kind.what + " module at " + listed(places.files) +
+                                 "; " + kind.setting + " names another file";
     return {nullptr, why};
 }
 

@@ -9,11 +9,11 @@
 namespace pc {
 
 struct ModuleKind {
-    const char* what;        // "window": as the lines say it ("the window module ...")
-    const char* file;        // "libkorvel-window.so"
-    const char* setting;     // "KORVEL_WINDOW_MODULE": the one file to take, when set
-    const char* abi;         // this build, as the module must say it
-    const char* abi_symbol;  // the name of the module's build
+    const char* what;         // "window": as the lines say it ("the window module ...")
+    const char* file;         // "libkorvel-window.so"
+    const char* setting;      // "KORVEL_WINDOW_MODULE": the one file to take, when set
+    const char* abi;          // this build, as the module must say it
+    const char* abi_symbol;   // the name of the module's build
     const char* entry_symbol; // the name of its entry
 };
 
