@@ -71,12 +71,6 @@ VideoSize video_size(const VideoOptions& o, const Frame& frame) {
     return {w, h, (w - picture) / 2, picture};
 }
 
-std::string video_codec_problem(RecordFormat format) {
-    std::string problem;
-    const VideoCodecs* codecs = video_codecs(problem);
-    return codecs ? codecs->problem(format) : problem;
-}
-
 // One frame to encode: the picture, shown for `copies` video frames; `same`
 // when it is the picture of the frame before.
 struct Job {
