@@ -397,6 +397,8 @@ void first_frame_window(benchmark::State& state, FirstFrameOf of) {
         return;
     }
     for (auto _ : state) {
+        std::vector<double> cpu;
+        double peak_mib = 0;
         double t = median_of_runs(state, [&]() -> double {
             bench::ProgramRun run =
                 floor ? bench::run_program(floor_program, bin_dir, {{"DISPLAY", x->display()}}, 30,
@@ -412,10 +414,17 @@ void first_frame_window(benchmark::State& state, FirstFrameOf of) {
             if (!(floor ? ran_cleanly(state, run, floor_program)
                         : window_ran(state, run, "starfield")))
                 return -1;
+            cpu.push_back(run.cpu_seconds);
+            peak_mib = std::max(peak_mib, run.peak_rss_mib);
             return run.wall_seconds;
         });
         if (t < 0) break;
         state.SetIterationTime(t);
+        // Its CPU time (the median run's) and the largest peak of resident
+        // memory, of the process and whatever it waited for: the whole start.
+        std::sort(cpu.begin(), cpu.end());
+        state.counters["cpu_s"] = cpu[cpu.size() / 2];
+        state.counters["peak_rss_mib"] = peak_mib;
     }
 }
 BENCHMARK_CAPTURE(first_frame_window, starfield, FirstFrameOf::starfield)->Apply(one_run_ms);

@@ -2,6 +2,7 @@
 #
 #   lib/libkorvel.a (or .so.1 with BUILD_SHARED_LIBS)   the library, the machine inside
 #   lib/korvel/libkorvel-window.so                       the window, loaded when one is wanted
+#   lib/korvel/libkorvel-video.so                        the video encoders, loaded for a video
 #   include/korvel/                                      the public headers
 #   lib/cmake/korvel/                                    find_package(korvel): korvel::korvel,
 #                                                        korvel_add_program, korvel_add_frame_test
@@ -17,7 +18,7 @@ set(KORVEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/korvel)
 set(KORVEL_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/korvel)
 set(KORVEL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/korvel)
 
-# korvel_module_dir_from(dir out): the installed window module's folder as
+# korvel_module_dir_from(dir out): the installed modules' folder as
 # seen from the installed folder `dir`, for a program or library there to
 # find it from its own real location: relative, so that the whole tree may
 # be moved or unpacked under another prefix, or absolute where the module's
@@ -104,6 +105,11 @@ function(korvel_install)
         install(TARGETS korvel_window_module
             LIBRARY DESTINATION ${KORVEL_MODULE_DIR} COMPONENT runtime)
     endif()
+    if(TARGET korvel_video_module)
+        # Loaded by the machine when a video is asked for; nothing links it.
+        install(TARGETS korvel_video_module
+            LIBRARY DESTINATION ${KORVEL_MODULE_DIR} COMPONENT runtime)
+    endif()
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/korvel
                       ${PROJECT_SOURCE_DIR}/platform/include/korvel
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
@@ -147,10 +153,6 @@ function(korvel_install)
     set(KORVEL_PC_PREFIX "\${pcfiledir}/${up}")
     string(REGEX REPLACE "/$" "" KORVEL_PC_PREFIX "${KORVEL_PC_PREFIX}")
     set(KORVEL_PC_REQUIRES_PRIVATE "libpng libgif")
-    # FFmpeg's libraries by name rather than through their own files, whose
-    # --static form asks for the static libraries of every codec they were
-    # built with, which a system has only as shared ones.
-    set(KORVEL_PC_VIDEO_LIBS "-lavformat -lavcodec -lswscale -lavutil ")
     # A program linked from this file finds the window module of this tree
     # by its run path, as one built with the CMake package does.
     if(IS_ABSOLUTE ${KORVEL_MODULE_DIR})
@@ -161,7 +163,6 @@ function(korvel_install)
     set(KORVEL_PC_MODULE_LINK " -Wl,-rpath,\${windowmoduledir}")
     if(EMSCRIPTEN)
         set(KORVEL_PC_REQUIRES_PRIVATE "")
-        set(KORVEL_PC_VIDEO_LIBS "")
         set(KORVEL_PC_MODULE_LINK "")
     endif()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/korvel.pc.in ${PROJECT_BINARY_DIR}/korvel.pc @ONLY)

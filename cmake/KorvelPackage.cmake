@@ -16,8 +16,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 # The shared libraries the programs and tools load, found by dpkg-shlibdeps,
 # and what a program built on the static library links with (the window is
-# a module of its own, so programs do not link SDL2).
+# a module of its own, so programs do not link SDL2, and so are the video
+# encoders, so they do not link FFmpeg).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng-dev, libgif-dev, libavcodec-dev, libavformat-dev, libavutil-dev, libswscale-dev, pkg-config, cmake (>= 3.25) | pkg-config")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng-dev, libgif-dev, cmake (>= 3.25) | pkg-config")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 include(CPack)

@@ -16,7 +16,7 @@ constexpr std::array machine_settings = {
     "KORVEL_MEMORY",         "KORVEL_SCALE",         "KORVEL_FULLSCREEN",    "KORVEL_TRACE",
     "KORVEL_INSPECT",        "KORVEL_WINDOW_MODULE", "KORVEL_RECORD_HEIGHT", "KORVEL_RECORD_RATE",
     "KORVEL_RECORD_FORMAT",  "KORVEL_RECORD_ASPECT", "KORVEL_TRACE_FRAMES",  "KORVEL_TRACE_FILTER",
-    "KORVEL_TRACE_LINES",    "KORVEL_BREAK",         "KORVEL_PANEL",
+    "KORVEL_TRACE_LINES",    "KORVEL_BREAK",         "KORVEL_PANEL",         "KORVEL_VIDEO_MODULE",
 };
 
 // Set by the project's scripts and test harnesses for their own use; a

@@ -6,26 +6,16 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/cpu.h>
-#include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
 
 #include "pc/core/stop.h"
 #include "pc/core/whole_file.h"
 #include "pc/devices/vga/dac_colour.h"
 #include "pc/front_ends/common/sharp_scaler.h"
+#include "pc/front_ends/module_loader.h"
+#include "pc/front_ends/video/video_module_abi.h"
 #include "pc/front_ends/video_timing.h"
 
 namespace pc {
@@ -39,33 +29,17 @@ constexpr uint32_t window_lines = 240;
 // ride out a slow frame (a key frame) without the window's frames waiting.
 constexpr size_t queued_frames = 4;
 
-struct Codec {
-    const char* encoder;
-    const char* muxer;
-    AVPixelFormat pixels;
-};
+const ModuleKind video_module{"video",          "libkorvel-video.so",  "KORVEL_VIDEO_MODULE",
+                              video_module_abi, video_module_abi_name, video_module_entry};
 
-Codec codec_of(RecordFormat f) {
-    switch (f) {
-    case RecordFormat::mp4: return {"libx264", "mp4", AV_PIX_FMT_YUV420P};
-    case RecordFormat::webm: return {"libvpx-vp9", "webm", AV_PIX_FMT_YUV420P};
-    default: return {"ffv1", "matroska", AV_PIX_FMT_BGR0};
-    }
-}
-
-std::string av_problem(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-// The slices of an FFV1 frame for `cores` threads: the fewest of the counts
-// its encoder makes of a frame (2 x 2, 2 x 3, 3 x 3, ...) that give each core
-// one, at most 24.
-int ffv1_slices(int cores) {
-    for (int n : {4, 6, 9, 12, 16, 20, 24})
-        if (n >= cores) return n;
-    return 24;
+// The encoders of the video module, loaded at the first video asked for;
+// null with why in `error` when there is no module of this build.
+const VideoCodecs* video_codecs(std::string& error) {
+    auto entry = reinterpret_cast<VideoModuleEntry>(module_entry(video_module, error));
+    if (!entry) return nullptr;
+    const VideoCodecs* codecs = entry(video_module_abi);
+    if (!codecs) error = "the video module is of another build";
+    return codecs;
 }
 
 uint32_t even(uint32_t v) {
@@ -97,15 +71,6 @@ VideoSize video_size(const VideoOptions& o, const Frame& frame) {
     return {w, h, (w - picture) / 2, picture};
 }
 
-std::string video_codec_problem(RecordFormat format) {
-    const Codec c = codec_of(format);
-    if (!avcodec_find_encoder_by_name(c.encoder))
-        return std::string("the installed libavcodec has no ") + c.encoder + " encoder";
-    if (!av_guess_format(c.muxer, nullptr, nullptr))
-        return std::string("the installed libavformat has no ") + c.muxer + " muxer";
-    return {};
-}
-
 // One frame to encode: the picture, shown for `copies` video frames; `same`
 // when it is the picture of the frame before.
 struct Job {
@@ -114,24 +79,26 @@ struct Job {
     bool same = false;
 };
 
-// The encoding side: the file, the muxer and the codec, and the thread that
-// feeds them.
+// The file the module's stream goes to.
+class FileOutput final : public VideoOutput {
+  public:
+    explicit FileOutput(WholeFile& file) : file_(file) {}
+    bool write(const uint8_t* data, size_t size) override { return file_.write(data, size); }
+    int fd() const override { return file_.fd(); }
+
+  private:
+    WholeFile& file_;
+};
+
+// The encoding side: the file, the module's stream, and the thread that
+// feeds it.
 struct VideoRecorder::Encoder {
     std::string path;
     VideoOptions options;
     WholeFile file;
-    int write_error = 0; // errno of the first failed write
-
-    AVFormatContext* muxer = nullptr;
-    AVIOContext* io = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVStream* stream = nullptr;
-    SwsContext* to_yuv = nullptr;
-    AVFrame* rgb = nullptr;
-    AVFrame* yuv = nullptr;
-    AVPacket* packet = nullptr;
-    bool header_written = false;
-    int64_t next_pts = 0;
+    FileOutput output{file};
+    const VideoCodecs* codecs = nullptr;
+    std::unique_ptr<VideoEncoder> stream;
     VideoSize size;
 
     SharpScaler scaler;
@@ -152,232 +119,49 @@ struct VideoRecorder::Encoder {
     std::atomic<uint64_t> frames{0};
     Rational duration{0, 1};
 
-    ~Encoder() { release(); }
-
-    void release() {
-        if (muxer) {
-            muxer->pb = nullptr;
-            avformat_free_context(muxer);
-            muxer = nullptr;
-        }
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-        avcodec_free_context(&codec);
-        sws_freeContext(to_yuv);
-        to_yuv = nullptr;
-        av_frame_free(&rgb);
-        av_frame_free(&yuv);
-        av_packet_free(&packet);
-    }
-
-    static int write_packet(void* opaque, uint8_t* data, int size) {
-        auto* e = static_cast<Encoder*>(opaque);
-        if (!e->file.write(data, size_t(size))) {
-            if (!e->write_error) e->write_error = errno;
-            return AVERROR(errno ? errno : EIO);
-        }
-        return size;
-    }
-    static int read_packet(void* opaque, uint8_t* data, int size) {
-        auto* e = static_cast<Encoder*>(opaque);
-        ssize_t n;
-        do {
-            n = ::read(e->file.fd(), data, size_t(size));
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) return AVERROR(errno);
-        if (n == 0) return AVERROR_EOF;
-        return int(n);
-    }
-    static int64_t seek(void* opaque, int64_t offset, int whence) {
-        auto* e = static_cast<Encoder*>(opaque);
-        if (whence & AVSEEK_SIZE) {
-            struct stat st {};
-            if (fstat(e->file.fd(), &st) != 0) return AVERROR(errno);
-            return st.st_size;
-        }
-        off_t at = lseek(e->file.fd(), off_t(offset), whence & ~AVSEEK_FORCE);
-        return at < 0 ? AVERROR(errno) : int64_t(at);
-    }
-
-    // What went wrong in a write, in the words of the system.
-    std::string write_problem(int code) const {
-        if (write_error) return "cannot write " + path + ": " + std::strerror(write_error);
-        return "cannot encode " + path + ": " + av_problem(code);
-    }
-
-    // The codec and the file's header, at the first frame, when the size
+    // The stream and the file's header, at the first frame, when the size
     // and the time base are known.
     std::string open(const Frame& first) {
-        const Codec c = codec_of(options.format);
         size = video_size(options, first);
-        const AVCodec* encoder = avcodec_find_encoder_by_name(c.encoder);
-        if (!encoder) return video_codec_problem(options.format);
-        if (avformat_alloc_output_context2(&muxer, nullptr, c.muxer, nullptr) < 0 || !muxer)
-            return "cannot make the " + std::string(c.muxer) + " muxer";
-        constexpr int io_buffer = 1 << 16;
-        auto* buffer = static_cast<uint8_t*>(av_malloc(io_buffer));
-        io = avio_alloc_context(buffer, io_buffer, 1, this, read_packet, write_packet, seek);
-        if (!io) {
-            av_free(buffer);
-            return "out of memory";
-        }
-        muxer->pb = io;
-        muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
-        // An MP4's index is moved to the front when it is finished, so that a
-        // site can play it as it arrives; the muxer reads the file back by
-        // a name, which the temporary has through its descriptor.
-        muxer->url = av_strdup(("/proc/self/fd/" + std::to_string(file.fd())).c_str());
-
-        codec = avcodec_alloc_context3(encoder);
-        if (!codec) return "out of memory";
-        codec->width = int(size.width);
-        codec->height = int(size.height);
-        codec->pix_fmt = c.pixels;
-        codec->time_base = AVRational{int(duration.num), int(duration.den)};
-        codec->framerate = AVRational{int(duration.den), int(duration.num)};
-        if (options.rate) {
-            codec->time_base = AVRational{1, int(*options.rate)};
-            codec->framerate = AVRational{int(*options.rate), 1};
-        }
-        // Unscaled, the mode's pixels are shown on a 4:3 screen.
-        if (!options.factor && !options.height)
-            codec->sample_aspect_ratio = av_make_q(int(4 * size.height), int(3 * size.width));
-        else
-            codec->sample_aspect_ratio = AVRational{1, 1};
-        // A key frame a second or so, for seeking.
-        codec->gop_size = std::max(1, int(codec->framerate.num / codec->framerate.den));
-        codec->thread_count = 0;
-        if (muxer->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        AVDictionary* settings = nullptr;
-        if (options.format == RecordFormat::mkv) {
-            av_dict_set(&settings, "level", "3", 0);
-            av_dict_set(&settings, "slicecrc", "1", 0);
-            // FFV1 shares a frame among threads by its slices, four unless
-            // told: as many as there are cores, so that a 4K master uses
-            // them all. On one core more slices only cost (5 % at 2160
-            // lines), and the four stay.
-            av_dict_set(&settings, "slices", std::to_string(ffv1_slices(av_cpu_count())).c_str(),
-                        0);
-        } else {
-            codec->color_range = AVCOL_RANGE_MPEG;
-            codec->colorspace = AVCOL_SPC_BT709;
-            codec->color_primaries = AVCOL_PRI_BT709;
-            codec->color_trc = AVCOL_TRC_BT709;
-            if (options.format == RecordFormat::mp4) {
-                // The encoder is nearly all of a recording's cost: superfast
-                // takes two thirds of veryfast's time at this quality.
-                av_dict_set(&settings, "preset", "superfast", 0);
-                av_dict_set(&settings, "crf", "16", 0);
-                av_dict_set(&settings, "tune", "animation", 0);
-            } else {
-                av_dict_set(&settings, "crf", "30", 0);
-                av_dict_set(&settings, "b", "0", 0);
-                av_dict_set(&settings, "deadline", "good", 0);
-                av_dict_set(&settings, "cpu-used", "4", 0);
-                av_dict_set(&settings, "row-mt", "1", 0);
-            }
-        }
-        int r = avcodec_open2(codec, encoder, &settings);
-        av_dict_free(&settings);
-        if (r < 0)
-            return "cannot start the " + std::string(c.encoder) + " encoder: " + av_problem(r);
-
-        stream = avformat_new_stream(muxer, nullptr);
-        if (!stream) return "out of memory";
-        stream->time_base = codec->time_base;
-        stream->avg_frame_rate = codec->framerate;
-        stream->sample_aspect_ratio = codec->sample_aspect_ratio;
-        avcodec_parameters_from_context(stream->codecpar, codec);
-        AVDictionary* mux = nullptr;
-        if (options.format == RecordFormat::mp4) av_dict_set(&mux, "movflags", "+faststart", 0);
-        r = avformat_write_header(muxer, &mux);
-        av_dict_free(&mux);
-        if (r < 0) return write_problem(r);
-        header_written = true;
-
-        rgb = av_frame_alloc();
-        packet = av_packet_alloc();
-        if (!rgb || !packet) return "out of memory";
-        rgb->format = AV_PIX_FMT_BGR0;
-        rgb->width = codec->width;
-        rgb->height = codec->height;
-        if (av_frame_get_buffer(rgb, 0) < 0) return "out of memory";
-        // The bars of a wide frame are drawn once, here; the picture between
-        // them is drawn at each frame.
-        std::memset(rgb->data[0], 0, size_t(rgb->linesize[0]) * size_t(rgb->height));
-        if (c.pixels != AV_PIX_FMT_BGR0) {
-            yuv = av_frame_alloc();
-            if (!yuv) return "out of memory";
-            yuv->format = c.pixels;
-            yuv->width = codec->width;
-            yuv->height = codec->height;
-            yuv->color_range = codec->color_range;
-            yuv->colorspace = codec->colorspace;
-            yuv->color_primaries = codec->color_primaries;
-            yuv->color_trc = codec->color_trc;
-            if (av_frame_get_buffer(yuv, 0) < 0) return "out of memory";
-            to_yuv = sws_getContext(codec->width, codec->height, AV_PIX_FMT_BGR0, codec->width,
-                                    codec->height, c.pixels, SWS_POINT | SWS_ACCURATE_RND, nullptr,
-                                    nullptr, nullptr);
-            if (!to_yuv) return "cannot convert to " + std::string(av_get_pix_fmt_name(c.pixels));
-            // RGB at full range into the limited range of BT.709, as the
-            // file is tagged.
-            sws_setColorspaceDetails(to_yuv, sws_getCoefficients(SWS_CS_ITU709), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        }
-        return {};
+        VideoStream s;
+        s.format = options.format;
+        s.width = size.width;
+        s.height = size.height;
+        s.frame_num = options.rate ? 1 : duration.num;
+        s.frame_den = options.rate ? *options.rate : duration.den;
+        s.mode_pixels = !options.factor && !options.height;
+        stream = codecs->encoder();
+        return stream->open(s, output, path);
     }
 
-    // The picture of `frame` into the RGB frame, as the window scales it;
-    // only what changed since the frame before is drawn.
+    // The picture of `frame`, as the window scales it; only what changed
+    // since the frame before is drawn.
     std::string draw(const Frame& frame) {
-        if (av_frame_make_writable(rgb) < 0) return "out of memory";
+        size_t stride = 0;
+        uint32_t* picture = stream->picture(stride);
+        if (!picture) return "out of memory";
         if (!has_colours || colours_of != frame.palette) {
             colours = host_colours(frame.palette, xrgb_order);
             colours_of = frame.palette;
             has_colours = true;
             has_before = false; // every pixel may take another colour
         }
-        // 0x00RRGGBB words are the bytes B, G, R, 0 on a little-endian host.
-        scaler.draw(frame, colours, reinterpret_cast<uint32_t*>(rgb->data[0]) + size.picture_x,
-                    size_t(rgb->linesize[0]) / 4, size.picture_width, size.height,
-                    has_before ? &before : nullptr);
+        scaler.draw(frame, colours, picture + size.picture_x, stride, size.picture_width,
+                    size.height, has_before ? &before : nullptr);
         before = frame;
         has_before = true;
-        if (yuv) {
-            if (av_frame_make_writable(yuv) < 0) return "out of memory";
-            sws_scale(to_yuv, rgb->data, rgb->linesize, 0, rgb->height, yuv->data, yuv->linesize);
-        }
-        return {};
-    }
-
-    std::string drain() {
-        for (;;) {
-            int r = avcodec_receive_packet(codec, packet);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return {};
-            if (r < 0) return "cannot encode " + path + ": " + av_problem(r);
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            r = av_interleaved_write_frame(muxer, packet);
-            if (r < 0 || io->error < 0) return write_problem(r < 0 ? r : io->error);
-        }
+        return stream->drawn();
     }
 
     std::string encode(const Job& job) {
-        if (!codec) {
+        if (!stream) {
             if (std::string problem = open(job.frame); !problem.empty()) return problem;
         }
         if (!job.same || !has_before) {
             if (std::string problem = draw(job.frame); !problem.empty()) return problem;
         }
-        AVFrame* picture = yuv ? yuv : rgb;
         for (uint32_t i = 0; i < job.copies; ++i) {
-            picture->pts = next_pts++;
-            int r = avcodec_send_frame(codec, picture);
-            if (r < 0) return "cannot encode " + path + ": " + av_problem(r);
-            if (std::string problem = drain(); !problem.empty()) return problem;
+            if (std::string problem = stream->send(); !problem.empty()) return problem;
             frames.fetch_add(1, std::memory_order_relaxed);
         }
         return {};
@@ -424,19 +208,12 @@ struct VideoRecorder::Encoder {
         changed.notify_all();
         if (worker.joinable()) worker.join();
         std::string problem = error;
-        if (problem.empty() && codec) {
-            int r = avcodec_send_frame(codec, nullptr);
-            if (r < 0) problem = "cannot encode " + path + ": " + av_problem(r);
-            if (problem.empty()) problem = drain();
-            if (problem.empty()) {
-                r = av_write_trailer(muxer);
-                avio_flush(io);
-                if (r < 0 || io->error < 0) problem = write_problem(r < 0 ? r : io->error);
-            }
+        if (problem.empty() && stream) {
+            problem = stream->finish();
             if (problem.empty()) problem = file.place();
         }
         if (!problem.empty()) file.discard();
-        release();
+        stream.reset();
         // Without a frame there is no video: the temporary goes.
         file.discard();
         return problem;
@@ -445,7 +222,9 @@ struct VideoRecorder::Encoder {
 
 std::unique_ptr<VideoRecorder> VideoRecorder::start(const std::string& path, const VideoOptions& o,
                                                     std::string& error) {
-    if (std::string problem = video_codec_problem(o.format); !problem.empty()) {
+    const VideoCodecs* codecs = video_codecs(error);
+    if (!codecs) return nullptr;
+    if (std::string problem = codecs->problem(o.format); !problem.empty()) {
         error = problem;
         return nullptr;
     }
@@ -453,7 +232,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::start(const std::string& path, con
     if (!e->file.open(path, error)) return nullptr;
     e->path = path;
     e->options = o;
-    av_log_set_level(AV_LOG_ERROR);
+    e->codecs = codecs;
     auto r = std::unique_ptr<VideoRecorder>(new VideoRecorder(path, o, std::move(e)));
     track_writer(*r);
     return r;

@@ -54,9 +54,6 @@ struct VideoSize {
 };
 VideoSize video_size(const VideoOptions& o, const Frame& frame);
 
-// Why the installed libraries cannot write `format`, or empty when they can.
-std::string video_codec_problem(RecordFormat format);
-
 class VideoRecorder final : public OpenWriter {
   public:
     // Starts a recording to `path`: its temporary is made now, so that a

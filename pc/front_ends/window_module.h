@@ -1,7 +1,7 @@
 // The window front end, loaded when a window is wanted: SDL and the display
 // libraries are mapped only then, so that a run without a window carries
 // none of them. Where the module (libkorvel-window.so) is looked for:
-// window_module_places.h.
+// module_places.h.
 #pragma once
 #include <memory>
 #include <string>

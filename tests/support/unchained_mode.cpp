@@ -19,9 +19,13 @@ constexpr uint8_t unchained = seq::extended_memory | seq::odd_even_off;
 } // namespace
 
 void set_unchained_320x240() {
-    const pc::vga::TweakedMode& mode = pc::vga::tweaked_modes[1];
     static_assert(pc::vga::tweaked_modes[1].width == 320 &&
                   pc::vga::tweaked_modes[1].height == 240);
+    set_tweaked_mode(1);
+}
+
+void set_tweaked_mode(int index) {
+    const pc::vga::TweakedMode& mode = pc::vga::tweaked_modes[index];
     set_bios_mode(pc::bios_mode::graphics_256);
     write_indexed(port::sequencer_index, seq::memory_mode, unchained);
     // The clock changes only while the sequencer is held in reset.

@@ -12,6 +12,9 @@ constexpr uint32_t unchained_row_bytes = 80;
 constexpr uint32_t unchained_page_bytes = unchained_row_bytes * 240;
 
 void set_unchained_320x240();
+// Any of the platform's tweaked modes the same way, by its place in the
+// table (pc::vga::tweaked_modes: 0 is 320 x 200, 6 is 360 x 480).
+void set_tweaked_mode(int index);
 
 // Pixel (x, y) of the page at `page_start`, stored through the Map Mask and
 // the VGA window.

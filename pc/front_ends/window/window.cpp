@@ -126,14 +126,14 @@ void Window::choose_path() {
     path_ = std::make_unique<SurfacePath>(window_);
 }
 
-bool Window::create(const Frame& first) {
+bool Window::create(uint32_t picture_height, bool titled) {
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
-    Size size = default_window_size(first.height, options_.scale, {usable.w, usable.h});
+    Size size = default_window_size(picture_height, options_.scale, {usable.w, usable.h});
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.w, size.h, flags);
+    window_ = SDL_CreateWindow(titled ? title().c_str() : nullptr, SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (!window_) return false;
     set_window_title(window_, title());
     asked_size_ = size;
@@ -152,7 +152,27 @@ bool Window::create(const Frame& first) {
     return true;
 }
 
+// Opening a window takes the X server's answers to several requests, a few
+// milliseconds that the first frame would otherwise wait for: the window
+// is opened in the program's first wait for the retrace instead, which is
+// otherwise only sleep, at the size that every picture of up to 240 rows
+// gets (all the 256-colour modes but the taller ones). Shown empty a moment
+// early; a taller first picture makes it anew. Only the first frame's
+// window is opened so: on the program's own thread, like everything else
+// of the window's. Its title comes with the first frame, which the title
+// tells of: one set now would stay the window manager's in part (SDL sets
+// the UTF-8 name of a title of plain letters, and leaves it standing when a
+// later title's dashes cannot be converted).
+void Window::open_ahead() {
+    if (!create(opened_ahead_rows, false)) {
+        failure_ = std::string("cannot open the window: ") + SDL_GetError();
+        return;
+    }
+    opened_ahead_ = true;
+}
+
 void Window::close() {
+    opened_ahead_ = false;
     panel_.reset();
     help_.clear();
     help_under_ = {};
@@ -202,7 +222,16 @@ void Window::present(const Frame& frame) {
     if (probe_ >= 0) take_probe_answer();
     if (!graphics_) return;
     if (failure_) return;
-    if (!window_ && !create(frame)) {
+    if (opened_ahead_) {
+        opened_ahead_ = false;
+        // A taller picture than the window was opened for wants a larger
+        // window: it is made anew, as it would have been at this frame.
+        if (window_rows_unit(frame.height) != window_rows_unit(opened_ahead_rows))
+            close();
+        else
+            SDL_SetWindowTitle(window_, title().c_str());
+    }
+    if (!window_ && !create(frame.height)) {
         failure_ = std::string("cannot open the window: ") + SDL_GetError();
         return;
     }

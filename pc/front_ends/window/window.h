@@ -116,7 +116,8 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     explicit Window(const WindowOptions& options);
 
     // window.cpp
-    bool create(const Frame& first);
+    bool create(uint32_t picture_height, bool titled = true);
+    void open_ahead();
     void close();
     void choose_path();
     void take_probe_answer();
@@ -161,6 +162,10 @@ class Window final : public WindowFrontEnd, private AltEnterChord::Actions {
     int probe_ = -1;
     int probe_go_ = -1; // to let it start, once the first frame is shown
     Time opened_ = host_now();
+    // The window was opened while the program made its first frame, at the
+    // size of a picture of up to opened_ahead_rows rows (open_ahead).
+    static constexpr uint32_t opened_ahead_rows = 240;
+    bool opened_ahead_ = false;
 
     ShownFrame shown_;
     uint32_t frames_shown_ = 0;

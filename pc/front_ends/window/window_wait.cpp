@@ -49,6 +49,7 @@ void Window::poll() {
 }
 
 void Window::wait_until(Time until) {
+    if (graphics_ && !window_ && !failure_ && frames_shown_ == 0) open_ahead();
     RealTimeWait steps;
     steps.run_due = [&](Time now) { run_timers(now); };
     steps.next_deadline = [this] { return next_deadline(); };

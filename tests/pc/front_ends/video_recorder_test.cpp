@@ -4,6 +4,7 @@
 // time stamps of the mode's own refresh; it appears whole or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -469,6 +470,78 @@ TEST(VideoRunEnds, ACodecTheLibrariesLackIsRefusedAtStartInOneLine) {
         EXPECT_EQ(r.err,
                   "korvel: KORVEL_RECORD=\"" + path + "\" cannot be written: " + c.problem + "\n");
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << c.hidden;
+    }
+}
+
+// FFmpeg's libraries, and the hundred its codecs pull in, are the video
+// module's: a run maps them only when it records a video, never for a GIF
+// or no recording at all. What the loader says it loaded (LD_DEBUG=files)
+// is read for the module and for libavcodec.
+TEST(VideoModule, OnlyARunThatRecordsAVideoLoadsFfmpeg) {
+    struct Case {
+        const char* file; // recorded to, or none
+        bool loads;
+    };
+    const Case cases[] = {{nullptr, false}, {"run.gif", false}, {"run.mkv", true}};
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        harness::Environment env = {
+            {"KORVEL_DISPLAY", "headless"}, {"KORVEL_FRAMES", "3"}, {"LD_DEBUG", "files"}};
+        if (c.file) env.push_back({"KORVEL_RECORD", dir.file(c.file)});
+        auto r = harness::run_program(bin_dir + "/starfield", {}, env, bin_dir);
+        const std::string shown = c.file ? c.file : "no recording";
+        EXPECT_EQ(r.status, 0) << shown;
+        EXPECT_EQ(r.err.find("file=libkorvel-video.so") != std::string::npos ||
+                      r.err.find("/libkorvel-video.so") != std::string::npos,
+                  c.loads)
+            << shown;
+        EXPECT_EQ(r.err.find("libavcodec.so") != std::string::npos, c.loads) << shown;
+        if (c.file) {
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{c.file}) << shown;
+        }
+    }
+}
+
+// Without a video module of this build a video is refused before the
+// program runs, in one line that says why, and leaves no file; a GIF, which
+// is the machine's own, is recorded all the same.
+TEST(VideoModule, WithoutAModuleOfThisBuildAVideoIsRefusedAtStartInOneLine) {
+    struct Case {
+        const char* module;
+        const char* file;
+        int status;
+        std::string line; // the start of stderr
+    };
+    const std::string missing = "/nonexistent/libkorvel-video.so";
+    std::vector<Case> cases = {
+        {missing.c_str(), "run.mkv", 2,
+         "cannot be written: KORVEL_VIDEO_MODULE=\"" + missing + "\": no such file\n"},
+        {missing.c_str(), "run.gif", 0, ""},
+#ifdef KORVEL_STALE_VIDEO_MODULE
+        {KORVEL_STALE_VIDEO_MODULE, "run.mp4", 2,
+         std::string("cannot be written: the video module ") + KORVEL_STALE_VIDEO_MODULE +
+             " is of another build (0.9.0 GNU 1.0, not "},
+#endif
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::string path = dir.file(c.file);
+        auto r = harness::run_program(bin_dir + "/starfield", {},
+                                      {{"KORVEL_DISPLAY", "headless"},
+                                       {"KORVEL_FRAMES", "3"},
+                                       {"KORVEL_RECORD", path},
+                                       {"KORVEL_VIDEO_MODULE", c.module}},
+                                      bin_dir);
+        EXPECT_EQ(r.status, c.status) << c.module << " " << c.file;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{c.file});
+            continue;
+        }
+        const std::string start = "korvel: KORVEL_RECORD=\"" + path + "\" " + c.line;
+        EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << c.file;
     }
 }
 

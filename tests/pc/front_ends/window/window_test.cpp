@@ -1096,6 +1096,41 @@ INSTANTIATE_TEST_SUITE_P(
                     Sizing{"Fullscreen", {{"KORVEL_FULLSCREEN", "1"}}, "960x720 fullscreen"}),
     [](const testing::TestParamInfo<Sizing>& i) { return std::string(i.param.name); });
 
+// The window opens while the program makes its first frame, before that
+// frame's size is known, at the size of a picture of up to 240 rows: a
+// first picture of more rows has its window at its own size all the same.
+TEST_F(WindowTest, TheFirstPictureGivesTheWindowItsSizeWhateverItsRows) {
+    struct Case {
+        int mode; // in the platform's table of tweaked modes
+        const char* scale;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "1", "320x240"}, // 320 x 200
+        {1, "1", "320x240"}, // 320 x 240
+        {6, "1", "640x480"}, // 360 x 480
+        {6, "", "1280x960"}, // twice its 480 rows, the most the 1280 x 1024 screen takes
+    };
+    for (const Case& c : cases) {
+        harness::Environment settings;
+        if (*c.scale) settings.push_back({"KORVEL_SCALE", c.scale});
+        auto r = harness::run_in_child(
+            [&] {
+                test::XClient x(display());
+                test::set_tweaked_mode(c.mode);
+                for (int i = 0; i < 3; ++i) test::wait_for_retrace();
+                unsigned long w = x.wait_for_window("pc_front_ends_window_tests", 5);
+                auto g = x.geometry(w);
+                std::printf("%dx%d\n", g ? g->w : 0, g ? g->h : 0);
+                test::set_bios_mode(0x03);
+            },
+            env(settings));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(c.shown) + "\n") << "mode " << c.mode;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST_F(WindowTest, AResizedWindowLetterboxesThePicture) {
     auto r = harness::run_in_child(
         [&] {

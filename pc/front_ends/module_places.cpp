@@ -1,4 +1,4 @@
-#include "pc/front_ends/window_module_places.h"
+#include "pc/front_ends/module_places.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <link.h>
 #include <sys/auxv.h>
 
-// From an installed program's folder to the installed module's, computed
+// From an installed program's folder to the installed modules', computed
 // from the install directories when the build is configured: relative, so
 // that a moved tree still finds its own module, or absolute where an install
 // directory was given as one.
@@ -123,16 +123,16 @@ std::vector<std::string> run_path_folders(const std::string& run_path, const std
 
 // `to` from `from`, or `to` itself when it is absolute; lexically tidied,
 // which is sound for a `from` that realpath gave.
-std::string place(const std::string& from, const char* to) {
+std::string place(const std::string& from, const char* to, const char* file) {
     const std::filesystem::path p = *to == '/' ? std::string(to) : from + "/" + to;
-    return (p.lexically_normal() / window_module_file).string();
+    return (p.lexically_normal() / file).string();
 }
 
 } // namespace
 
-WindowModulePlaces window_module_places() {
-    WindowModulePlaces places;
-    if (const char* v = std::getenv("KORVEL_WINDOW_MODULE"); v && *v) {
+ModulePlaces module_places(const char* file, const char* setting) {
+    ModulePlaces places;
+    if (const char* v = std::getenv(setting); v && *v) {
         places.files = {v};
         places.named = true;
         return places;
@@ -141,15 +141,15 @@ WindowModulePlaces window_module_places() {
     const std::string program = real_path("/proc/self/exe");
     if (!program.empty()) {
         const std::string dir = folder_of(program);
-        files.push_back(place(dir, "."));
-        files.push_back(place(dir, KORVEL_MODULE_FROM_BINDIR));
-        files.push_back(place(dir, KORVEL_MODULE_FROM_PROGRAM_DIR));
+        files.push_back(place(dir, ".", file));
+        files.push_back(place(dir, KORVEL_MODULE_FROM_BINDIR, file));
+        files.push_back(place(dir, KORVEL_MODULE_FROM_PROGRAM_DIR, file));
     }
     if (const std::string library = real_library_dir(); !library.empty())
-        files.push_back(place(library, KORVEL_MODULE_FROM_LIBDIR));
+        files.push_back(place(library, KORVEL_MODULE_FROM_LIBDIR, file));
     if (!program.empty())
         for (const std::string& folder : run_path_folders(run_path_of(program), folder_of(program)))
-            files.push_back(folder + "/" + window_module_file);
+            files.push_back(folder + "/" + file);
     std::vector<std::string> unique;
     for (const std::string& f : files)
         if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);

@@ -1,8 +1,10 @@
-// Where the window module (libkorvel-window.so) is looked for. Never in a
-// folder compiled into the machine: an installed tree may be moved or
-// unpacked anywhere, and a build folder may be gone. In this order:
+// Where a module of the machine's (the window, libkorvel-window.so; the
+// video encoders, libkorvel-video.so) is looked for. Never in a folder
+// compiled into the machine: an installed tree may be moved or unpacked
+// anywhere, and a build folder may be gone. In this order:
 //
-//   1. the file KORVEL_WINDOW_MODULE names, and nothing else when it is set;
+//   1. the file its setting (KORVEL_WINDOW_MODULE, KORVEL_VIDEO_MODULE)
+//      names, and nothing else when it is set;
 //   2. beside the program's real location (links followed);
 //   3. where the installed layout puts it, from the program's real location
 //      in bin/ or libexec/korvel/, and from a shared korvel's own in lib/;
@@ -17,13 +19,13 @@
 
 namespace pc {
 
-inline constexpr const char* window_module_file = "libkorvel-window.so";
-
-struct WindowModulePlaces {
+struct ModulePlaces {
     std::vector<std::string> files; // the paths to try, in order, without repeats
-    bool named = false;             // the one file KORVEL_WINDOW_MODULE names
+    bool named = false;             // the one file the setting names
 };
 
-WindowModulePlaces window_module_places();
+// The places of the module `file` ("libkorvel-window.so"), or the one file
+// the environment's `setting` names.
+ModulePlaces module_places(const char* file, const char* setting);
 
 } // namespace pc
