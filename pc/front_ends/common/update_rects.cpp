@@ -17,8 +17,11 @@ bool overlap(const Drawn& a, const Drawn& b) {
 }
 
 // Past this many rectangles, looking for joins pair by pair costs more than
-// the joins save: they go into bands at once.
-constexpr size_t most_looked_at = 4096;
+// the joins save, and they seldom come under `most` that way: they go into
+// bands at once. The bulge's lens makes 2000 to 2700 a frame at 3x, which
+// joins brought down only to 400 to 650, in 75 % of the window's time; the
+// starfield's stars make about a hundred.
+constexpr size_t most_looked_at = 4 * UpdateRects::most;
 
 } // namespace
 
@@ -72,6 +75,18 @@ void UpdateRects::join_where_cheaper() {
     // (further down, the rows between would be sent for nothing).
     const size_t n = rects_.size();
     std::vector<bool> gone(n, false);
+    // A join keeps the upper one's first row, so they stay in that order:
+    // one that could overlap a join starts above the join's last row, and
+    // no higher than the tallest one above its first. Looking at those
+    // alone keeps a picture of thousands of rectangles (the bulge's lens)
+    // from costing the square of their number for every pair.
+    uint32_t tallest = 0;
+    for (const Drawn& r : rects_) tallest = std::max(tallest, r.y1 - r.y0);
+    const auto first_starting_from = [&](uint32_t y) {
+        return size_t(std::lower_bound(rects_.begin(), rects_.end(), y,
+                                       [](const Drawn& r, uint32_t v) { return r.y0 < v; }) -
+                      rects_.begin());
+    };
     for (bool again = true; again;) {
         again = false;
         for (size_t i = 0; i < n; ++i) {
@@ -83,9 +98,11 @@ void UpdateRects::join_where_cheaper() {
                 const uint64_t added = both.area() - rects_[i].area() - rects_[j].area();
                 if (added >= request_cost || both.area() > 2 * drawn) continue;
                 bool clear = true;
-                for (size_t k = 0; k < n && clear; ++k)
+                for (size_t k = first_starting_from(both.y0 > tallest ? both.y0 - tallest : 0);
+                     k < n && rects_[k].y0 < both.y1 && clear; ++k)
                     clear = k == i || k == j || gone[k] || !overlap(both, rects_[k]);
                 if (!clear) continue;
+                tallest = std::max(tallest, both.y1 - both.y0);
                 rects_[i] = both;
                 drawn_[i] = drawn;
                 gone[j] = true;
