@@ -4,9 +4,10 @@
 #
 #   korvel_web_page(name [TRIG steps] [DATA file...])
 #
-# Links the program `name` as a module the page starts, the function making
-# one named after the program (hello: createHello, my-game: createMyGame),
-# whose waits for the retrace yield to the browser. What the program reads
+# Links the program `name` as a module the page starts, an ES module whose
+# function making one is named after the program (hello: createHello,
+# my-game: createMyGame), imported by the page's program worker; the
+# program's waits for the retrace yield to the worker's event loop. What the program reads
 # at run time is packed beside it in name.data, found by the program in its
 # own folder as natively:
 #   - with TRIG, trig.dat of `steps` records, written by korvel's native
@@ -22,9 +23,11 @@ include_guard(GLOBAL)
 
 # The page's files: beside this file in korvel's source tree, in
 # share/korvel/web of an installed browser build. They are ES modules, each
-# importing what it uses; the drawing side's worker is one of them.
+# importing what it uses; the drawing side's worker and the program's are
+# among them.
 set(KORVEL_WEB_PAGE_FILES index.html style.css page.js player.js address.js screen.js page_keys.js
-                           drawing.js drawing_worker.js recording.js picture_files.js documents.js
+                           drawing.js drawing_worker.js program.js program_link.js program_worker.js
+                           recording.js picture_files.js documents.js
                            vga_panel.js vga_panel.css)
 # The module of the codes and names the page shares with the machine is
 # written from the machine's headers when korvel is built: installed beside
@@ -124,7 +127,7 @@ function(korvel_web_page name)
     korvel_web_export_name(${name} export_name)
     target_link_options(${name} PRIVATE
         -O2 -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
-        -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=${export_name}
+        -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=${export_name}
         -sEXPORTED_RUNTIME_METHODS=ENV,FS,ccall,callMain -sDISABLE_EXCEPTION_CATCHING=0 ${packed})
     if(data)
         set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${data})

@@ -7,6 +7,7 @@ import { ARGUMENTS } from "./address.js";
 import { documents } from "./documents.js";
 import { KORVEL_RECORD_INPUT } from "./machine_codes.js";
 import { emit, player, run } from "./player.js";
+import { openProgram, RunningProgram } from "./program_link.js";
 // The programs built beside the page (written by the build): each with its
 // module, the function that makes one, and what the gallery says of it.
 import { programs } from "./programs.js";
@@ -141,7 +142,8 @@ function showGallery(problem) {
 class Unloadable extends Error {}
 
 // What a program's start needs from the server, fetched once for all its
-// runs: its script, its compiled code and its packed files.
+// runs: its compiled code and its packed files (its script is imported by
+// the program's side).
 const fetched = new Map();
 
 // What the picture says while a program's files come: { name: bytes so far },
@@ -195,16 +197,6 @@ async function fetchFile(name) {
   return response;
 }
 
-function loadScript(src) {
-  return new Promise((resolve, reject) => {
-    const script = document.createElement("script");
-    script.src = src;
-    script.onload = resolve;
-    script.onerror = () => reject(new Unloadable(`${src} could not be loaded.`));
-    document.body.appendChild(script);
-  });
-}
-
 function fetchProgram(program) {
   if (!fetched.has(program.name)) {
     const code = fetchFile(program.wasm).then(async (response) => {
@@ -218,10 +210,7 @@ function fetchProgram(program) {
     const data = program.data
       ? fetchFile(program.data).then((r) => readCounted(program.data, r))
       : Promise.resolve(null);
-    const loading = Promise.all([loadScript(program.module), code, data]).then(([, code, data]) => ({
-      code,
-      data,
-    }));
+    const loading = Promise.all([code, data]).then(([code, data]) => ({ code, data }));
     // A failed load is tried again at the next start.
     loading.catch(() => fetched.delete(program.name));
     fetched.set(program.name, loading);
@@ -231,8 +220,8 @@ function fetchProgram(program) {
 
 // --- the player ---------------------------------------------------------
 
-// The run on show: its module, and whether it was switched off by the page
-// (its last words are then nobody's business).
+// The run on show: the line to its program's side, and whether it was
+// switched off by the page (its last words are then nobody's business).
 let current = null;
 
 // The machine records the session's input (as KORVEL_RECORD_INPUT does
@@ -316,9 +305,9 @@ function switchOff() {
   current = null;
   was.switchedOff = true;
   player.module = null;
-  // Read by the program as it waits: a call into it while it sleeps would
-  // run over its stack.
-  if (was.module) was.module.korvelSwitchedOff = true;
+  screen.connect(null);
+  if (was.link) was.link.close();
+  was.handle.closed();
 }
 
 function resetRun(demo) {
@@ -401,7 +390,8 @@ async function start(program, how = {}) {
   switchOff();
   resetRun(program.name);
   const demo = program.name;
-  const mine = { module: null, running: false, switchedOff: false, go: null };
+  const handle = new RunningProgram(demo);
+  const mine = { link: null, handle, running: false, switchedOff: false, go: null, loaded: null };
   current = mine;
   setControls(false);
   say(`Loading ${demo}…`);
@@ -420,65 +410,103 @@ async function start(program, how = {}) {
   hideLoading();
   if (mine.switchedOff) return;
 
-  const module = {
-    korvelScreen: screen,
-    thisProgram: "./" + demo,
-    noInitialRun: true,
-    // The program's standard output reaches the text screen, as on DOS.
-    print(line) {
-      console.log(line);
-      if (!mine.switchedOff) module.ccall("korvel_console_write", null, ["string"], [line + "\n"]);
-    },
-    printErr(line) {
-      console.warn(line);
-      if (!mine.switchedOff) complain(line);
-    },
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(loaded.code, imports).then((instance) => receive(instance, loaded.code));
-      return {};
-    },
-    // The packed files, fetched by the page so that it can say which is missing.
-    getPreloadedPackage: () => loaded.data.slice(0),
-    preRun: [() => Object.assign(module.ENV, environment(), { [KORVEL_RECORD_INPUT]: SESSION_INPUT })],
-    onExit(code) {
-      mine.running = false;
-      if (!mine.switchedOff) ended(program, code);
-    },
-    onAbort(what) {
-      mine.running = false;
-      if (mine.switchedOff) return;
-      run.exitStatus = "aborted";
-      say(`${demo} stopped: ${what}`);
-      document.body.dataset.ended = "aborted";
-      showEnd(program, `${titleOf(program)} stopped unexpectedly.`, String(what));
-      setControls(false);
-      emit("end", { demo, exitStatus: run.exitStatus });
-    },
-  };
-  mine.module = module;
-  run.sessionInput = () => {
-    try {
-      return module.FS.readFile(SESSION_INPUT, { encoding: "utf8" });
-    } catch {
-      return "";
+  const answer = new Promise((resolve) => (mine.loaded = resolve));
+  // What the program's side says of the run.
+  const hear = (m) => {
+    if (mine.switchedOff) return;
+    switch (m.kind) {
+      case "loaded":
+      case "failed":
+        mine.loaded(m);
+        break;
+      case "graphics":
+        screen.setGraphics(m.on);
+        break;
+      case "frame":
+        screen.frameArrived(m);
+        break;
+      case "text":
+        screen.showText(m.screen);
+        break;
+      case "held":
+        screen.holding();
+        break;
+      case "said":
+        complain(m.line);
+        break;
+      case "inspectable":
+        window.korvelInspectable = handle;
+        window.dispatchEvent(new CustomEvent("korvel-inspectable", { detail: { module: handle } }));
+        break;
+      case "snapshot":
+      case "fields":
+      case "session-input":
+        handle.answered(m);
+        break;
+      case "exit":
+        mine.running = false;
+        if (run.exitStatus === null) ended(program, m.code);
+        break;
+      case "abort":
+        if (!run.started) {
+          // Before the start: the program could not be made.
+          mine.loaded({ kind: "failed", text: `${demo} could not be started: ${m.what}` });
+          break;
+        }
+        mine.running = false;
+        if (run.exitStatus !== null) break;
+        run.exitStatus = "aborted";
+        say(`${demo} stopped: ${m.what}`);
+        document.body.dataset.ended = "aborted";
+        showEnd(program, `${titleOf(program)} stopped unexpectedly.`, String(m.what));
+        setControls(false);
+        emit("end", { demo, exitStatus: run.exitStatus });
+        break;
     }
   };
-  try {
-    await window[program.exportName](module);
-  } catch (e) {
-    if (!mine.switchedOff) failed(program, `${demo} could not be started: ${e.message || e}`);
+  const link = await openProgram(hear);
+  if (mine.switchedOff) {
+    link.close();
     return;
   }
+  mine.link = link;
+  handle.connect(link);
+  run.sessionInput = () => handle.sessionInput();
+  // The packed files, fetched by the page so that it can say which is
+  // missing: a copy for each run, handed over.
+  const data = loaded.data ? loaded.data.slice(0) : null;
+  link.post(
+    {
+      kind: "load",
+      demo,
+      script: new URL(program.module, location.href).href,
+      scriptName: program.module,
+      exportName: program.exportName,
+      code: loaded.code,
+      data,
+      environment: environment(),
+      record: SESSION_INPUT,
+      recordVariable: KORVEL_RECORD_INPUT,
+      thisProgram: "./" + demo,
+      size: screen.pictureSize(),
+      visible: screen.visible(),
+      paused: false,
+    },
+    data ? [data] : [],
+  );
+  const said = await answer;
   if (mine.switchedOff) return;
-
-  // The settings are checked by the machine's own rules before the program
-  // starts; a bad one is told beside the form, and nothing runs.
-  const refused = [];
-  for (const [name, value] of Object.entries(environment())) {
-    const line = module.ccall("korvel_check_setting", "string", ["string", "string"], [name, value]);
-    if (line) refused.push(line);
+  if (said.kind === "failed") {
+    link.close();
+    failed(program, said.text);
+    return;
   }
+
+  // The settings were checked by the machine's own rules before the
+  // program starts; a bad one is told beside the form, and nothing runs.
+  const refused = said.refused;
   if (refused.length) {
+    link.close();
     for (const line of refused) complain(line);
     showSettingError(refused);
     run.exitStatus = 2;
@@ -495,14 +523,7 @@ async function start(program, how = {}) {
     if (mine.switchedOff) return;
     how = { ...how, focus: true };
   }
-  for (const name of address.omitted(params)) {
-    try {
-      module.FS.unlink("/" + name);
-    } catch {
-      complain(`page: there is no file ${name} to leave out`);
-    }
-  }
-  player.module = module;
+  player.module = handle;
   mine.running = true;
   run.started = true;
   say(`${demo} is running.`);
@@ -510,13 +531,9 @@ async function start(program, how = {}) {
   // The keys go to the program when the visitor came to play it; a start
   // from the player's own buttons leaves the focus where it was.
   if (how.focus !== false) screenBox.focus({ preventScroll: true });
-  emit("start", { demo, module });
-  try {
-    module.callMain(address.programArguments(params));
-  } catch (e) {
-    // exit() from main comes here as a thrown status, after onExit.
-    if (!(e && e.name === "ExitStatus") && !mine.switchedOff && e !== "unwind") throw e;
-  }
+  emit("start", { demo, module: handle });
+  screen.connect(link);
+  link.post({ kind: "run", args: address.programArguments(params), omit: address.omitted(params) });
 }
 
 function failed(program, text) {

@@ -74,8 +74,9 @@ export function startRecording(screen, run) {
     get recordingGif() {
       return recorder !== null;
     },
+    // A promise of the session's input, as the machine recorded it.
     recordedInput() {
-      return run.sessionInput ? run.sessionInput() : "";
+      return Promise.resolve(run.sessionInput ? run.sessionInput() : "");
     },
     // For the inspector's snapshot files.
     indexedPng,
@@ -96,7 +97,7 @@ export function startRecording(screen, run) {
           recording.startGifRecording();
         } else download(await recording.stopGifRecording(), `${name}.gif`);
       } else if (e.detail.action === "input") {
-        download(new Blob([recording.recordedInput()], { type: "text/plain" }), `${name}-input.txt`);
+        download(new Blob([await recording.recordedInput()], { type: "text/plain" }), `${name}-input.txt`);
       }
     } catch (error) {
       // A chord has no button to be greyed out: it says why it saved nothing.

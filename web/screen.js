@@ -2,8 +2,9 @@
 // (pc/front_ends/canvas): it shows the frames the machine composes, colour
 // indexes and palette, scaled crisply on the browser's animation frames;
 // shows the text screen in the same place when the program returns to text
-// mode; and keeps the page's keyboard, pointer and focus events until the
-// program takes them, which it does while it waits for the retrace.
+// mode; and passes the page's keyboard, pointer and focus events on to the
+// program's side (web/program.js), which keeps them until the program takes
+// them, as it waits for the retrace.
 import { drawingSide } from "./drawing.js";
 import { BUTTON_BITS, PAGE_EVENT as EVENT } from "./machine_codes.js";
 import { chordOf, keptFromPage, KeyHoldBack } from "./page_keys.js";
@@ -19,13 +20,9 @@ const CP437 =
   "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" +
   "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
 
-// Events beyond this many, waiting for a program that no longer takes them,
+// Events beyond this many, waiting for a program that is still loading,
 // are dropped, oldest first.
 const QUEUE_LIMIT = 1024;
-
-// Buffers of pictures let go of (by the page, or given back by the drawing
-// side), kept for the next pictures: making a buffer costs more than filling it.
-const SPARE_PICTURES = 8;
 
 // The pointer counts as the program's mouse only once it has come onto the
 // picture from elsewhere after the picture appeared, and stayed on it this
@@ -52,8 +49,11 @@ export class KorvelScreen {
     this.sent = [];
     this.onScreen = null;
     this.latestNumber = 0;
-    // Buffers of pictures let go of, for the next ones.
-    this.spare = [];
+    // Buffers of pictures let go of (by the page, or given back by the
+    // drawing side), to go back to the program's side for its next pictures.
+    this.returning = [];
+    // The line to the program's side (web/program_link.js) while one runs.
+    this.program = null;
     this.box = null; // the canvas's size: CSS pixels, device pixels
     // The keys the program is to have, Ctrl, Alt and Shift held back.
     this.keys = new KeyHoldBack((down, code) => this.queue({ kind: down ? EVENT.keyDown : EVENT.keyUp, code }));
@@ -71,15 +71,39 @@ export class KorvelScreen {
     // a key event the program must not have.
     this.keyIsThePage = () => false;
     // While paused the program hears nothing.
-    this.paused = false;
+    this.isPaused = false;
     this.startDrawing();
     this.listen();
+  }
+
+  // The page's pause: the program's side holds the program in its wait.
+  get paused() {
+    return this.isPaused;
+  }
+
+  set paused(on) {
+    this.isPaused = !!on;
+    this.tell({ kind: "pause", on: this.isPaused });
+  }
+
+  // A message to the program's side, if one runs.
+  tell(message, transfer) {
+    if (this.program) this.program.post(message, transfer);
+  }
+
+  // The program that takes the page's events from now (a line from
+  // openProgram), or none: those queued while it loaded go to it first.
+  connect(program) {
+    this.program = program;
+    this.returning = [];
+    if (!program) return;
+    for (const event of this.events.splice(0)) this.tell({ kind: "event", event });
   }
 
   // A new program on the same screen: nothing of the last one's is kept.
   reset() {
     this.events = [];
-    this.paused = false;
+    this.isPaused = false;
     this.lastText = null;
     this.text.replaceChildren();
     this.setGraphics(false);
@@ -114,6 +138,7 @@ export class KorvelScreen {
   answer(m) {
     if (m.kind === "drawn") {
       for (const indexes of m.spare) this.reuse(indexes);
+      this.giveBack();
       while (this.sent.length && this.sent[0].number <= m.number) {
         const p = this.sent.shift();
         if (p.number !== m.number) {
@@ -135,12 +160,20 @@ export class KorvelScreen {
   // --- for the machine ------------------------------------------------------
 
   setGraphics(on) {
-    if (on && !this.graphics) this.pictureAppeared();
+    const appeared = on && !this.graphics;
+    if (appeared) this.pictureAppeared();
     this.graphics = on;
     this.canvas.hidden = !on;
     this.text.hidden = on;
     if (!on) this.sent = [];
     this.drawing({ kind: "graphics", on });
+    // The program's side has the picture's size for the pointer's motion
+    // from its first frame on.
+    if (appeared && this.program) {
+      const box = this.canvas.getBoundingClientRect();
+      const size = { cssWidth: Math.max(1, Math.round(box.width)), cssHeight: Math.max(1, Math.round(box.height)) };
+      this.tell({ kind: "size", size });
+    }
   }
 
   // The picture's size in CSS pixels, for the pointer's motion.
@@ -153,30 +186,47 @@ export class KorvelScreen {
     return document.visibilityState !== "hidden";
   }
 
-  // A frame unlike the one before: width x height colour indexes and 256
-  // colours of three bytes, in views of the machine's memory. It is shown at
-  // the next animation frame; a newer one before that takes its place.
+  // A frame from the program's side: { number, machineMs, picture }, the
+  // picture (when unlike the one before) in two buffers handed over, the
+  // page's own and the one it lends the drawing side.
+  frameArrived(m) {
+    const p = m.picture;
+    if (p)
+      this.show({ indexes: p.indexes, colours: p.colours, width: p.width, height: p.height, number: p.number }, p.lent);
+    this.frameShown(m.number, m.machineMs);
+    this.giveBack();
+  }
+
+  // A picture made on the page: width x height colour indexes and 256
+  // colours of three bytes, copied.
   picture(indexes, width, height, colours, number) {
-    const p = { indexes: this.copy(indexes), colours: colours.slice(), width, height, number };
+    const own = (a) => Uint8Array.from(a);
+    this.show({ indexes: own(indexes), colours: own(colours), width, height, number }, own(indexes));
+  }
+
+  // A picture the page keeps, shown at the next animation frame (a newer one
+  // before that takes its place); `lent` is the drawing side's copy.
+  show(p, lent) {
     this.sent.push(p);
     // Pictures the drawing side passed over are never drawn.
     if (this.sent.length > 8) for (const old of this.sent.splice(0, this.sent.length - 8)) this.reuse(old.indexes);
-    // The drawing side's copy, in a buffer lent to it.
-    const lent = this.copy(indexes);
     this.drawing({ kind: "picture", picture: { ...p, indexes: lent } }, [lent.buffer]);
   }
 
-  // The indexes in a buffer of their own: a spare one, or a new one.
-  copy(indexes) {
-    let b = this.spare.pop();
-    if (!b || b.length !== indexes.length) b = new Uint8Array(indexes.length);
-    b.set(indexes);
-    return b;
+  // The buffer of a picture nobody here holds any longer: it serves the
+  // program's side again.
+  reuse(indexes) {
+    if (this.program) this.returning.push(indexes);
   }
 
-  // The buffer of a picture nobody here holds any longer: it serves again.
-  reuse(indexes) {
-    if (this.spare.length < SPARE_PICTURES) this.spare.push(indexes);
+  giveBack() {
+    if (!this.returning.length) return;
+    const buffers = this.returning;
+    this.returning = [];
+    this.tell(
+      { kind: "spare", buffers },
+      buffers.map((b) => b.buffer),
+    );
   }
 
   // Every frame the machine shows, sent or left standing, is announced with
@@ -256,10 +306,7 @@ export class KorvelScreen {
       cssHeight: Math.max(1, Math.round(css.height)),
     };
     this.drawing({ kind: "size", box: { width: this.box.width, height: this.box.height } });
-  }
-
-  takeEvents(max) {
-    return this.events.splice(0, max);
+    this.tell({ kind: "size", size: this.pictureSize() });
   }
 
   // The text screen: columns x rows cells of four bytes (glyph, foreground,
@@ -298,7 +345,11 @@ export class KorvelScreen {
   // --- the page's events ---------------------------------------------------
 
   queue(event) {
-    if (this.paused && event.kind !== EVENT.resized) return;
+    if (this.isPaused && event.kind !== EVENT.resized) return;
+    if (this.program) {
+      this.tell({ kind: "event", event });
+      return;
+    }
     this.events.push(event);
     if (this.events.length > QUEUE_LIMIT) this.events.splice(0, this.events.length - QUEUE_LIMIT);
   }
@@ -430,6 +481,8 @@ export class KorvelScreen {
     this.canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
     window.addEventListener("focus", () => this.queue({ kind: EVENT.focusGained }));
+    // Nothing is composed for a page nobody can see.
+    document.addEventListener("visibilitychange", () => this.tell({ kind: "visible", on: this.visible() }));
     window.addEventListener("blur", () => this.queue({ kind: EVENT.focusLost }));
 
     new ResizeObserver(() => {

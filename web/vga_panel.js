@@ -7,7 +7,8 @@
 //
 // The panel registers itself with the player (web/player.js), its toggle
 // in the player's bar. It watches the machine only while open: closed, it
-// costs the program nothing.
+// costs the program nothing. The machine runs on the program's side
+// (web/program.js), which takes the snapshots and sends them here.
 import { DAC_TO_8_BITS } from "./machine_codes.js";
 import { player, run } from "./player.js";
 import { indexedPng, zip } from "./picture_files.js";
@@ -46,9 +47,12 @@ const fillChildren = (parent, count, make, fill) => {
 class KorvelInspector {
   constructor() {
     this.module = null;
+    this.registerFields = null;
     this.isOpen = false;
     this.last = null; // the latest snapshot: { json, data, planes }
     this.lastAt = -Infinity;
+    // Snapshots asked for and not yet come: the timer asks for no more.
+    this.waiting = 0;
     this.timer = null;
     this.dacIndex = 0;
     this.build();
@@ -57,38 +61,35 @@ class KorvelInspector {
 
   // --- the machine ------------------------------------------------------
 
+  // `module`: the running program (web/program_link.js's RunningProgram).
   attach(module) {
     if (!module || this.module === module) return;
     this.module = module;
+    // The registers' bit fields by name, from the machine, once.
+    this.registerFields = null;
+    this.fieldsAsked = module.fields().then((fields) => {
+      if (this.module === module) this.registerFields = fields;
+    });
     if (this.isOpen) this.watch(true);
   }
 
   watch(on) {
-    if (this.module && this.module._korvel_inspect_watch) this.module._korvel_inspect_watch(on ? 1 : 0);
+    if (this.module) this.module.watch(on);
   }
 
-  // The snapshot now: { json (the text), data (parsed), planes (4 x 64 KiB),
-  // layout (the library's pages, when the program is korvel's) }, or null
-  // before the machine is there.
-  snapshot() {
-    if (!this.module || !this.module._korvel_inspect || !this.module._korvel_inspect()) return null;
-    const { json, planes } = this.module.korvelInspection;
-    return { json, data: JSON.parse(json), planes, layout: this.libraryPages() };
-  }
-
-  // The pages as the library lays them out in the mode it set: { bytes,
-  // offsets (of pages 0 to 3), width, height }, or null.
-  libraryPages() {
-    const ask = this.module && this.module._korvel_web_page_layout;
-    if (!ask || !ask(0)) return null;
-    return { bytes: ask(0), offsets: [1, 2, 3, 4].map((i) => ask(i)), width: ask(5), height: ask(6) };
-  }
-
-  // The registers' bit fields by name, from the machine, once.
-  fields() {
+  // A promise of the snapshot: { json (the text), data (parsed), planes
+  // (4 x 64 KiB), layout (the library's pages, when the program is
+  // korvel's) }, or of null before the machine is there. Taken now, or with
+  // `frame` as the first frame from that one on is shown.
+  async snapshot({ frame } = {}) {
     if (!this.module) return null;
-    if (!this.module.korvelRegisterFields && this.module._korvel_inspect_fields) this.module._korvel_inspect_fields();
-    return this.module.korvelRegisterFields || null;
+    const snap = await this.module.snapshot(frame === undefined ? {} : { frame });
+    if (!snap) return null;
+    return { json: snap.json, data: JSON.parse(snap.json), planes: snap.planes, layout: snap.layout };
+  }
+
+  fields() {
+    return this.registerFields;
   }
 
   open(on = true) {
@@ -104,28 +105,38 @@ class KorvelInspector {
     this.timer = null;
     if (on) {
       this.timer = setInterval(() => {
-        if (performance.now() - this.lastAt >= INTERVAL_MS) this.refresh();
+        if (!this.waiting && performance.now() - this.lastAt >= INTERVAL_MS) this.refresh();
       }, INTERVAL_MS);
       this.refresh();
     }
   }
 
   tick() {
-    if (this.isOpen && performance.now() - this.lastAt >= INTERVAL_MS) this.refresh({ inView: true });
+    if (this.isOpen && !this.waiting && performance.now() - this.lastAt >= INTERVAL_MS) this.refresh({ inView: true });
   }
 
-  // A new snapshot, shown. The timer's refreshes show only the parts in
-  // view, and take no snapshot while none is: a panel scrolled out of sight
-  // costs the page nothing.
-  refresh({ inView = false } = {}) {
+  // A new snapshot, shown (a promise, kept once it is): taken now, or with
+  // `frame` as that frame is shown. The timer's refreshes show only the
+  // parts in view, and take no snapshot while none is: a panel scrolled out
+  // of sight costs the page nothing.
+  async refresh({ inView = false, frame } = {}) {
     this.lastAt = performance.now();
     // The first snapshot is shown whole.
     const parts = inView && this.last ? this.seen : null;
     if (parts && !parts.size) return;
-    const snap = this.snapshot();
-    if (!snap) return;
+    const module = this.module;
+    ++this.waiting;
+    let snap;
+    try {
+      snap = await this.snapshot({ frame });
+      if (this.fieldsAsked) await this.fieldsAsked;
+    } finally {
+      --this.waiting;
+    }
+    if (!snap || module !== this.module) return;
     this.previous = this.last;
     this.last = snap;
+    this.lastAt = performance.now();
     this.render(snap, parts);
   }
 

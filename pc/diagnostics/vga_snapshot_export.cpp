@@ -1,8 +1,9 @@
 // The inspector's side of the browser build. The panel watches the machine
 // only while it is open (korvel_inspect_watch), so a closed panel costs the
 // program nothing; while it is open it asks a few times a second for a
-// snapshot (korvel_inspect), which reaches the page as the one JSON text
-// the Linux build's KORVEL_INSPECT writes, and the four planes.
+// snapshot (korvel_inspect), which reaches the program's side of the page
+// (web/program.js) as the one JSON text the Linux build's KORVEL_INSPECT
+// writes, and the four planes, and goes from there to the panel by message.
 #include "pc/diagnostics/vga_snapshot_export.h"
 
 #include <emscripten.h>
@@ -14,9 +15,10 @@
 #include "pc/front_ends/canvas/canvas.h"
 
 // clang-format off
+// The program's side of the page (web/program.js) tells the page's inspector
+// that there is a machine to inspect.
 EM_JS(void, korvel_inspect_offer, (), {
-    window.korvelInspectable = Module;
-    window.dispatchEvent(new CustomEvent("korvel-inspectable", { detail: { module: Module } }));
+    if (Module.korvelOfferInspection) Module.korvelOfferInspection();
 });
 EM_JS(void, korvel_inspect_deliver, (const char* json, int json_length, const uint8_t* planes,
                                      int planes_length), {

@@ -1,5 +1,5 @@
 // The page's lint: ESLint's recommended rules over the page's modules (run in
-// the browser, the drawing worker among them), its server and its tests (run
+// the browser, the drawing and program workers among them), its server and its tests (run
 // by node); run from the page's folder, the one above this file's.
 import js from "@eslint/js";
 import { defineConfig } from "eslint/config";
@@ -21,7 +21,7 @@ export default defineConfig([
     rules,
   },
   {
-    files: ["drawing_worker.js"],
+    files: ["drawing_worker.js", "program_worker.js", "program.js"],
     languageOptions: { globals: globals.worker },
   },
   {

@@ -487,8 +487,8 @@ test("the README's pictures", { skip: !process.env.KORVEL_WEB_SCREENSHOTS }, asy
   await page.setViewportSize({ width: 1920, height: 1080 });
   await page.goto(base + "?demo=starfield&clock=12:00:00.00&inspect=1");
   await hold(90);
-  await page.evaluate(() => {
-    window.korvelInspector.refresh();
+  await page.evaluate(async () => {
+    await window.korvelInspector.refresh();
     const panels = document.getElementById("panels");
     const registers = document.querySelector(".inspector-registers");
     panels.scrollTop += registers.getBoundingClientRect().top - panels.getBoundingClientRect().top - 40;

@@ -57,12 +57,15 @@ for (const c of cases) {
       const errors = [];
       page.on("pageerror", (e) => errors.push(e.message));
       // The panel is open from the start; the snapshot is taken as the frame
-      // is shown, at its retrace start, where the native one is.
+      // is shown, at its retrace start, where the native one is: asked for
+      // at the first frame, long before that one.
       await page.addInitScript((frame) => {
         window.taken = null;
-        window.addEventListener("korvel-frame", (e) => {
-          if (e.detail.number !== frame) return;
-          const snap = window.korvelInspector.snapshot();
+        let asked = false;
+        window.addEventListener("korvel-frame", async () => {
+          if (asked) return;
+          asked = true;
+          const snap = await window.korvelInspector.snapshot({ frame });
           let planes = "";
           for (let i = 0; i < snap.planes.length; i += 8192)
             planes += String.fromCharCode(...snap.planes.subarray(i, i + 8192));

@@ -13,8 +13,9 @@
 #include "pc/front_ends/common/dom_keymap.h"
 #include "pc/front_ends/common/real_time_wait.h"
 
-// The page's side, in web/screen.js: Module.korvelScreen. These stubs only
-// move values between the machine's memory and it.
+// The page's side, as the program's side of the page has it (web/program.js):
+// Module.korvelScreen. These stubs only move values between the machine's
+// memory and it.
 // clang-format off
 EM_JS(void, korvel_screen_graphics, (int on), {
     Module.korvelScreen.setGraphics(!!on);
@@ -41,7 +42,7 @@ EM_JS(int, korvel_page_switched_off, (), {
 EM_JS(int, korvel_screen_visible, (), {
     return Module.korvelScreen.visible() ? 1 : 0;
 });
-// The page copies what it keeps: the machine's buffers change under it.
+// The page's side copies what it keeps: the machine's buffers change under it.
 EM_JS(void, korvel_screen_picture, (const uint8_t* indexes, int width, int height,
                                     const uint8_t* colours, uint32_t number), {
     Module.korvelScreen.picture(HEAPU8.subarray(indexes, indexes + width * height), width, height,
@@ -193,7 +194,7 @@ void Canvas::wait_until(Time until) {
         }
         // The page's timers count whole milliseconds: the wait ends at the
         // first one after the moment. Spinning out the rest would hold the
-        // page's thread for most of a millisecond a frame, to meet a moment
+        // program's thread for most of a millisecond a frame, to meet a moment
         // that the page shows only at its next animation frame anyway.
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
         emscripten_sleep(unsigned(std::max<decltype(ms)>(ms, 1)));

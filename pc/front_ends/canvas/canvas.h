@@ -6,12 +6,13 @@
 // become the virtual PC's keyboard and mouse (which the machine records as
 // scripted input for a replay, as natively with KORVEL_RECORD_INPUT).
 //
-// The program runs on the page's own thread. Its waits for the retrace yield
-// to the browser (the build unwinds and rewinds the program's stack around
-// each sleep), which is when the page draws, runs its timers and takes its
-// events; the page's JavaScript layer (web/screen.js) queues those events
-// and the front end takes them as the program waits. Time is the page's
-// clock.
+// The program runs in a worker of the page's (web/program_worker.js), or on
+// the page's own thread where the browser starts none. Its waits for the
+// retrace yield to that thread's event loop (the build unwinds and rewinds
+// the program's stack around each sleep), which is when the page's messages
+// come in: its events, queued by the program's side (web/program.js) and
+// taken by the front end as the program waits, its pause, its picture's
+// size. Time is that thread's clock.
 #pragma once
 #include <array>
 #include <chrono>
