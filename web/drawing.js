@@ -18,9 +18,10 @@ export function wholeFactor(source, target) {
 // It runs in a worker that owns the canvas when the browser can hand it one,
 // so that scaling and showing the picture costs the page's own thread
 // nothing; otherwise on the page's thread. `reply(message, transfer)`
-// answers the page. A picture's indexes come in a buffer of the page's, lent:
-// each goes back (with a "drawn") once no picture held here uses it, so that
-// a picture crosses without being copied on the way or made anew.
+// answers the page. A picture's indexes come in a buffer lent by the page,
+// or by the program's side straight through a channel the page made between
+// the two: each goes back to its sender once no picture held here uses it,
+// so that a picture crosses without being copied on the way or made anew.
 export function drawingSide(scope, reply) {
   // Colour indexes and palette as textures; the fragment shader looks the
   // colours up and scales. The four pixels a canvas pixel may fall between
@@ -261,11 +262,19 @@ export function drawingSide(scope, reply) {
     schedule();
   }
 
-  // Buffers of pictures no longer held here, going back with the next
-  // "drawn": one message a frame either way.
-  let returning = [];
+  // The program's side of the page (web/program.js), which sends its
+  // pictures here itself: a port of a channel the page made between the two.
+  let program = null;
+  // Which program's pictures these are: the page's count of them, so that it
+  // knows a "drawn" of the one before from one of its own.
+  let generation = 0;
+
+  // Buffers of pictures no longer held here, going back to whoever sent
+  // them with the next "drawn": one message a frame either way.
+  let returning = [],
+    returningToProgram = [];
   function giveBack(p) {
-    if (p) returning.push(p.indexes);
+    if (p) (p.fromProgram ? returningToProgram : returning).push(p.indexes);
   }
 
   function schedule() {
@@ -287,13 +296,19 @@ export function drawingSide(scope, reply) {
     redraw = false;
     renderer.draw(onScreen, box.width, box.height);
     reply(
-      { kind: "drawn", number: onScreen.number, spare: returning },
+      { kind: "drawn", number: onScreen.number, generation, spare: returning },
       returning.map((b) => b.buffer),
     );
     returning = [];
+    if (program && returningToProgram.length)
+      program.postMessage(
+        { kind: "spare", buffers: returningToProgram },
+        returningToProgram.map((b) => b.buffer),
+      );
+    returningToProgram = [];
   }
 
-  return (m) => {
+  const receive = (m) => {
     switch (m.kind) {
       case "canvas":
         canvas = m.canvas;
@@ -313,6 +328,22 @@ export function drawingSide(scope, reply) {
         giveBack(pending); // passed over
         pending = m.picture;
         schedule();
+        break;
+      case "program":
+        // The program's pictures come straight from its side, its buffers
+        // going back the same way; a new program's channel ends the last one's.
+        if (program) program.close();
+        returningToProgram = [];
+        // Nothing of the last program's is drawn again.
+        pending = null;
+        onScreen = null;
+        generation = m.generation;
+        program = m.port;
+        if (program)
+          program.onmessage = (e) => {
+            if (e.data.kind === "picture")
+              receive({ kind: "picture", picture: { ...e.data.picture, fromProgram: true } });
+          };
         break;
       case "size":
         box = m.box;
@@ -340,4 +371,5 @@ export function drawingSide(scope, reply) {
         break;
     }
   };
+  return receive;
 }

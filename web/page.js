@@ -475,6 +475,8 @@ async function start(program, how = {}) {
   // The packed files, fetched by the page so that it can say which is
   // missing: a copy for each run, handed over.
   const data = loaded.data ? loaded.data.slice(0) : null;
+  // The drawing side's copy of each picture goes to it straight.
+  const drawing = screen.drawingChannel();
   link.post(
     {
       kind: "load",
@@ -491,8 +493,9 @@ async function start(program, how = {}) {
       size: screen.pictureSize(),
       visible: screen.visible(),
       paused: false,
+      drawing,
     },
-    data ? [data] : [],
+    [data, drawing].filter(Boolean),
   );
   const said = await answer;
   if (mine.switchedOff) return;
@@ -680,8 +683,9 @@ window.addEventListener("korvel-recording", (e) => {
   if (e.detail.said) say(e.detail.said);
 });
 // A frame on show makes the screenshot possible; checked only until it is.
+const shot = $("shot");
 window.addEventListener("korvel-frame", () => {
-  if ($("shot").disabled && screen.graphics) setRecordingControls();
+  if (shot.disabled && screen.graphics) setRecordingControls();
 });
 $("again").addEventListener("click", () => restart({ focus: true }));
 $("go").addEventListener("click", () => current && current.go && current.go());

@@ -30,6 +30,9 @@ class MachineScreen {
     this.spare = [];
     // The picture of the frame about to be announced: it goes with it.
     this.pending = null;
+    // The drawing side's end of a channel from the page, if it gave one:
+    // the drawing side's copy of each picture goes there straight.
+    this.drawing = null;
     // Called as each frame is shown, before the page hears of it.
     this.onFrame = () => {};
   }
@@ -68,14 +71,25 @@ class MachineScreen {
   }
 
   frameShown(number, machineMs) {
-    const picture = this.pending;
+    let picture = this.pending;
     this.pending = null;
     this.onFrame(number);
-    // One message a frame, its picture's buffers handed over.
-    this.reply(
-      { kind: "frame", number, machineMs, picture },
-      picture ? [picture.indexes.buffer, picture.lent.buffer] : [],
-    );
+    if (picture && this.drawing) {
+      const { lent, ...kept } = picture;
+      this.drawing.postMessage({ kind: "picture", picture: { ...kept, indexes: lent } }, [lent.buffer]);
+      picture = kept;
+    }
+    // One message a frame to the page, its picture's buffers handed over.
+    const transfer = picture ? [picture.indexes.buffer] : [];
+    if (picture && picture.lent) transfer.push(picture.lent.buffer);
+    this.reply({ kind: "frame", number, machineMs, picture }, transfer);
+  }
+
+  drawWith(port) {
+    this.drawing = port;
+    port.onmessage = (e) => {
+      if (e.data.kind === "spare") this.giveBack(e.data.buffers);
+    };
   }
 
   takeEvents(max) {
@@ -104,6 +118,8 @@ class MachineScreen {
 //                input is written to, and recordVariable the setting naming it
 //   demo         its name; thisProgram its name on the command line
 //   size, visible, paused   the screen as the page has it
+//   drawing      a port of a channel to the drawing side (web/drawing.js),
+//                or none: the pictures then go to the drawing side by the page
 export function programSide(scope, reply) {
   const screen = new MachineScreen(reply);
   let module = null;
@@ -147,6 +163,7 @@ export function programSide(scope, reply) {
       return;
     }
     Object.assign(screen, { size: m.size, shown: m.visible, paused: m.paused });
+    if (m.drawing) screen.drawWith(m.drawing);
     recordFile = m.record;
     const mine = {
       korvelScreen: screen,

@@ -23,6 +23,9 @@ const CP437 =
 // Events beyond this many, waiting for a program that is still loading,
 // are dropped, oldest first.
 const QUEUE_LIMIT = 1024;
+// Buffers of pictures let go of go back to the program's side this many at
+// a time.
+const RETURN_BATCH = 4;
 
 // The pointer counts as the program's mouse only once it has come onto the
 // picture from elsewhere after the picture appeared, and stayed on it this
@@ -48,6 +51,10 @@ export class KorvelScreen {
     // order, and the one last drawn.
     this.sent = [];
     this.onScreen = null;
+    // The number of the picture the drawing side said it drew last, and the
+    // program's it was (see drawingChannel).
+    this.drawnNumber = 0;
+    this.generation = 0;
     this.latestNumber = 0;
     // Buffers of pictures let go of (by the page, or given back by the
     // drawing side), to go back to the program's side for its next pictures.
@@ -108,6 +115,7 @@ export class KorvelScreen {
     this.text.replaceChildren();
     this.setGraphics(false);
     this.onScreen = null;
+    this.drawnNumber = 0;
     this.latestNumber = 0;
   }
 
@@ -138,16 +146,12 @@ export class KorvelScreen {
   answer(m) {
     if (m.kind === "drawn") {
       for (const indexes of m.spare) this.reuse(indexes);
+      // A picture of the program before, drawn before the drawing side heard
+      // of this one, is no picture of this one's.
+      if (m.generation !== this.generation) return;
+      this.drawnNumber = m.number;
+      this.settle();
       this.giveBack();
-      while (this.sent.length && this.sent[0].number <= m.number) {
-        const p = this.sent.shift();
-        if (p.number !== m.number) {
-          this.reuse(p.indexes);
-        } else {
-          if (this.onScreen) this.reuse(this.onScreen.indexes);
-          this.onScreen = p;
-        }
-      }
     } else if (m.kind === "renderer") {
       this.renderer = m.renderer;
     } else if (m.kind === "read") {
@@ -186,13 +190,28 @@ export class KorvelScreen {
     return document.visibilityState !== "hidden";
   }
 
+  // A channel between the program's side and the drawing side, so that the
+  // drawing side's copy of each picture goes to it straight: the program's
+  // end of it, to hand over.
+  drawingChannel() {
+    if (typeof MessageChannel !== "function") return null;
+    const channel = new MessageChannel();
+    ++this.generation;
+    this.drawnNumber = 0;
+    this.drawing({ kind: "program", port: channel.port1, generation: this.generation }, [channel.port1]);
+    return channel.port2;
+  }
+
   // A frame from the program's side: { number, machineMs, picture }, the
-  // picture (when unlike the one before) in two buffers handed over, the
-  // page's own and the one it lends the drawing side.
+  // picture (when unlike the one before) in a buffer handed over, with the
+  // one for the drawing side when no channel took it there.
   frameArrived(m) {
     const p = m.picture;
-    if (p)
-      this.show({ indexes: p.indexes, colours: p.colours, width: p.width, height: p.height, number: p.number }, p.lent);
+    if (p) {
+      const kept = { indexes: p.indexes, colours: p.colours, width: p.width, height: p.height, number: p.number };
+      if (p.lent) this.show(kept, p.lent);
+      else this.keep(kept);
+    }
     this.frameShown(m.number, m.machineMs);
     this.giveBack();
   }
@@ -207,10 +226,30 @@ export class KorvelScreen {
   // A picture the page keeps, shown at the next animation frame (a newer one
   // before that takes its place); `lent` is the drawing side's copy.
   show(p, lent) {
+    this.keep(p);
+    this.drawing({ kind: "picture", picture: { ...p, indexes: lent } }, [lent.buffer]);
+  }
+
+  keep(p) {
     this.sent.push(p);
     // Pictures the drawing side passed over are never drawn.
     if (this.sent.length > 8) for (const old of this.sent.splice(0, this.sent.length - 8)) this.reuse(old.indexes);
-    this.drawing({ kind: "picture", picture: { ...p, indexes: lent } }, [lent.buffer]);
+    this.settle();
+  }
+
+  // The pictures up to the one the drawing side said it drew are let go of,
+  // that one kept as the one on show. The drawing side has the program's
+  // pictures straight from it, so it may tell of one before the page has it.
+  settle() {
+    while (this.sent.length && this.sent[0].number <= this.drawnNumber) {
+      const p = this.sent.shift();
+      if (p.number !== this.drawnNumber) {
+        this.reuse(p.indexes);
+      } else {
+        if (this.onScreen) this.reuse(this.onScreen.indexes);
+        this.onScreen = p;
+      }
+    }
   }
 
   // The buffer of a picture nobody here holds any longer: it serves the
@@ -219,8 +258,10 @@ export class KorvelScreen {
     if (this.program) this.returning.push(indexes);
   }
 
+  // A few at a time: each message costs the page's thread more than its
+  // buffers do.
   giveBack() {
-    if (!this.returning.length) return;
+    if (this.returning.length < RETURN_BATCH) return;
     const buffers = this.returning;
     this.returning = [];
     this.tell(

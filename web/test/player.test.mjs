@@ -33,8 +33,9 @@ before(async () => {
 
 after(() => closeSite(site));
 
-// A page at `address` that keeps every frame number it was told of.
-async function openPage(address, options = {}) {
+// A page at `address` that keeps every frame number it was told of; `init`
+// runs in it before its own scripts.
+async function openPage(address, options = {}, init = null) {
   const page = await browser.newPage({ viewport: VIEWPORT, ...options });
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -42,6 +43,7 @@ async function openPage(address, options = {}) {
     window.shown = [];
     window.addEventListener("korvel-frame", (e) => window.shown.push(e.detail.number));
   });
+  if (init) await page.addInitScript(init);
   await page.goto(address);
   page.errors = errors;
   return page;
@@ -341,14 +343,86 @@ describe("the player's hooks for other scripts", () => {
   });
 });
 
+// The built page without `missing`, served from a folder of its own: its
+// address, and close() to take it away.
+async function servedWithout(missing) {
+  const dir = mkdtempSync(join(tmpdir(), "korvel-web-"));
+  cpSync(webDir, dir, { recursive: true, filter: (from) => !from.endsWith("/" + missing) });
+  const own = await serve(dir);
+  return {
+    base: `http://127.0.0.1:${own.address().port}/`,
+    close() {
+      own.close();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+describe("where the program runs", () => {
+  // The program's module as the page's thread and each worker loaded it.
+  const loadedBy = (scope, demo) =>
+    scope.evaluate(
+      (demo) => performance.getEntriesByType("resource").filter((e) => e.name.endsWith(`/${demo}.js`)).length,
+      demo,
+    );
+
+  test("in a worker of its own: its module is loaded there, not by the page", async () => {
+    const page = await openPage(base + "?demo=starfield");
+    await frameReached(page, 10);
+    const workers = page.workers().map((w) => new URL(w.url()).pathname);
+    const worker = page.workers().find((w) => w.url().endsWith("/program_worker.js"));
+    const inWorker = worker ? await loadedBy(worker, "starfield") : 0;
+    const onPage = await loadedBy(page, "starfield");
+    await page.close();
+    assert.ok(worker, `no program worker among the page's workers: ${workers.join(", ")}`);
+    assert.equal(inWorker, 1);
+    assert.equal(onPage, 0);
+    assert.deepEqual(page.errors, []);
+  });
+
+  // A browser that starts no such worker, or a worker that cannot load: the
+  // page's own thread runs the program, which goes as it would.
+  for (const { how, init, without } of [
+    {
+      how: "the browser refuses to start its worker",
+      init: () => {
+        window.Worker = class extends Worker {
+          constructor(url, options) {
+            if (String(url).includes("program_worker")) throw new Error("no worker for it");
+            super(url, options);
+          }
+        };
+      },
+    },
+    { how: "its worker's file is not there", without: "program_worker.js" },
+  ]) {
+    test(`on the page's thread when ${how}`, async () => {
+      const own = without ? await servedWithout(without) : null;
+      try {
+        const page = await openPage((own ? own.base : base) + "?demo=starfield", {}, init);
+        await frameReached(page, 30);
+        const onPage = await loadedBy(page, "starfield");
+        const programWorkers = page.workers().filter((w) => w.url().endsWith("/program_worker.js")).length;
+        await page.keyboard.press("Space");
+        await ended(page);
+        const shown = await run(page);
+        await page.close();
+        assert.equal(onPage, 1);
+        assert.equal(programWorkers, 0);
+        assert.equal(shown.exitStatus, 0);
+        assert.deepEqual(page.errors, []);
+      } finally {
+        if (own) own.close();
+      }
+    });
+  }
+});
+
 describe("what the page says when something is missing", () => {
-  // The built page without `missing`, served from a folder of its own.
   async function without(missing, address) {
-    const dir = mkdtempSync(join(tmpdir(), "korvel-web-"));
-    cpSync(webDir, dir, { recursive: true, filter: (from) => !from.endsWith("/" + missing) });
-    const own = await serve(dir);
+    const own = await servedWithout(missing);
     try {
-      const page = await openPage(`http://127.0.0.1:${own.address().port}/${address}`);
+      const page = await openPage(own.base + address);
       await ended(page);
       const said = await page.evaluate(() => ({
         status: document.getElementById("status").textContent,
@@ -358,7 +432,6 @@ describe("what the page says when something is missing", () => {
       return said;
     } finally {
       own.close();
-      rmSync(dir, { recursive: true, force: true });
     }
   }
 
