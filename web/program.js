@@ -120,7 +120,7 @@ class MachineScreen {
 //   size, visible, paused   the screen as the page has it
 //   drawing      a port of a channel to the drawing side (web/drawing.js),
 //                or none: the pictures then go to the drawing side by the page
-export function programSide(scope, reply) {
+export function programSide(reply) {
   const screen = new MachineScreen(reply);
   let module = null;
   let recordFile = null;

@@ -58,7 +58,7 @@ export function openProgram(receive) {
 // worker's are, after the sender's turn.
 function onThisThread(receive) {
   let closed = false;
-  const side = programSide(self, (m) => queueMicrotask(() => closed || receive(m)));
+  const side = programSide((m) => queueMicrotask(() => closed || receive(m)));
   return {
     post: (m) => queueMicrotask(() => side(m)),
     close() {

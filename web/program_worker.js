@@ -2,7 +2,7 @@
 // work, frame after frame, costs the page's own thread nothing.
 import { programSide } from "./program.js";
 
-const receive = programSide(self, (message, transfer) => self.postMessage(message, transfer || []));
+const receive = programSide((message, transfer) => self.postMessage(message, transfer || []));
 self.onmessage = (e) => receive(e.data);
 // A program that ends leaves by an exit status thrown through the runtime's
 // promise of its last wait; nobody is there to catch it, and it is no fault.

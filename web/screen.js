@@ -104,6 +104,9 @@ export class KorvelScreen {
     this.program = program;
     this.returning = [];
     if (!program) return;
+    // What changed while it loaded.
+    if (this.box) this.tell({ kind: "size", size: this.pictureSize() });
+    this.tell({ kind: "visible", on: this.visible() });
     for (const event of this.events.splice(0)) this.tell({ kind: "event", event });
   }
 

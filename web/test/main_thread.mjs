@@ -1,7 +1,9 @@
 // How busy the page's own thread is while a demo runs: Chromium's task time
 // over a while of the demo against the wall time, and the stalls of the
 // thread over 50 ms in it (the browser's long tasks), by default with the
-// picture 1237 x 928; with `inspect`, the inspector open beside it.
+// picture 1237 x 928; with `inspect`, the inspector open beside it. The
+// program's worker and the drawing side's are not the page's thread, and
+// their work is not counted; the page says which thread runs the program.
 // A measurement to run by hand, not a test:
 //   node web/test/main_thread.mjs [build-web/bin] [starfield|bulge] [WIDTHxHEIGHT] [inspect|closed] [SECONDS]
 import { loadavg } from "node:os";
@@ -41,12 +43,14 @@ const before = await metrics();
 await page.waitForTimeout(seconds * 1000);
 const after = await metrics();
 const stalls = await page.evaluate(() => window.stalls);
+const inWorker = page.workers().some((w) => w.url().endsWith("/program_worker.js"));
 const wall = after.Timestamp - before.Timestamp;
 const share = (name) => ((100 * (after[name] - before[name])) / wall).toFixed(1);
 console.log(
   `${demo} ${Math.round(picture.width)}x${Math.round(picture.height)}${inspect ? " inspector open" : ""}: ` +
     `the page's thread busy ${share("TaskDuration")} % of ${wall.toFixed(1)} s (scripts ${share("ScriptDuration")} %), ` +
     `${stalls.length} stalls over 50 ms${stalls.length ? ` (longest ${Math.max(...stalls).toFixed(0)} ms)` : ""}; ` +
+    `the program ${inWorker ? "in its worker" : "on the page's thread"}; ` +
     `load average ${load} at the start`,
 );
 await browser.close();
