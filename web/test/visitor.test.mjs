@@ -790,11 +790,23 @@ describe("the inspector, for a VGA programmer", () => {
         if (access === "out8" || access === "out16") traced.set(time, Number(line));
       }
       const page = await visit(LAPTOP, "?" + new URLSearchParams({ demo: "starfield", ...settings, inspect: "1" }));
-      // The snapshot is taken as the frame is shown, asked for long before.
-      await page.evaluate(async (frame) => {
-        await window.korvelInspector.refresh({ frame });
-        window.korvel.screen.paused = true; // the program stands still: nothing changes the snapshot
-      }, frame);
+      // The snapshot is taken as the frame is shown, asked for at a frame
+      // long before, once the program runs.
+      await page.evaluate(
+        (frame) =>
+          new Promise((resolve) =>
+            addEventListener(
+              "korvel-frame",
+              async () => {
+                await window.korvelInspector.refresh({ frame });
+                window.korvel.screen.paused = true; // the program stands still: nothing changes the snapshot
+                resolve();
+              },
+              { once: true },
+            ),
+          ),
+        frame,
+      );
       await page.waitForFunction((frame) => window.korvelInspector.last?.data.frame === frame, frame);
       const [download] = await Promise.all([page.waitForEvent("download"), page.click(".inspector-export")]);
       assert.equal(download.suggestedFilename(), `starfield-frame_0000${frame}-inspect.zip`);
