@@ -91,8 +91,8 @@ for (const c of cases) {
         let at = 0;
         while (taken.json[at] === nativeJson[at]) ++at;
         assert.fail(
-          `the snapshots differ from character ${at}: page …${taken.json.slice(at - 60, at + 60)}… ` +
-            `native …${nativeJson.slice(at - 60, at + 60)}…`,
+          `the snapshots differ from character ${at}: page …${taken.json.slice(Math.max(0, at - 60), at + 60)}… ` +
+            `native …${nativeJson.slice(Math.max(0, at - 60), at + 60)}…`,
         );
       }
       const planes = Buffer.from(taken.planes, "base64");
