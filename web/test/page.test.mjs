@@ -190,6 +190,9 @@ describe("the pictures the page keeps", () => {
   // Their buffers serve again once the page lets go of them: never before.
   test("stay as they were while newer ones come", async () => {
     const page = await browser.newPage({ viewport: VIEWPORT });
+    // A buffer handed back twice cannot be handed over: the page says so.
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e.message));
     await page.addInitScript(() => {
       window.held = { checked: 0, changed: [] };
       const sum = (a) => {
@@ -214,6 +217,7 @@ describe("the pictures the page keeps", () => {
     const held = await page.evaluate(() => window.held);
     await page.close();
     assert.deepEqual(held.changed, [], "pictures changed while the page still held them");
+    assert.deepEqual(errors, []);
   });
 });
 
