@@ -126,6 +126,15 @@ export function programSide(reply) {
   let recordFile = null;
   // Snapshots asked for as a frame is shown: { id, frame }.
   let framed = [];
+  // Whether the page wants the machine's port writes watched, and whether
+  // they are: the machine is there to watch only once the program has
+  // started it, so a wish made before is granted at a frame.
+  let watchWanted = false,
+    watching = false;
+  const watch = () => {
+    if (watchWanted && !watching && module && module._korvel_inspect_watch)
+      watching = module._korvel_inspect_watch(1) === 1;
+  };
 
   // The inspector's snapshot now, as the machine takes it
   // (pc/diagnostics/vga_snapshot_export.cpp), with the library's page layout
@@ -143,9 +152,12 @@ export function programSide(reply) {
   };
   const sendSnapshot = (id) => {
     const snap = snapshot();
+    // Taking one watches the port writes from then on.
+    if (snap) watching = true;
     reply({ kind: "snapshot", id, snapshot: snap }, snap ? [snap.planes.buffer] : []);
   };
   screen.onFrame = (number) => {
+    if (watchWanted && !watching) watch();
     if (!framed.length) return;
     const due = framed.filter((r) => r.frame <= number);
     framed = framed.filter((r) => r.frame > number);
@@ -251,11 +263,22 @@ export function programSide(reply) {
         screen.giveBack(m.buffers);
         break;
       case "watch":
-        if (module && module._korvel_inspect_watch) module._korvel_inspect_watch(m.on ? 1 : 0);
+        watchWanted = m.on;
+        if (m.on) watch();
+        else if (watching) {
+          module._korvel_inspect_watch(0);
+          watching = false;
+        }
         break;
       case "snapshot":
-        if (m.frame === undefined) sendSnapshot(m.id);
-        else framed.push({ id: m.id, frame: m.frame });
+        if (m.frame === undefined) {
+          sendSnapshot(m.id);
+        } else {
+          // The port writes are watched from now on, so that its frame's are whole.
+          watchWanted = true;
+          watch();
+          framed.push({ id: m.id, frame: m.frame });
+        }
         break;
       case "fields":
         if (module && !module.korvelRegisterFields && module._korvel_inspect_fields) module._korvel_inspect_fields();
