@@ -1023,7 +1023,7 @@ describe("the smaller things", () => {
       messages: document.getElementById("messages").textContent,
     }));
     await page.done();
-    assert.match(said.messages, /^usage: modes/);
+    assert.match(said.messages, /^modes: bad argument "9"; usage: modes /);
     assert.equal(said.detail, "What it said is below the picture.");
   });
 });
