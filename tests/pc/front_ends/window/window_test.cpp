@@ -1672,11 +1672,12 @@ TEST_F(WindowTest, AHiddenWindowWantsNoFrames) {
 void leave_past_breaks(const std::function<void(const std::vector<std::string>&)>& xdotool,
                        const harness::Started& child) {
     // The starfield flies on through its fade-out, a break every other
-    // frame: a second or two of Alt+G.
-    xdotool({"key", "Escape"});
+    // frame: a second or two of Alt+G. The Esc goes with each, so that one
+    // lost on the way (a window that had not the focus yet) is not the end
+    // of the test; the fade-out takes the first that comes.
     const auto until = std::chrono::steady_clock::now() + 60s;
     while (harness::running(child) && std::chrono::steady_clock::now() < until)
-        xdotool({"key", "alt+g"});
+        xdotool({"key", "Escape", "alt+g"});
 }
 
 // The starfield flips back to page 0 (a start address high byte of 00) at
